@@ -1,0 +1,228 @@
+// tokenizer.h: the WHATWG HTML tokenizer. Pull-driven: the tree builder calls next()
+// for each token and, between calls, switches the state (RCDATA, RAWTEXT, script data,
+// PLAINTEXT), sets the last start tag name and says whether the adjusted current node is
+// in the HTML namespace (which decides what `<![CDATA[` means).
+//
+// Input is UTF-8 (any byte sequence is accepted and never read past). CR and CR LF become
+// LF before tokenizing; a byte-order mark at the start is dropped when asked. Tokens are
+// slices into the input or into reusable buffers: no heap allocation per token once the
+// buffers have grown. Every state runs in time linear in its input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "html/atoms.h"
+#include "html/parse_error.h"
+#include "html/token.h"
+
+namespace html {
+
+class Tokenizer {
+ public:
+  // Every state of the tokenization chapter, in the standard's order.
+  enum class State : std::uint8_t {
+    Data,
+    Rcdata,
+    Rawtext,
+    ScriptData,
+    Plaintext,
+    TagOpen,
+    EndTagOpen,
+    TagName,
+    RcdataLessThanSign,
+    RcdataEndTagOpen,
+    RcdataEndTagName,
+    RawtextLessThanSign,
+    RawtextEndTagOpen,
+    RawtextEndTagName,
+    ScriptDataLessThanSign,
+    ScriptDataEndTagOpen,
+    ScriptDataEndTagName,
+    ScriptDataEscapeStart,
+    ScriptDataEscapeStartDash,
+    ScriptDataEscaped,
+    ScriptDataEscapedDash,
+    ScriptDataEscapedDashDash,
+    ScriptDataEscapedLessThanSign,
+    ScriptDataEscapedEndTagOpen,
+    ScriptDataEscapedEndTagName,
+    ScriptDataDoubleEscapeStart,
+    ScriptDataDoubleEscaped,
+    ScriptDataDoubleEscapedDash,
+    ScriptDataDoubleEscapedDashDash,
+    ScriptDataDoubleEscapedLessThanSign,
+    ScriptDataDoubleEscapeEnd,
+    BeforeAttributeName,
+    AttributeName,
+    AfterAttributeName,
+    BeforeAttributeValue,
+    AttributeValueDoubleQuoted,
+    AttributeValueSingleQuoted,
+    AttributeValueUnquoted,
+    AfterAttributeValueQuoted,
+    SelfClosingStartTag,
+    BogusComment,
+    MarkupDeclarationOpen,
+    CommentStart,
+    CommentStartDash,
+    Comment,
+    CommentLessThanSign,
+    CommentLessThanSignBang,
+    CommentLessThanSignBangDash,
+    CommentLessThanSignBangDashDash,
+    CommentEndDash,
+    CommentEnd,
+    CommentEndBang,
+    Doctype,
+    BeforeDoctypeName,
+    DoctypeName,
+    AfterDoctypeName,
+    AfterDoctypePublicKeyword,
+    BeforeDoctypePublicIdentifier,
+    DoctypePublicIdentifierDoubleQuoted,
+    DoctypePublicIdentifierSingleQuoted,
+    AfterDoctypePublicIdentifier,
+    BetweenDoctypePublicAndSystemIdentifiers,
+    AfterDoctypeSystemKeyword,
+    BeforeDoctypeSystemIdentifier,
+    DoctypeSystemIdentifierDoubleQuoted,
+    DoctypeSystemIdentifierSingleQuoted,
+    AfterDoctypeSystemIdentifier,
+    BogusDoctype,
+    CdataSection,
+    CdataSectionBracket,
+    CdataSectionEnd,
+    CharacterReference,
+    NamedCharacterReference,
+    AmbiguousAmpersand,
+    NumericCharacterReference,
+    HexadecimalCharacterReferenceStart,
+    DecimalCharacterReferenceStart,
+    HexadecimalCharacterReference,
+    DecimalCharacterReference,
+    NumericCharacterReferenceEnd,
+  };
+
+  struct Options {
+    bool discard_bom = true;
+    ParseErrorCallback on_error = nullptr;
+    void* error_context = nullptr;
+  };
+
+  // The input must outlive the tokenizer (it is copied only when it holds a CR).
+  explicit Tokenizer(std::string_view input);
+  Tokenizer(std::string_view input, Options options);
+
+  Tokenizer(const Tokenizer&) = delete;
+  Tokenizer& operator=(const Tokenizer&) = delete;
+
+  // The next token; its views stay valid until the next call. EndOfFile repeats.
+  const Token& next();
+
+  // Used by the tree builder after <title>, <textarea>, <style>, <script>, <plaintext>...
+  void switch_to(State state) noexcept { state_ = state; }
+  [[nodiscard]] State state() const noexcept { return state_; }
+
+  // For the "appropriate end tag token" test (also the fragment context's name).
+  void set_last_start_tag(std::string_view lowercase_name);
+
+  // The tree builder keeps this current before each next(); `<![CDATA[` opens a CDATA
+  // section only when there is an adjusted current node outside the HTML namespace.
+  void set_adjusted_current_node_in_html_namespace(bool yes) noexcept { cdata_allowed_ = !yes; }
+
+ private:
+  // A piece of token text: a slice of the input, or of buf_ once it had to be rewritten
+  // (lowercased, NUL replaced, character reference decoded). Offsets, not pointers, so
+  // buf_ may grow while a token is built.
+  struct Piece {
+    std::uint32_t begin = 0;
+    std::uint32_t size = 0;
+    bool buffered = false;
+  };
+  struct PendingAttribute {
+    Piece name;
+    Piece value;
+    Atom atom = Atom::Unknown;
+    bool dropped = false;  // a duplicate: parsed, then left out
+  };
+  enum class Pending : std::uint8_t { None, Tag, Comment, Doctype, EndOfFile };
+
+  bool run();  // runs the state machine until a token is complete; false when none yet
+
+  // Text runs (character tokens), coalesced until a non-character token or EOF.
+  void emit_text(const char* from, const char* to);
+  void emit_text_buffered(std::string_view text);
+  void emit_code_point(char32_t c);
+  void emit_replacement_character();
+
+  // Pieces of the token being built.
+  [[nodiscard]] std::string_view view(const Piece& piece) const noexcept;
+  void append_input(Piece& piece, const char* from, const char* to);
+  void append_bytes(Piece& piece, std::string_view bytes);
+  void append_lowercased(Piece& piece, const char* from, const char* to);
+  void append_code_point(Piece& piece, char32_t c);
+
+  void start_tag(bool end_tag);
+  void start_attribute();
+  void finish_attribute_name();
+  void emit_current_tag();
+  void emit_current_comment();
+  void emit_current_doctype();
+  void emit_eof();
+  [[nodiscard]] bool is_appropriate_end_tag() const noexcept;
+
+  // Character references.
+  void named_character_reference();
+  void flush_code_point(char32_t c);
+  void flush_input(const char* from, const char* to);
+  [[nodiscard]] bool charref_in_attribute() const noexcept;
+
+  void parse_error(ParseError error) const {
+    if (options_.on_error) options_.on_error(options_.error_context, error);
+  }
+
+  Options options_;
+  std::string normalized_;  // the input with newlines normalised, when it held a CR
+  const char* begin_ = nullptr;
+  const char* pos_ = nullptr;
+  const char* end_ = nullptr;
+
+  State state_ = State::Data;
+  State return_state_ = State::Data;
+  bool cdata_allowed_ = false;
+  std::string last_start_tag_;
+
+  // Text run awaiting emission.
+  const char* text_begin_ = nullptr;
+  const char* text_end_ = nullptr;
+  bool text_buffered_ = false;
+  std::string text_buf_;
+
+  // Token under construction.
+  std::string buf_;
+  Piece tag_name_;
+  bool end_tag_ = false;
+  bool self_closing_ = false;
+  std::vector<PendingAttribute> attributes_;
+  std::vector<std::uint32_t> attribute_set_;  // hash set of attribute indices + 1, for many attributes
+  std::uint32_t attribute_set_count_ = 0;
+  Piece comment_;
+  Piece doctype_name_, public_id_, system_id_;
+  bool has_doctype_name_ = false, has_public_id_ = false, has_system_id_ = false, force_quirks_ = false;
+
+  // Temporary buffer, as far as states need it: where it starts in the input (end tag
+  // names, character references) and the lowercased text for "script" comparisons.
+  const char* temp_begin_ = nullptr;
+  char script_buf_[8] = {};
+  std::uint8_t script_len_ = 0;
+  std::uint32_t char_ref_code_ = 0;
+
+  Pending pending_ = Pending::None;
+  Token token_;
+  std::vector<TokenAttribute> token_attributes_;
+};
+
+}  // namespace html
