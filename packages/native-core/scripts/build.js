@@ -1,0 +1,59 @@
+#!/usr/bin/env node
+// Configures and builds the add-on with CMake, offline.
+//   node scripts/build.js            Release (-O2)
+//   node scripts/build.js --debug    Debug (-O0 -g)
+//   node scripts/build.js --asan     Debug + AddressSanitizer/UBSan
+// NATIVE_CORE_BUILD=Debug|Asan selects the same variants.
+'use strict';
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+
+const root = path.resolve(__dirname, '..');
+const arg = process.argv.slice(2);
+let variant = process.env.NATIVE_CORE_BUILD || 'Release';
+if (arg.includes('--debug')) variant = 'Debug';
+if (arg.includes('--asan')) variant = 'Asan';
+if (!['Release', 'Debug', 'Asan'].includes(variant)) {
+  console.error(`unknown build variant ${variant} (Release, Debug or Asan)`);
+  process.exit(2);
+}
+
+function nodeApiIncludeDir() {
+  try {
+    const pkg = require.resolve('node-api-headers/package.json', { paths: [root] });
+    const dir = path.join(path.dirname(pkg), 'include');
+    if (fs.existsSync(path.join(dir, 'node_api.h'))) return dir;
+  } catch {}
+  const own = path.resolve(path.dirname(process.execPath), '..', 'include', 'node');
+  if (fs.existsSync(path.join(own, 'node_api.h'))) return own;
+  console.error('node_api.h not found: run npm install (node-api-headers) first');
+  process.exit(1);
+}
+
+function have(cmd) {
+  try {
+    execFileSync(cmd, ['--version'], { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+if (!have('cmake')) {
+  console.error('cmake is required to build native-core (apt-get install cmake g++)');
+  process.exit(1);
+}
+
+const buildDir = path.join(root, 'build', variant);
+const configure = [
+  '-S', root, '-B', buildDir,
+  `-DCMAKE_BUILD_TYPE=${variant === 'Release' ? 'Release' : 'Debug'}`,
+  `-DNC_SANITIZE=${variant === 'Asan' ? 'ON' : 'OFF'}`,
+  `-DNODE_API_INCLUDE_DIR=${nodeApiIncludeDir()}`,
+];
+if (process.env.CXX) configure.push(`-DCMAKE_CXX_COMPILER=${process.env.CXX}`);
+const run = (args) => execFileSync('cmake', args, { stdio: 'inherit' });
+run(configure);
+const jobs = process.env.NATIVE_CORE_JOBS || '2';
+run(['--build', buildDir, '--parallel', jobs]);

@@ -1,0 +1,260 @@
+// document_store.h: the node arena of one document.
+// A growing list of NodeSlot (never shrunk, never reused), the per-kind payload
+// tables, the id / class / tag lookup indexes and the document, html, head and
+// body pointers. Every operation validates the ids it takes and returns a value
+// or a StoreError; nothing here throws or recurses on tree depth.
+//
+// The operations are split by module, each in its own .cpp:
+//   document_store.cpp  creation, factories, names and values, doctype accessors
+//   attributes.cpp      index primitives, index_node, refresh_document_pointers,
+//                       attribute operations and element lookups
+//   mutation.cpp        link primitives, hierarchy rules, text content,
+//                       normalization, cloning, ensure_template_content
+//   traversal.cpp       navigation, containment, document order
+//   forms.cpp           form, label, option, custom-element and named-property lookups
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "document/node_slot.h"
+#include "document/store_error.h"
+#include "node/element_data.h"
+#include "node/node_id.h"
+#include "node/result.h"
+
+namespace nc {
+
+// Hash map from an owned key to a list of nodes, looked up by string_view.
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+using LookupIndex = std::unordered_map<std::string, std::vector<NodeId>, StringHash, std::equal_to<>>;
+
+// An attribute as the parser hands it to the store: the local name and the value.
+struct AttributeInit {
+  std::string_view name;
+  std::string_view value;
+};
+
+// The five ASCII whitespace bytes that separate class tokens.
+constexpr bool is_ascii_whitespace(char c) {
+  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+// Splits a class value into its distinct tokens, in order (views into `value`).
+std::vector<std::string_view> class_tokens(std::string_view value);
+
+class DocumentStore {
+ public:
+  // --- creation (document_store.cpp) -------------------------------------------
+  // DocumentStore::new: a document holding html > (head, body).
+  static DocumentStore make();
+  static DocumentStore new_empty_document();
+
+  // --- validation and raw access ---------------------------------------------------
+  [[nodiscard]] bool is_valid(NodeId id) const {
+    return id.index < slots_.size() && id.generation == slot_generation;
+  }
+  [[nodiscard]] StoreResult<void> validate(NodeId id) const {
+    if (!is_valid(id)) return std::unexpected(StoreError::invalid_node(id));
+    return {};
+  }
+  [[nodiscard]] std::size_t slot_count() const { return slots_.size(); }
+  // Unchecked access by index, for loops that already hold valid indices.
+  [[nodiscard]] const NodeSlot& slot(std::uint32_t index) const { return slots_[index]; }
+  [[nodiscard]] const NodeSlot& slot(NodeId id) const { return slots_[id.index]; }
+  [[nodiscard]] NodeKind kind(NodeId id) const { return slots_[id.index].kind; }
+  [[nodiscard]] bool is_element(NodeId id) const {
+    return is_valid(id) && slots_[id.index].kind == NodeKind::Element;
+  }
+  // Element payload of a valid element id; nullptr for any other id.
+  [[nodiscard]] const ElementData* element_data(NodeId id) const {
+    return is_element(id) ? &elements_[slots_[id.index].payload] : nullptr;
+  }
+  [[nodiscard]] const ElementData& element_at(std::uint32_t index) const {
+    return elements_[slots_[index].payload];
+  }
+  // Character data of a valid Text or Comment id; nullptr otherwise.
+  [[nodiscard]] const std::string* character_data(NodeId id) const;
+  [[nodiscard]] const DoctypeData* doctype_data(NodeId id) const;
+  // A link as an optional id.
+  static std::optional<NodeId> link(std::uint32_t index) {
+    if (index == no_slot) return std::nullopt;
+    return id_at(index);
+  }
+
+  // --- document pointers -------------------------------------------------------------
+  [[nodiscard]] NodeId document() const { return document_; }
+  [[nodiscard]] NodeId document_element() const { return document_element_; }
+  [[nodiscard]] NodeId head() const { return head_; }
+  [[nodiscard]] NodeId body() const { return body_; }
+  void refresh_document_pointers();  // attributes.cpp
+  [[nodiscard]] std::optional<NodeId> first_descendant_by_tag(NodeId root, std::string_view name) const;
+
+  // --- factories (document_store.cpp) ---------------------------------------------
+  NodeId insert_node(NodeKind kind);                    // Document, DocumentFragment
+  NodeId insert_node(NodeKind kind, std::string data);  // Text, Comment
+  NodeId insert_node(DoctypeData doctype);
+  NodeId insert_node(ElementData element);
+  NodeId create_element(std::string_view name);
+  NodeId create_element_with_attributes(std::string_view name, std::span<const AttributeInit> attributes);
+  NodeId create_text(std::string data) { return insert_node(NodeKind::Text, std::move(data)); }
+  NodeId create_comment(std::string data) { return insert_node(NodeKind::Comment, std::move(data)); }
+  NodeId create_document_fragment() { return insert_node(NodeKind::DocumentFragment); }
+  NodeId create_doctype(std::string name, std::string public_id, std::string system_id) {
+    return insert_node(DoctypeData{std::move(name), std::move(public_id), std::move(system_id)});
+  }
+
+  // --- names, types, values ------------------------------------------------------------
+  [[nodiscard]] StoreResult<std::string> node_name(NodeId node) const;
+  [[nodiscard]] StoreResult<std::int32_t> node_type(NodeId node) const;
+  [[nodiscard]] StoreResult<std::optional<std::string>> node_value(NodeId node) const;
+  [[nodiscard]] StoreResult<void> set_node_value(NodeId node, std::string value);
+  [[nodiscard]] std::optional<NodeId> document_type() const;
+  [[nodiscard]] StoreResult<const DoctypeData*> doctype(NodeId node) const;  // InvalidNode unless a Doctype
+  [[nodiscard]] StoreResult<std::optional<NodeId>> template_content(NodeId node) const;  // InvalidNode unless an Element
+
+  // --- lookup indexes (attributes.cpp) ---------------------------------------------
+  void index_node(NodeId node);
+  static void push_index_entry(LookupIndex& index, std::string_view key, NodeId node);
+  static void remove_index_entry(LookupIndex& index, std::string_view key, NodeId node);
+  static void push_class_index_entries(LookupIndex& index, std::string_view value, NodeId node);
+  static void remove_class_index_entries(LookupIndex& index, std::string_view value, NodeId node);
+  [[nodiscard]] const LookupIndex& id_index() const { return id_index_; }
+  [[nodiscard]] const LookupIndex& class_index() const { return class_index_; }
+  [[nodiscard]] const LookupIndex& tag_index() const { return tag_index_; }
+  // Read-only views into the index lists, empty when the key is absent.
+  [[nodiscard]] std::span<const NodeId> indexed_elements_by_id(std::string_view id) const;
+  [[nodiscard]] std::span<const NodeId> indexed_elements_by_class(std::string_view token) const;
+  [[nodiscard]] std::span<const NodeId> indexed_elements_by_tag_name(std::string_view name) const;  // name ASCII-lowercased
+
+  // --- attributes and element lookups (attributes.cpp) -----------------------------
+  [[nodiscard]] StoreResult<std::optional<std::string>> get_attribute(NodeId node, std::string_view name) const;
+  [[nodiscard]] StoreResult<void> set_attribute(NodeId node, std::string name, std::string value);
+  [[nodiscard]] StoreResult<void> remove_attribute(NodeId node, std::string_view name);
+  [[nodiscard]] StoreResult<std::vector<std::string>> attribute_names(NodeId node) const;
+  [[nodiscard]] StoreResult<std::optional<NodeId>> element_by_id(NodeId scope, std::string_view id) const;
+  [[nodiscard]] std::vector<NodeId> elements_by_id(std::string_view id) const;
+  [[nodiscard]] StoreResult<std::vector<NodeId>> elements_by_name(NodeId root, std::string_view name) const;
+  [[nodiscard]] StoreResult<std::vector<NodeId>> elements_by_class_name(NodeId root, std::string_view names) const;
+  // Preorder walk below `root` (root excluded, template contents not entered),
+  // appending every element for which test(id, element) holds.
+  template <typename Test>
+  [[nodiscard]] StoreResult<void> collect_descendant_elements_matching(NodeId root, std::vector<NodeId>& out,
+                                                                       Test&& test) const;
+
+  // --- traversal (traversal.cpp) ------------------------------------------------------
+  [[nodiscard]] StoreResult<std::optional<NodeId>> parent_node(NodeId node) const;
+  [[nodiscard]] StoreResult<std::optional<NodeId>> first_child(NodeId node) const;
+  [[nodiscard]] StoreResult<std::optional<NodeId>> last_child(NodeId node) const;
+  [[nodiscard]] StoreResult<std::optional<NodeId>> next_sibling(NodeId node) const;
+  [[nodiscard]] StoreResult<std::optional<NodeId>> previous_sibling(NodeId node) const;
+  [[nodiscard]] StoreResult<std::vector<NodeId>> children(NodeId node) const;
+  [[nodiscard]] StoreResult<std::vector<NodeId>> element_children(NodeId node) const;
+  [[nodiscard]] StoreResult<std::optional<NodeId>> first_element_child(NodeId node) const;
+  [[nodiscard]] StoreResult<std::optional<NodeId>> last_element_child(NodeId node) const;
+  [[nodiscard]] StoreResult<std::optional<NodeId>> next_element_sibling(NodeId node) const;
+  [[nodiscard]] StoreResult<std::optional<NodeId>> previous_element_sibling(NodeId node) const;
+  [[nodiscard]] StoreResult<std::uint32_t> child_element_count(NodeId node) const;
+  [[nodiscard]] StoreResult<bool> contains(NodeId node, NodeId other) const;
+  [[nodiscard]] StoreResult<bool> is_connected(NodeId node) const;
+  [[nodiscard]] StoreResult<std::int32_t> compare_document_position(NodeId node, NodeId other) const;
+  [[nodiscard]] StoreResult<std::vector<NodeId>> ancestor_path(NodeId node) const;
+  [[nodiscard]] StoreResult<std::vector<NodeId>> document_order(NodeId root) const;
+  [[nodiscard]] StoreResult<std::vector<NodeId>> document_order_by_filter(NodeId root, std::uint32_t what_to_show) const;
+  [[nodiscard]] StoreResult<std::optional<NodeId>> first_in_document_order(NodeId start, NodeId a, NodeId b) const;
+  [[nodiscard]] StoreResult<void> sort_nodes_in_document_order(NodeId scope, std::vector<NodeId>& nodes) const;
+
+  // --- mutation (mutation.cpp) ----------------------------------------------------------
+  [[nodiscard]] StoreResult<bool> detach_without_bump(NodeId node);
+  [[nodiscard]] StoreResult<void> detach(NodeId node);
+  [[nodiscard]] StoreResult<NodeId> append_child(NodeId parent, NodeId child);
+  [[nodiscard]] StoreResult<NodeId> insert_before(NodeId parent, NodeId child, std::optional<NodeId> reference);
+  [[nodiscard]] StoreResult<NodeId> remove_child(NodeId parent, NodeId child);
+  [[nodiscard]] StoreResult<NodeId> replace_child(NodeId parent, NodeId new_child, NodeId old_child);
+  [[nodiscard]] StoreResult<void> clear_children(NodeId node);
+  [[nodiscard]] StoreResult<bool> append_children(NodeId parent, std::span<const NodeId> nodes);
+  [[nodiscard]] StoreResult<bool> replace_children(NodeId parent, std::span<const NodeId> nodes);
+  [[nodiscard]] StoreResult<bool> insert_document_fragment(NodeId parent, NodeId fragment,
+                                                           std::optional<NodeId> reference);
+  void ensure_template_content(NodeId node);
+
+  // --- text content, normalization, cloning (mutation.cpp) ---------------------------
+  [[nodiscard]] StoreResult<void> set_text_content(NodeId node, std::string text);
+  [[nodiscard]] StoreResult<NodeId> append_text_child(NodeId parent, std::string text);
+  [[nodiscard]] StoreResult<void> normalize_children(NodeId node, bool& changed);
+  [[nodiscard]] StoreResult<NodeId> clone_node(NodeId node, bool deep);
+  [[nodiscard]] StoreResult<void> clone_children_into(NodeId target, NodeId source);
+  [[nodiscard]] StoreResult<NodeId> append_child_with_text_init(NodeId parent, NodeId child,
+                                                                std::optional<std::string> text);
+  [[nodiscard]] StoreResult<NodeId> append_child_with_element_init(
+      NodeId parent, NodeId child, std::vector<std::pair<std::string, std::string>> attributes,
+      std::optional<std::string> text);
+
+  // --- form, label and named-property lookups (forms.cpp) ---------------------------
+  [[nodiscard]] StoreResult<std::vector<NodeId>> form_control_ids(NodeId form) const;
+  [[nodiscard]] StoreResult<std::optional<NodeId>> label_control_id(NodeId label) const;
+  [[nodiscard]] StoreResult<std::vector<NodeId>> label_ids_for_control(NodeId control) const;
+  [[nodiscard]] StoreResult<std::vector<NodeId>> option_element_ids(NodeId node) const;
+  [[nodiscard]] StoreResult<std::vector<NodeId>> custom_element_candidates(NodeId node) const;
+  [[nodiscard]] StoreResult<std::vector<NodeId>> window_named_property_candidates(NodeId node) const;
+
+  // Approximate bytes held by this store, for reporting to the JavaScript engine.
+  [[nodiscard]] std::size_t memory_estimate() const;
+
+ private:
+  DocumentStore() = default;
+  NodeSlot& slot_mut(NodeId id) { return slots_[id.index]; }
+  ElementData& element_mut(NodeId id) { return elements_[slots_[id.index].payload]; }
+  std::string& character_data_mut(NodeId id) { return character_data_[slots_[id.index].payload]; }
+  NodeId add_slot(NodeKind kind, std::uint32_t payload);
+  // Append link of a fresh or detached child under parent; no checks (mutation.cpp).
+  void link_last(NodeId parent, NodeId child);
+
+  std::vector<NodeSlot> slots_;
+  std::vector<ElementData> elements_;
+  std::vector<std::string> character_data_;
+  std::vector<DoctypeData> doctypes_;
+  LookupIndex id_index_;
+  LookupIndex class_index_;
+  LookupIndex tag_index_;
+  NodeId document_{};
+  NodeId document_element_{};
+  NodeId head_{};
+  NodeId body_{};
+  std::size_t text_bytes_ = 0;  // character data and names, for memory_estimate
+};
+
+template <typename Test>
+StoreResult<void> DocumentStore::collect_descendant_elements_matching(NodeId root, std::vector<NodeId>& out,
+                                                                      Test&& test) const {
+  NC_TRY_VOID(validate(root));
+  // Preorder by links: down to the first child, else to the next sibling of the
+  // nearest ancestor that has one, stopping at the root.
+  std::uint32_t current = slots_[root.index].first_child;
+  while (current != no_slot) {
+    const NodeSlot& s = slots_[current];
+    if (s.kind == NodeKind::Element) {
+      const NodeId id = id_at(current);
+      if (test(id, elements_[s.payload])) out.push_back(id);
+    }
+    if (s.first_child != no_slot) {
+      current = s.first_child;
+      continue;
+    }
+    while (current != no_slot && current != root.index && slots_[current].next_sibling == no_slot)
+      current = slots_[current].parent;
+    if (current == no_slot || current == root.index) break;
+    current = slots_[current].next_sibling;
+  }
+  return {};
+}
+
+}  // namespace nc

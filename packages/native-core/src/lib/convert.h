@@ -1,0 +1,248 @@
+// convert.h: argument and result conversion by C++ type, for the method invoker.
+// Argument kinds map to types: node -> NodeId, optional node -> std::optional<NodeId>,
+// string -> std::string, optional string -> std::optional<std::string>, boolean -> bool,
+// unsigned 32-bit -> std::uint32_t, lists -> std::vector<NodeId> / std::vector<std::string>.
+// Nothing is coerced: a value of another type fails with the status Node-API reports.
+#pragma once
+
+#include <node_api.h>
+
+#include <cmath>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/napi_helpers.h"
+#include "node/node_id.h"
+
+namespace nc::napi {
+
+// State shared by the conversions of one call: whether a node number was negative.
+struct ArgState {
+  bool negative_node = false;
+};
+
+template <typename T>
+struct ArgConverter;
+
+inline JsError conversion_error(napi_env env, napi_status status, napi_value value, std::string_view expected) {
+  std::string message = "Failed to convert napi value ";
+  message += type_name(env, value);
+  message += " into type `";
+  message += expected;
+  message += "`";
+  return {std::string(status_name(status)), std::move(message)};
+}
+
+inline bool is_absent(napi_env env, napi_value value) {
+  napi_valuetype type;
+  if (napi_typeof(env, value, &type) != napi_ok) return false;
+  return type == napi_undefined || type == napi_null;
+}
+
+template <>
+struct ArgConverter<NodeId> {
+  static std::expected<NodeId, JsError> convert(napi_env env, napi_value value, ArgState& state) {
+    std::int64_t raw = 0;
+    const napi_status status = napi_get_value_int64(env, value, &raw);
+    if (status != napi_ok) return std::unexpected(conversion_error(env, status, value, "i64"));
+    if (raw < 0) {
+      state.negative_node = true;
+      return NodeId{};
+    }
+    const auto bits = static_cast<std::uint64_t>(raw);
+    return NodeId{static_cast<std::uint32_t>(bits & 0xffffffffu), static_cast<std::uint32_t>(bits >> 32)};
+  }
+};
+
+template <>
+struct ArgConverter<std::optional<NodeId>> {
+  static std::expected<std::optional<NodeId>, JsError> convert(napi_env env, napi_value value, ArgState& state) {
+    if (is_absent(env, value)) return std::optional<NodeId>();
+    auto id = ArgConverter<NodeId>::convert(env, value, state);
+    if (!id) return std::unexpected(std::move(id.error()));
+    return std::optional<NodeId>(*id);
+  }
+};
+
+inline std::string render_value(napi_env env, napi_value value) {
+  napi_valuetype type;
+  if (napi_typeof(env, value, &type) != napi_ok) return "?";
+  switch (type) {
+    case napi_undefined: return "undefined";
+    case napi_null: return "null";
+    case napi_boolean: {
+      bool b = false;
+      napi_get_value_bool(env, value, &b);
+      return b ? "true" : "false";
+    }
+    case napi_number: {
+      double d = 0;
+      napi_get_value_double(env, value, &d);
+      if (std::isnan(d)) return "NaN";
+      if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
+      if (d == std::floor(d) && std::fabs(d) < 1e15) return std::to_string(static_cast<long long>(d));
+      return std::to_string(d);
+    }
+    case napi_symbol: return "Symbol()";
+    case napi_object: return "[object Object]";
+    case napi_function: return "[function]";
+    case napi_external: return "[external]";
+    case napi_bigint: return "[bigint]";
+    default: return "?";
+  }
+}
+
+template <>
+struct ArgConverter<std::string> {
+  static std::expected<std::string, JsError> convert(napi_env env, napi_value value, ArgState&) {
+    std::size_t length = 0;
+    napi_status status = napi_get_value_string_utf8(env, value, nullptr, 0, &length);
+    if (status == napi_ok) {
+      std::string out(length, '\0');
+      std::size_t written = 0;
+      status = napi_get_value_string_utf8(env, value, out.data(), length + 1, &written);
+      if (status == napi_ok) {
+        out.resize(written);
+        return out;
+      }
+    }
+    std::string message = "Failed to convert napi `";
+    message += type_name(env, value);
+    message += "` value `";
+    message += render_value(env, value);
+    message += "` into a string";
+    return std::unexpected(JsError{std::string(status_name(status)), std::move(message)});
+  }
+};
+
+template <>
+struct ArgConverter<std::optional<std::string>> {
+  static std::expected<std::optional<std::string>, JsError> convert(napi_env env, napi_value value,
+                                                                    ArgState& state) {
+    if (is_absent(env, value)) return std::optional<std::string>();
+    auto s = ArgConverter<std::string>::convert(env, value, state);
+    if (!s) return std::unexpected(std::move(s.error()));
+    return std::optional<std::string>(std::move(*s));
+  }
+};
+
+template <>
+struct ArgConverter<bool> {
+  static std::expected<bool, JsError> convert(napi_env env, napi_value value, ArgState&) {
+    bool b = false;
+    const napi_status status = napi_get_value_bool(env, value, &b);
+    if (status != napi_ok) {
+      std::string message = "Failed to convert napi value ";
+      message += type_name(env, value);
+      message += " into a boolean";
+      return std::unexpected(JsError{std::string(status_name(status)), std::move(message)});
+    }
+    return b;
+  }
+};
+
+template <>
+struct ArgConverter<std::uint32_t> {
+  static std::expected<std::uint32_t, JsError> convert(napi_env env, napi_value value, ArgState&) {
+    std::uint32_t n = 0;
+    const napi_status status = napi_get_value_uint32(env, value, &n);
+    if (status != napi_ok) return std::unexpected(conversion_error(env, status, value, "u32"));
+    return n;
+  }
+};
+
+template <typename E>
+struct ArgConverter<std::vector<E>> {
+  static std::expected<std::vector<E>, JsError> convert(napi_env env, napi_value value, ArgState& state) {
+    std::uint32_t length = 0;
+    const napi_status status = napi_get_array_length(env, value, &length);
+    if (status != napi_ok) return std::unexpected(JsError{std::string(status_name(status)), "Failed to get Array length"});
+    std::vector<E> out;
+    out.reserve(length);
+    for (std::uint32_t i = 0; i < length; ++i) {
+      napi_value element;
+      const napi_status s = napi_get_element(env, value, i, &element);
+      if (s != napi_ok) return std::unexpected(JsError{std::string(status_name(s)), "Failed to get Array element"});
+      auto converted = ArgConverter<E>::convert(env, element, state);
+      if (!converted) return std::unexpected(std::move(converted.error()));
+      out.push_back(std::move(*converted));
+    }
+    return out;
+  }
+};
+
+// Results. Each returns nullptr after throwing when a Node-API call fails.
+inline std::int64_t node_number(NodeId id) {
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(id.generation) << 32) | id.index);
+}
+
+inline napi_value fail(napi_env env, napi_status status, const char* what) {
+  throw_error(env, JsError{std::string(status_name(status)), what});
+  return nullptr;
+}
+
+inline napi_value to_js(napi_env env, NodeId id) {
+  napi_value out;
+  const napi_status s = napi_create_int64(env, node_number(id), &out);
+  return s == napi_ok ? out : fail(env, s, "Failed to create a node number");
+}
+
+inline napi_value js_null(napi_env env) {
+  napi_value out;
+  const napi_status s = napi_get_null(env, &out);
+  return s == napi_ok ? out : fail(env, s, "Failed to get null");
+}
+
+inline napi_value to_js(napi_env env, const std::string& text) {
+  napi_value out;
+  const napi_status s = napi_create_string_utf8(env, text.data(), text.size(), &out);
+  return s == napi_ok ? out : fail(env, s, "Failed to create a string");
+}
+
+inline napi_value to_js(napi_env env, bool b) {
+  napi_value out;
+  const napi_status s = napi_get_boolean(env, b, &out);
+  return s == napi_ok ? out : fail(env, s, "Failed to get a boolean");
+}
+
+inline napi_value to_js(napi_env env, std::int32_t n) {
+  napi_value out;
+  const napi_status s = napi_create_int32(env, n, &out);
+  return s == napi_ok ? out : fail(env, s, "Failed to create a number");
+}
+
+inline napi_value to_js(napi_env env, std::uint32_t n) {
+  napi_value out;
+  const napi_status s = napi_create_uint32(env, n, &out);
+  return s == napi_ok ? out : fail(env, s, "Failed to create a number");
+}
+
+template <typename T>
+napi_value to_js(napi_env env, const std::optional<T>& value) {
+  return value ? to_js(env, *value) : js_null(env);
+}
+
+template <typename T>
+napi_value to_js(napi_env env, const std::vector<T>& list) {
+  napi_value array;
+  napi_status s = napi_create_array_with_length(env, list.size(), &array);
+  if (s != napi_ok) return fail(env, s, "Failed to create an array");
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    napi_value element = to_js(env, list[i]);
+    if (!element) return nullptr;
+    s = napi_set_element(env, array, static_cast<std::uint32_t>(i), element);
+    if (s != napi_ok) return fail(env, s, "Failed to set an array element");
+  }
+  return array;
+}
+
+inline napi_value js_undefined(napi_env env) {
+  napi_value out;
+  const napi_status s = napi_get_undefined(env, &out);
+  return s == napi_ok ? out : fail(env, s, "Failed to get undefined");
+}
+
+}  // namespace nc::napi

@@ -1,0 +1,26 @@
+// instance.h: creating NativeDocument instances natively, and the module's
+// exported functions besides the class.
+#pragma once
+
+#include <node_api.h>
+
+#include <memory>
+#include <span>
+
+#include "lib/native_document.h"
+
+namespace nc::napi {
+
+// A new instance of this environment's NativeDocument class around `doc`, made
+// through the class constructor so `instanceof` holds; nullptr after throwing.
+napi_value wrap_new_document(napi_env env, std::unique_ptr<NativeDocument> doc);
+
+struct ExportedFunction {
+  const char* js_name;
+  napi_callback callback;
+  const char* registration_failure;
+};
+
+std::span<const ExportedFunction> exported_functions();
+
+}  // namespace nc::napi

@@ -1,0 +1,160 @@
+// Module registration, the NativeDocument class and instance creation.
+// Each environment that loads the module (main thread, workers) gets its own
+// class and keeps its own constructor reference in its instance data.
+#include <node_api.h>
+
+#include <memory>
+#include <vector>
+
+#include "lib/instance.h"
+#include "lib/invoke.h"
+#include "lib/methods.h"
+
+namespace nc::napi {
+namespace {
+
+constexpr const char* unwrap_message = "Failed to unwrap exclusive reference of `NativeDocument` type from napi value";
+
+// Set while parseHtmlDocumentNative creates an instance through the class
+// constructor, so the constructor attaches nothing of its own.
+thread_local bool creating_native_instance = false;
+
+struct EnvironmentData {
+  napi_ref constructor = nullptr;
+};
+
+void finalize_document(napi_env env, void* data, void*) {
+  auto* doc = static_cast<NativeDocument*>(data);
+  if (doc->reported_bytes) {
+    std::int64_t ignored;
+    napi_adjust_external_memory(env, -static_cast<std::int64_t>(doc->reported_bytes), &ignored);
+  }
+  delete doc;
+}
+
+void finalize_environment(napi_env env, void* data, void*) {
+  auto* env_data = static_cast<EnvironmentData*>(data);
+  if (env_data->constructor) napi_delete_reference(env, env_data->constructor);
+  delete env_data;
+}
+
+// Attaches `doc` to `object`, or destroys it and throws naming the class.
+bool attach(napi_env env, napi_value object, std::unique_ptr<NativeDocument> doc, const char* what) {
+  NativeDocument* raw = doc.get();
+  const napi_status s = napi_wrap(env, object, raw, finalize_document, nullptr, nullptr);
+  if (s != napi_ok) {
+    throw_error(env, JsError{std::string(status_name(s)), what});
+    return false;
+  }
+  doc.release();
+  report_external_memory(env, *raw);
+  return true;
+}
+
+napi_value construct(napi_env env, napi_callback_info info) noexcept {
+  napi_value self;
+  napi_value new_target;
+  if (napi_get_cb_info(env, info, nullptr, nullptr, &self, nullptr) != napi_ok) return nullptr;
+  if (creating_native_instance) return self;
+  if (napi_get_new_target(env, info, &new_target) != napi_ok || new_target == nullptr) {
+    throw_error(env, JsError{"InvalidArg", "Class constructor NativeDocument cannot be invoked without 'new'"});
+    return nullptr;
+  }
+  auto doc = std::make_unique<NativeDocument>(DocumentStore::make());
+  if (!attach(env, self, std::move(doc), "Failed to initialize class `NativeDocument`")) return nullptr;
+  return self;
+}
+
+}  // namespace
+
+NativeDocument* unwrap_document(napi_env env, napi_value self) {
+  void* data = nullptr;
+  const napi_status s = napi_unwrap(env, self, &data);
+  if (s != napi_ok || data == nullptr) {
+    throw_error(env, JsError{std::string(status_name(s == napi_ok ? napi_invalid_arg : s)), unwrap_message});
+    return nullptr;
+  }
+  return static_cast<NativeDocument*>(data);
+}
+
+void report_external_memory(napi_env env, NativeDocument& doc) {
+  constexpr std::size_t step = 64 * 1024;
+  const std::size_t now = doc.store.memory_estimate();
+  const std::size_t before = doc.reported_bytes;
+  if (now + step > before && now < before + step) return;
+  std::int64_t ignored;
+  if (napi_adjust_external_memory(env, static_cast<std::int64_t>(now) - static_cast<std::int64_t>(before),
+                                  &ignored) == napi_ok)
+    doc.reported_bytes = now;
+}
+
+napi_value wrap_new_document(napi_env env, std::unique_ptr<NativeDocument> doc) {
+  EnvironmentData* env_data = nullptr;
+  napi_value constructor = nullptr;
+  if (napi_get_instance_data(env, reinterpret_cast<void**>(&env_data)) != napi_ok || env_data == nullptr ||
+      env_data->constructor == nullptr ||
+      napi_get_reference_value(env, env_data->constructor, &constructor) != napi_ok || constructor == nullptr) {
+    throw_error(env, JsError{"InvalidArg", "Failed to get constructor of class `NativeDocument`"});
+    return nullptr;
+  }
+  napi_value instance = nullptr;
+  creating_native_instance = true;
+  const napi_status s = napi_new_instance(env, constructor, 0, nullptr, &instance);
+  creating_native_instance = false;
+  if (s != napi_ok) {
+    throw_error(env, JsError{std::string(status_name(s)), "Failed to construct class `NativeDocument`"});
+    return nullptr;
+  }
+  if (!attach(env, instance, std::move(doc), "Failed to construct class `NativeDocument`")) return nullptr;
+  return instance;
+}
+
+namespace {
+
+napi_value fail_registration(napi_env env, napi_status status, const char* what) {
+  throw_error(env, JsError{std::string(status_name(status)), what});
+  return nullptr;
+}
+
+napi_value init(napi_env env, napi_value exports) {
+  const auto table = method_table();
+  std::vector<napi_property_descriptor> properties;
+  properties.reserve(table.size());
+  for (const MethodEntry& m : table) {
+    napi_property_descriptor p{};
+    p.utf8name = m.js_name.data();  // the table's names are string literals
+    p.method = m.callback;
+    p.attributes = static_cast<napi_property_attributes>(napi_writable | napi_enumerable | napi_configurable);
+    properties.push_back(p);
+  }
+  napi_value cls;
+  napi_status s = napi_define_class(env, "NativeDocument", NAPI_AUTO_LENGTH, construct, nullptr,
+                                    properties.size(), properties.data(), &cls);
+  if (s != napi_ok) return fail_registration(env, s, "Failed to register class `NativeDocument`");
+  auto* env_data = new EnvironmentData;
+  s = napi_create_reference(env, cls, 1, &env_data->constructor);
+  if (s != napi_ok) {
+    delete env_data;
+    return fail_registration(env, s, "Failed to register class `NativeDocument`");
+  }
+  s = napi_set_instance_data(env, env_data, finalize_environment, nullptr);
+  if (s != napi_ok) {
+    napi_delete_reference(env, env_data->constructor);
+    delete env_data;
+    return fail_registration(env, s, "Failed to register class `NativeDocument`");
+  }
+  s = napi_set_named_property(env, exports, "NativeDocument", cls);
+  if (s != napi_ok) return fail_registration(env, s, "Failed to register class `NativeDocument`");
+  for (const ExportedFunction& f : exported_functions()) {
+    napi_value fn;
+    s = napi_create_function(env, f.js_name, NAPI_AUTO_LENGTH, f.callback, nullptr, &fn);
+    if (s == napi_ok) s = napi_set_named_property(env, exports, f.js_name, fn);
+    if (s != napi_ok) return fail_registration(env, s, f.registration_failure);
+  }
+  return exports;
+}
+
+}  // namespace
+}  // namespace nc::napi
+
+NAPI_MODULE_INIT() { return nc::napi::init(env, exports); }
