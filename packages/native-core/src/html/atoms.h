@@ -261,6 +261,7 @@ enum class Atom : std::uint16_t {
   Low,
   Maction,
   Main,
+  Malignmark,
   Map,
   Marginheight,
   Marginwidth,
@@ -547,7 +548,7 @@ enum class Atom : std::uint16_t {
   Zoomandpan,
 };
 
-inline constexpr std::size_t atom_count = 533;  // Unknown included
+inline constexpr std::size_t atom_count = 534;  // Unknown included
 
 // Unknown when the name is not a known one; the name must already be ASCII-lowercased.
 [[nodiscard]] Atom lookup_atom(std::string_view lowercase_name) noexcept;
