@@ -3,6 +3,7 @@
 //   node scripts/build.js            Release (-O2)
 //   node scripts/build.js --debug    Debug (-O0 -g)
 //   node scripts/build.js --asan     Debug + AddressSanitizer/UBSan
+//   node scripts/build.js --all      also the native test and benchmark programs
 // NATIVE_CORE_BUILD=Debug|Asan selects the same variants.
 'use strict';
 const { execFileSync } = require('node:child_process');
@@ -56,4 +57,7 @@ if (process.env.CXX) configure.push(`-DCMAKE_CXX_COMPILER=${process.env.CXX}`);
 const run = (args) => execFileSync('cmake', args, { stdio: 'inherit' });
 run(configure);
 const jobs = process.env.NATIVE_CORE_JOBS || '2';
-run(['--build', buildDir, '--parallel', jobs]);
+// `npm install` builds the add-on only; `--all` (used by the test script) adds the
+// native test and benchmark programs.
+const targets = arg.includes('--all') ? [] : ['--target', 'native_core'];
+run(['--build', buildDir, '--parallel', jobs, ...targets]);

@@ -127,9 +127,14 @@ napi_value init(napi_env env, napi_value exports) {
     p.attributes = static_cast<napi_property_attributes>(napi_writable | napi_enumerable | napi_configurable);
     properties.push_back(p);
   }
+  // The methods go onto the prototype after the class is defined: methods given to
+  // napi_define_class carry a receiver signature, and the engine would reject a
+  // foreign `this` with its own message before our unwrap could report it.
   napi_value cls;
-  napi_status s = napi_define_class(env, "NativeDocument", NAPI_AUTO_LENGTH, construct, nullptr,
-                                    properties.size(), properties.data(), &cls);
+  napi_value prototype;
+  napi_status s = napi_define_class(env, "NativeDocument", NAPI_AUTO_LENGTH, construct, nullptr, 0, nullptr, &cls);
+  if (s == napi_ok) s = napi_get_named_property(env, cls, "prototype", &prototype);
+  if (s == napi_ok) s = napi_define_properties(env, prototype, properties.size(), properties.data());
   if (s != napi_ok) return fail_registration(env, s, "Failed to register class `NativeDocument`");
   auto* env_data = new EnvironmentData;
   s = napi_create_reference(env, cls, 1, &env_data->constructor);
