@@ -7,6 +7,7 @@
 #include <array>
 
 #include "lib/invoke.h"
+#include "serializer/serializer.h"
 
 namespace nc::napi {
 namespace {
@@ -146,6 +147,19 @@ StoreResult<bool> normalize_subtree(Doc& d, NodeId n) {
   return changed;
 }
 
+// --- serialization and text content -------------------------------------------------
+StoreResult<std::string> serialize_node(Doc& d, NodeId n) {
+  std::string out;
+  NC_TRY_VOID(serializer::serialize_node_into(d.store, n, out));
+  return out;
+}
+StoreResult<std::string> serialize_children(Doc& d, NodeId n) { return serializer::serialize_children(d.store, n); }
+StoreResult<std::string> text_content(Doc& d, NodeId n) {
+  std::string out;
+  NC_TRY_VOID(serializer::text_content_into(d.store, n, out));
+  return out;
+}
+
 constexpr MethodEntry methods[] = {
     {"ancestorPathIds", &invoke<&ancestor_path_ids>},
     {"appendChild", &invoke<&append_child>},
@@ -208,10 +222,13 @@ constexpr MethodEntry methods[] = {
     {"removeChild", &invoke<&remove_child>},
     {"replaceChild", &invoke<&replace_child>},
     {"replaceChildren", &invoke<&replace_children>},
+    {"serializeChildren", &invoke<&serialize_children>},
+    {"serializeNode", &invoke<&serialize_node>},
     {"setAttribute", &invoke<&set_attribute>},
     {"setNodeValue", &invoke<&set_node_value>},
     {"setTextContent", &invoke<&set_text_content>},
     {"templateContent", &invoke<&template_content>},
+    {"textContent", &invoke<&text_content>},
     {"windowNamedPropertyCandidateIds", &invoke<&window_named_property_candidate_ids>},
 };
 

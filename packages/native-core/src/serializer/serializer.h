@@ -1,0 +1,30 @@
+// serializer.h: the system's HTML form of stored nodes, and their text content.
+// The form is fixed: every attribute written with a double-quoted value, one set of
+// escapes for text (no raw-text exception) and one for attribute values, a fixed list
+// of void elements, template elements shown with their content fragment. Output is
+// appended to one caller-owned buffer; nothing is built per node, and no walk recurses
+// on tree depth. The store is only read.
+#pragma once
+
+#include <string>
+
+#include "document/document_store.h"
+
+namespace nc::serializer {
+
+// Appends the serialization of `node` and its subtree. On failure (a link naming no
+// live node) `out` is restored to what it held before the call.
+[[nodiscard]] StoreResult<void> serialize_node_into(const DocumentStore& store, NodeId node, std::string& out);
+
+// The serializations of `node`'s own children, concatenated. No template redirection:
+// a template element's children, not its content fragment.
+[[nodiscard]] StoreResult<std::string> serialize_children(const DocumentStore& store, NodeId node);
+
+// Appends the character data of every Text node below (or at) `node`, in document order;
+// comments, doctypes and template contents contribute nothing. Restores `out` on failure.
+[[nodiscard]] StoreResult<void> text_content_into(const DocumentStore& store, NodeId node, std::string& out);
+
+// Whether an element of this stored name is written without children and end tag.
+[[nodiscard]] bool is_void_element(std::string_view name);
+
+}  // namespace nc::serializer
