@@ -1,24 +1,355 @@
-// tokenizer.cpp: construction and the token hand-off (the state machine follows).
+// tokenizer.cpp: input preprocessing, the buffers tokens are built in, and the hand-off
+// of finished tokens. The state machine itself is in tokenizer_states.cpp.
 #include "html/tokenizer.h"
 
 #include <cstring>
 
+#include "html/char_scan.h"
+
 namespace html {
+namespace {
+
+constexpr std::string_view replacement_character = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+constexpr std::size_t linear_duplicate_check_limit = 8;
+
+// UTF-8 bytes of c into out (at least 4 bytes); returns their count. Callers pass only
+// scalar values (surrogates and out-of-range numbers are replaced before).
+std::size_t encode_utf8(char32_t c, char* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
+std::uint32_t name_hash(std::string_view name) {
+  std::uint32_t h = 0x811c9dc5u;
+  for (unsigned char c : name) h = (h ^ c) * 0x01000193u;
+  return h;
+}
+
+}  // namespace
 
 Tokenizer::Tokenizer(std::string_view input) : Tokenizer(input, Options{}) {}
 
 Tokenizer::Tokenizer(std::string_view input, Options options) : options_(options) {
+  if (options_.discard_bom && input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);
+  // Newline normalisation, once: CR LF and lone CR become LF, so no state sees a CR.
+  if (!input.empty()) {
+    if (const void* cr = std::memchr(input.data(), '\r', input.size())) {
+      normalized_.reserve(input.size());
+      const char* p = input.data();
+      const char* end = p + input.size();
+      const char* at = static_cast<const char*>(cr);
+      while (at) {
+        normalized_.append(p, at);
+        normalized_.push_back('\n');
+        p = at + 1;
+        if (p != end && *p == '\n') ++p;
+        at = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+      }
+      normalized_.append(p, end);
+      input = normalized_;
+    }
+  }
   begin_ = input.data();
-  end_ = input.data() + input.size();
+  end_ = begin_ + input.size();
   pos_ = begin_;
 }
 
-const Token& Tokenizer::next() {
-  token_ = Token{};
-  return token_;
+void Tokenizer::set_last_start_tag(std::string_view lowercase_name) { last_start_tag_.assign(lowercase_name); }
+
+// ---- text runs ---------------------------------------------------------------------
+
+void Tokenizer::emit_text(const char* from, const char* to) {
+  if (from == to) return;
+  if (!text_buffered_) {
+    if (text_begin_ == text_end_) {
+      text_begin_ = from;
+      text_end_ = to;
+      return;
+    }
+    if (text_end_ == from) {  // the common case: the run simply goes on
+      text_end_ = to;
+      return;
+    }
+    text_buf_.assign(text_begin_, text_end_);
+    text_buffered_ = true;
+  }
+  text_buf_.append(from, to);
 }
 
-void Tokenizer::set_last_start_tag(std::string_view lowercase_name) { last_start_tag_.assign(lowercase_name); }
+void Tokenizer::emit_text_buffered(std::string_view text) {
+  if (!text_buffered_) {
+    if (text_begin_ != text_end_) text_buf_.assign(text_begin_, text_end_); else text_buf_.clear();
+    text_buffered_ = true;
+  }
+  text_buf_.append(text);
+}
+
+void Tokenizer::emit_code_point(char32_t c) {
+  char bytes[4];
+  emit_text_buffered(std::string_view(bytes, encode_utf8(c, bytes)));
+}
+
+void Tokenizer::emit_replacement_character() { emit_text_buffered(replacement_character); }
+
+// ---- pieces ------------------------------------------------------------------------
+// A buffered piece is always the last thing in buf_: pieces are built one after another.
+
+std::string_view Tokenizer::view(const Piece& piece) const noexcept {
+  return piece.buffered ? std::string_view(buf_.data() + piece.begin, piece.size)
+                        : std::string_view(begin_ + piece.begin, piece.size);
+}
+
+void Tokenizer::to_buffer(Piece& piece) {
+  if (piece.buffered) return;
+  const std::size_t at = buf_.size();
+  buf_.append(begin_ + piece.begin, piece.size);
+  piece.begin = at;
+  piece.buffered = true;
+}
+
+void Tokenizer::append_input(Piece& piece, const char* from, const char* to) {
+  if (from == to) return;
+  const auto n = static_cast<std::size_t>(to - from);
+  if (!piece.buffered) {
+    if (piece.size == 0) {
+      piece.begin = static_cast<std::size_t>(from - begin_);
+      piece.size = n;
+      return;
+    }
+    if (begin_ + piece.begin + piece.size == from) {
+      piece.size += n;
+      return;
+    }
+    to_buffer(piece);
+  }
+  buf_.append(from, n);
+  piece.size += n;
+}
+
+void Tokenizer::append_bytes(Piece& piece, std::string_view bytes) {
+  to_buffer(piece);
+  buf_.append(bytes);
+  piece.size += bytes.size();
+}
+
+void Tokenizer::append_lowercased(Piece& piece, const char* from, const char* to) {
+  const char* p = from;
+  while (p != to && !is_ascii_upper(static_cast<unsigned char>(*p))) ++p;
+  if (p == to) return append_input(piece, from, to);
+  append_input(piece, from, p);
+  to_buffer(piece);
+  for (; p != to; ++p) buf_.push_back(to_ascii_lower(*p));
+  piece.size = buf_.size() - piece.begin;
+}
+
+void Tokenizer::append_code_point(Piece& piece, char32_t c) {
+  char bytes[4];
+  append_bytes(piece, std::string_view(bytes, encode_utf8(c, bytes)));
+}
+
+// Appends text that the input usually holds at `at` already (the dashes and '!' the
+// comment states put back), as a slice when it does.
+void Tokenizer::append_literal(Piece& piece, const char* at, std::string_view text) {
+  if (at >= begin_ && static_cast<std::size_t>(end_ - at) >= text.size() &&
+      std::memcmp(at, text.data(), text.size()) == 0) {
+    append_input(piece, at, at + text.size());
+  } else {
+    append_bytes(piece, text);
+  }
+}
+
+// ---- tokens under construction -----------------------------------------------------
+
+void Tokenizer::start_tag(bool end_tag) {
+  buf_.clear();
+  tag_name_ = {};
+  end_tag_ = end_tag;
+  self_closing_ = false;
+  attributes_.clear();
+  attribute_set_live_ = false;
+}
+
+void Tokenizer::start_attribute() { attributes_.emplace_back(); }
+
+void Tokenizer::start_comment() {
+  buf_.clear();
+  comment_ = {};
+}
+
+void Tokenizer::start_doctype() {
+  buf_.clear();
+  doctype_name_ = public_id_ = system_id_ = {};
+  has_doctype_name_ = has_public_id_ = has_system_id_ = force_quirks_ = false;
+}
+
+// Duplicate attributes: the standard compares each finished name with the earlier ones.
+// A few are compared directly; past that a hash set keeps the check linear overall.
+bool Tokenizer::attribute_name_seen(std::string_view name) {
+  const std::size_t count = attributes_.size() - 1;  // the new attribute is last
+  if (count < linear_duplicate_check_limit) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!attributes_[i].dropped && view(attributes_[i].name) == name) return true;
+    }
+    return false;
+  }
+  auto insert = [this](std::uint32_t index, std::uint32_t h) {
+    const std::size_t mask = attribute_set_.size() - 1;
+    std::size_t at = h & mask;
+    while (attribute_set_[at].stamp == attribute_set_stamp_) at = (at + 1) & mask;
+    attribute_set_[at] = {attribute_set_stamp_, index};
+  };
+  auto rebuild = [&](std::size_t min_size) {
+    std::size_t size = attribute_set_.size() < 64 ? 64 : attribute_set_.size();
+    while (size < min_size) size *= 2;
+    if (size != attribute_set_.size()) attribute_set_.assign(size, SetSlot{});
+    if (++attribute_set_stamp_ == 0) {  // stamps wrapped: old slots could pass as live
+      std::fill(attribute_set_.begin(), attribute_set_.end(), SetSlot{});
+      attribute_set_stamp_ = 1;
+    }
+    attribute_set_used_ = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (attributes_[i].dropped) continue;
+      insert(static_cast<std::uint32_t>(i), name_hash(view(attributes_[i].name)));
+      ++attribute_set_used_;
+    }
+    attribute_set_live_ = true;
+  };
+  if (!attribute_set_live_ || (attribute_set_used_ + 1) * 2 > attribute_set_.size()) {
+    rebuild((count + 2) * 2);
+  }
+  const std::uint32_t h = name_hash(name);
+  const std::size_t mask = attribute_set_.size() - 1;
+  for (std::size_t at = h & mask; attribute_set_[at].stamp == attribute_set_stamp_; at = (at + 1) & mask) {
+    if (view(attributes_[attribute_set_[at].index].name) == name) return true;
+  }
+  insert(static_cast<std::uint32_t>(count), h);
+  ++attribute_set_used_;
+  return false;
+}
+
+void Tokenizer::finish_attribute_name() {
+  PendingAttribute& attribute = attributes_.back();
+  if (attribute_name_seen(view(attribute.name))) {
+    parse_error(ParseError::DuplicateAttribute);
+    attribute.dropped = true;
+  }
+}
+
+bool Tokenizer::is_appropriate_end_tag() const noexcept {
+  return !last_start_tag_.empty() && view(tag_name_) == last_start_tag_;
+}
+
+void Tokenizer::emit_current_tag() {
+  if (end_tag_) {
+    if (!attributes_.empty()) parse_error(ParseError::EndTagWithAttributes);
+    if (self_closing_) parse_error(ParseError::EndTagWithTrailingSolidus);
+  } else {
+    last_start_tag_.assign(view(tag_name_));
+  }
+  pending_ = Pending::Tag;
+}
+
+void Tokenizer::emit_current_comment() { pending_ = Pending::Comment; }
+void Tokenizer::emit_current_doctype() { pending_ = Pending::Doctype; }
+void Tokenizer::emit_eof() { pending_ = Pending::EndOfFile; }
+
+// ---- character references ------------------------------------------------------------
+
+bool Tokenizer::charref_in_attribute() const noexcept {
+  return return_state_ == State::AttributeValueDoubleQuoted || return_state_ == State::AttributeValueSingleQuoted ||
+         return_state_ == State::AttributeValueUnquoted;
+}
+
+void Tokenizer::flush_input(const char* from, const char* to) {
+  if (charref_in_attribute()) append_input(attributes_.back().value, from, to); else emit_text(from, to);
+}
+
+void Tokenizer::flush_code_point(char32_t c) {
+  if (charref_in_attribute()) append_code_point(attributes_.back().value, c); else emit_code_point(c);
+}
+
+// ---- hand-off ------------------------------------------------------------------------
+
+const Token& Tokenizer::next() {
+  if (pending_ != Pending::None) return deliver_pending();
+  if (finished_) {
+    token_ = Token{};
+    return token_;
+  }
+  text_begin_ = text_end_ = nullptr;
+  text_buffered_ = false;
+  text_buf_.clear();
+  run();
+  const bool have_text = text_buffered_ ? !text_buf_.empty() : text_begin_ != text_end_;
+  if (have_text) {  // characters first; the token that ended them comes on the next call
+    token_ = Token{};
+    token_.kind = TokenKind::Character;
+    token_.data = text_buffered_ ? std::string_view(text_buf_)
+                                 : std::string_view(text_begin_, static_cast<std::size_t>(text_end_ - text_begin_));
+    return token_;
+  }
+  return deliver_pending();
+}
+
+const Token& Tokenizer::deliver_pending() {
+  token_ = Token{};
+  switch (pending_) {
+    case Pending::Tag: {
+      token_.kind = end_tag_ ? TokenKind::EndTag : TokenKind::StartTag;
+      token_.name = view(tag_name_);
+      token_.atom = lookup_atom(token_.name);
+      token_.self_closing = self_closing_;
+      token_attributes_.clear();
+      if (!end_tag_) {
+        for (const PendingAttribute& a : attributes_) {
+          if (a.dropped) continue;
+          const std::string_view name = view(a.name);
+          token_attributes_.push_back({name, lookup_atom(name), view(a.value)});
+        }
+      }
+      token_.attributes = token_attributes_;
+      break;
+    }
+    case Pending::Comment:
+      token_.kind = TokenKind::Comment;
+      token_.data = view(comment_);
+      break;
+    case Pending::Doctype:
+      token_.kind = TokenKind::Doctype;
+      token_.has_name = has_doctype_name_;
+      token_.name = view(doctype_name_);
+      token_.has_public_id = has_public_id_;
+      token_.public_id = view(public_id_);
+      token_.has_system_id = has_system_id_;
+      token_.system_id = view(system_id_);
+      token_.force_quirks = force_quirks_;
+      break;
+    case Pending::EndOfFile:
+    case Pending::None:
+      finished_ = true;
+      break;
+  }
+  pending_ = Pending::None;
+  return token_;
+}
 
 std::string_view parse_error_code(ParseError error) noexcept {
   switch (error) {

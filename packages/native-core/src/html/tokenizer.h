@@ -138,9 +138,13 @@ class Tokenizer {
   // (lowercased, NUL replaced, character reference decoded). Offsets, not pointers, so
   // buf_ may grow while a token is built.
   struct Piece {
-    std::uint32_t begin = 0;
-    std::uint32_t size = 0;
+    std::size_t begin = 0;
+    std::size_t size = 0;
     bool buffered = false;
+  };
+  struct SetSlot {
+    std::uint32_t stamp = 0;
+    std::uint32_t index = 0;
   };
   struct PendingAttribute {
     Piece name;
@@ -150,7 +154,8 @@ class Tokenizer {
   };
   enum class Pending : std::uint8_t { None, Tag, Comment, Doctype, EndOfFile };
 
-  bool run();  // runs the state machine until a token is complete; false when none yet
+  void run();  // runs the state machine until a non-character token (or EOF) is pending
+  const Token& deliver_pending();
 
   // Text runs (character tokens), coalesced until a non-character token or EOF.
   void emit_text(const char* from, const char* to);
@@ -164,10 +169,16 @@ class Tokenizer {
   void append_bytes(Piece& piece, std::string_view bytes);
   void append_lowercased(Piece& piece, const char* from, const char* to);
   void append_code_point(Piece& piece, char32_t c);
+  void append_literal(Piece& piece, const char* at, std::string_view text);
+  void to_buffer(Piece& piece);
 
   void start_tag(bool end_tag);
   void start_attribute();
   void finish_attribute_name();
+  [[nodiscard]] bool attribute_name_seen(std::string_view name);
+  void start_comment();
+  void start_doctype();
+  [[nodiscard]] bool end_tag_name_state(State fallback);
   void emit_current_tag();
   void emit_current_comment();
   void emit_current_doctype();
@@ -207,8 +218,12 @@ class Tokenizer {
   bool end_tag_ = false;
   bool self_closing_ = false;
   std::vector<PendingAttribute> attributes_;
-  std::vector<std::uint32_t> attribute_set_;  // hash set of attribute indices + 1, for many attributes
-  std::uint32_t attribute_set_count_ = 0;
+  // Attribute names of the current tag, hashed once the tag has many attributes, so that
+  // duplicate detection stays linear. Slots of older tags are told apart by their stamp.
+  std::vector<SetSlot> attribute_set_;
+  std::uint32_t attribute_set_stamp_ = 0;
+  bool attribute_set_live_ = false;
+  std::size_t attribute_set_used_ = 0;
   Piece comment_;
   Piece doctype_name_, public_id_, system_id_;
   bool has_doctype_name_ = false, has_public_id_ = false, has_system_id_ = false, force_quirks_ = false;
@@ -221,6 +236,7 @@ class Tokenizer {
   std::uint32_t char_ref_code_ = 0;
 
   Pending pending_ = Pending::None;
+  bool finished_ = false;  // EndOfFile was handed out
   Token token_;
   std::vector<TokenAttribute> token_attributes_;
 };
