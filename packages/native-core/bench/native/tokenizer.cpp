@@ -1,0 +1,114 @@
+// bench_tokenizer: tokenizer throughput over real pages.
+//
+//   bench_tokenizer [--seconds S] file...
+//
+// Reads every file, then tokenizes all of them again and again (one pass = every file
+// once) until S seconds (default 2) have passed, after one warm-up pass. Start tags of
+// the raw-text elements switch the state the way the tree builder would, so script and
+// style bodies are tokenized as such. Prints MB/s (1 MB = 10^6 bytes of input) per file
+// when there are few files, and always a final line
+//   total: <files> files, <bytes> bytes, <passes> passes, <MB/s> MB/s
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "html/tokenizer.h"
+
+namespace {
+
+std::uint64_t tokenize(std::string_view input) {
+  using html::Atom;
+  using State = html::Tokenizer::State;
+  html::Tokenizer tokenizer(input);
+  std::uint64_t sum = 0;
+  for (;;) {
+    const html::Token& t = tokenizer.next();
+    sum += static_cast<std::uint64_t>(t.kind) + t.name.size() + t.data.size() + t.attributes.size();
+    if (t.kind == html::TokenKind::EndOfFile) return sum;
+    if (t.kind != html::TokenKind::StartTag) continue;
+    for (const auto& a : t.attributes) sum += a.value.size();
+    switch (t.atom) {
+      case Atom::Script: tokenizer.switch_to(State::ScriptData); break;
+      case Atom::Style:
+      case Atom::Xmp:
+      case Atom::Iframe:
+      case Atom::Noembed:
+      case Atom::Noframes:
+      case Atom::Noscript: tokenizer.switch_to(State::Rawtext); break;
+      case Atom::Title:
+      case Atom::Textarea: tokenizer.switch_to(State::Rcdata); break;
+      case Atom::Plaintext: tokenizer.switch_to(State::Plaintext); break;
+      default: break;
+    }
+  }
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double budget = 2.0;
+  std::vector<std::string> paths;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--seconds" && i + 1 < argc) {
+      budget = std::atof(argv[++i]);
+    } else {
+      paths.emplace_back(arg);
+    }
+  }
+  if (paths.empty()) {
+    std::fprintf(stderr, "usage: bench_tokenizer [--seconds S] file...\n");
+    return 2;
+  }
+  std::vector<std::string> inputs;
+  std::size_t total_bytes = 0;
+  for (const auto& path : paths) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "cannot read %s\n", path.c_str());
+      return 2;
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    inputs.push_back(s.str());
+    total_bytes += inputs.back().size();
+  }
+
+  std::uint64_t checksum = 0;
+  for (const auto& input : inputs) checksum += tokenize(input);  // warm-up
+
+  if (inputs.size() <= 10) {
+    for (std::size_t f = 0; f < inputs.size(); ++f) {
+      const auto start = std::chrono::steady_clock::now();
+      std::size_t runs = 0;
+      do {
+        checksum += tokenize(inputs[f]);
+        ++runs;
+      } while (seconds_since(start) < budget / static_cast<double>(inputs.size()));
+      const double mbps = static_cast<double>(inputs[f].size()) * static_cast<double>(runs) / seconds_since(start) / 1e6;
+      std::printf("%s: %zu bytes, %zu runs, %.1f MB/s\n", paths[f].c_str(), inputs[f].size(), runs, mbps);
+    }
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t passes = 0;
+  do {
+    for (const auto& input : inputs) checksum += tokenize(input);
+    ++passes;
+  } while (seconds_since(start) < budget);
+  const double elapsed = seconds_since(start);
+  const double mbps = static_cast<double>(total_bytes) * static_cast<double>(passes) / elapsed / 1e6;
+  std::printf("total: %zu files, %zu bytes, %zu passes, %.1f MB/s (checksum %llu)\n", inputs.size(), total_bytes,
+              passes, mbps, static_cast<unsigned long long>(checksum));
+  return 0;
+}

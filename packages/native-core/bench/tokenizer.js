@@ -1,0 +1,126 @@
+#!/usr/bin/env node
+// Tokenizer throughput, side by side in one run: our native tokenizer (the program
+// bench_tokenizer), htmlparser2's Tokenizer and parse5's Tokenizer, over the pages of
+// the npm package htmlparser-benchmark. 1 MB = 10^6 bytes of UTF-8 input.
+//
+//   node bench/tokenizer.js [--seconds S] [--program path/to/bench_tokenizer]
+//
+// Every tokenizer gets the same treatment: the pages are read once, one warm-up pass,
+// then whole passes over all pages until S seconds (default 3) have passed. Start tags of
+// raw-text elements switch the tokenizer's state where the tokenizer leaves that to its
+// tree builder (ours, parse5's); htmlparser2's Tokenizer does it by itself.
+'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const { pathToFileURL } = require('node:url');
+
+const packageRoot = path.resolve(__dirname, '..');
+const repoRoot = path.resolve(packageRoot, '..', '..');
+
+function option(name, fallback) {
+  const i = process.argv.indexOf(name);
+  return i >= 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
+}
+const seconds = Number(option('--seconds', '3'));
+
+function findProgram() {
+  const given = option('--program', process.env.NC_BENCH_TOKENIZER);
+  if (given) return path.resolve(given);
+  for (const variant of ['Release', 'Debug', 'Asan']) {
+    const candidate = path.join(packageRoot, 'build', variant, 'bench_tokenizer');
+    if (fs.existsSync(candidate)) return candidate;
+  }
+  return null;
+}
+
+function pages() {
+  const pkg = require.resolve('htmlparser-benchmark/package.json', { paths: [repoRoot] });
+  const dir = path.join(path.dirname(pkg), 'files');
+  const files = fs.readdirSync(dir).filter((f) => f.endsWith('.html')).sort().map((f) => path.join(dir, f));
+  return files;
+}
+
+async function load(name) {
+  const entry = require.resolve(name, { paths: [repoRoot] });
+  return import(pathToFileURL(entry).href);
+}
+
+function measure(run, texts, bytes) {
+  for (const t of texts) run(t);  // warm-up
+  const start = process.hrtime.bigint();
+  let passes = 0;
+  let elapsed = 0;
+  do {
+    for (const t of texts) run(t);
+    passes++;
+    elapsed = Number(process.hrtime.bigint() - start) / 1e9;
+  } while (elapsed < seconds);
+  return { passes, mbps: (bytes * passes) / elapsed / 1e6 };
+}
+
+async function main() {
+  const files = pages();
+  const texts = files.map((f) => fs.readFileSync(f, 'utf8'));
+  const bytes = files.reduce((n, f) => n + fs.statSync(f).size, 0);
+  console.log(`pages: ${files.length} files, ${(bytes / 1e6).toFixed(1)} MB (htmlparser-benchmark)`);
+  const results = [];
+
+  const program = findProgram();
+  if (program) {
+    const out = execFileSync(program, ['--seconds', String(seconds), ...files], { encoding: 'utf8', maxBuffer: 1 << 24 });
+    const m = /total: .* ([0-9.]+) MB\/s/.exec(out);
+    if (!m) throw new Error(`unexpected output of ${program}:\n${out}`);
+    results.push({ name: 'native-core (ours)', mbps: Number(m[1]) });
+  } else {
+    console.log('bench_tokenizer not found: build first (npm run build) or pass --program');
+  }
+
+  const { Tokenizer: Htmlparser2Tokenizer } = await load('htmlparser2');
+  const noop = () => {};
+  const callbacks = {
+    onattribdata: noop, onattribentity: noop, onattribend: noop, onattribname: noop, oncdata: noop,
+    onclosetag: noop, oncomment: noop, ondeclaration: noop, onend: noop, onopentagend: noop,
+    onopentagname: noop, onprocessinginstruction: noop, onselfclosingtag: noop, ontext: noop, ontextentity: noop,
+  };
+  const h2 = measure((text) => {
+    const t = new Htmlparser2Tokenizer({}, callbacks);
+    t.write(text);
+    t.end();
+  }, texts, bytes);
+  results.push({ name: 'htmlparser2 Tokenizer', ...h2 });
+
+  const { Tokenizer: Parse5Tokenizer, TokenizerMode } = await load('parse5');
+  const modes = {
+    script: TokenizerMode.SCRIPT_DATA, style: TokenizerMode.RAWTEXT, xmp: TokenizerMode.RAWTEXT,
+    iframe: TokenizerMode.RAWTEXT, noembed: TokenizerMode.RAWTEXT, noframes: TokenizerMode.RAWTEXT,
+    noscript: TokenizerMode.RAWTEXT, title: TokenizerMode.RCDATA, textarea: TokenizerMode.RCDATA,
+    plaintext: TokenizerMode.PLAINTEXT,
+  };
+  const p5 = measure((text) => {
+    let tokenizer;
+    const handler = {
+      onComment: noop, onDoctype: noop, onEndTag: noop, onEof: noop, onCharacter: noop,
+      onNullCharacter: noop, onWhitespaceCharacter: noop,
+      onStartTag(token) {
+        const mode = modes[token.tagName];
+        if (mode !== undefined) tokenizer.state = mode;
+      },
+    };
+    tokenizer = new Parse5Tokenizer({ sourceCodeLocationInfo: false }, handler);
+    tokenizer.write(text, true);
+  }, texts, bytes);
+  results.push({ name: 'parse5 Tokenizer', ...p5 });
+
+  const ours = results.find((r) => r.name.startsWith('native-core'));
+  for (const r of results) {
+    let line = `${r.name.padEnd(24)} ${r.mbps.toFixed(1).padStart(8)} MB/s`;
+    if (ours && r !== ours) line += `   (ours: ${(ours.mbps / r.mbps).toFixed(1)}x)`;
+    console.log(line);
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
