@@ -1,0 +1,87 @@
+// queries.h: querySelector, querySelectorAll, matchesSelector and closest.
+// Each call borrows the document's selector cache, takes the parsed selector
+// from it (parsing and storing the text on a miss, so selector errors come
+// before any problem with the node), then walks the tree, or, for a selector
+// of one compound with an id, tag or class, filters that index list in place.
+// Walks follow links in a loop (preorder, root excluded, template contents not
+// entered), so tree depth never deepens the native stack.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "document/document_store.h"
+#include "query/matching.h"
+#include "query/selector.h"
+#include "query/selector_cache.h"
+#include "query/selector_error.h"
+
+namespace nc {
+
+// --- the four methods ---------------------------------------------------------------
+[[nodiscard]] SelectorResult<std::optional<NodeId>> query_selector(const DocumentStore& store, SelectorCache& cache,
+                                                                   NodeId root, std::string_view text);
+[[nodiscard]] SelectorResult<std::vector<NodeId>> query_selector_all(const DocumentStore& store, SelectorCache& cache,
+                                                                     NodeId root, std::string_view text);
+[[nodiscard]] SelectorResult<bool> matches_selector(const DocumentStore& store, SelectorCache& cache, NodeId node,
+                                                    std::string_view text);
+[[nodiscard]] SelectorResult<std::optional<NodeId>> closest(const DocumentStore& store, SelectorCache& cache,
+                                                            NodeId node, std::string_view text);
+
+// --- the same on a parsed selector ----------------------------------------------------
+[[nodiscard]] SelectorResult<std::optional<NodeId>> query_selector_with_parsed(const DocumentStore& store, NodeId root,
+                                                                               const ParsedSelector& selector);
+[[nodiscard]] SelectorResult<std::vector<NodeId>> query_selector_all_with_parsed(const DocumentStore& store,
+                                                                                 NodeId root,
+                                                                                 const ParsedSelector& selector);
+[[nodiscard]] bool matches_selector_with_parsed(const DocumentStore& store, NodeId node,
+                                                const ParsedSelector& selector);
+[[nodiscard]] SelectorResult<std::optional<NodeId>> closest_with_parsed(const DocumentStore& store, NodeId node,
+                                                                        const ParsedSelector& selector);
+// The :has condition: some descendant of `element` matches, ":scope" naming it.
+[[nodiscard]] bool has_descendant_matching(const DocumentStore& store, NodeId element, const ParsedSelector& selector);
+
+// --- index fast path -----------------------------------------------------------------
+// The index list a one-step selector narrows to, read in place; none when the
+// compound has no id, tag or class. A key the index lacks gives an empty list.
+[[nodiscard]] std::optional<std::span<const NodeId>> indexed_candidate_slice(const DocumentStore& store,
+                                                                             const SimpleSelector& selector);
+// The candidates that lie below `root` and match, in document order, each once.
+[[nodiscard]] SelectorResult<std::vector<NodeId>> indexed_selector_matches_in_document_order(
+    const DocumentStore& store, NodeId root, std::span<const NodeId> candidates, const SimpleSelector& selector);
+
+// --- descendant walks ------------------------------------------------------------------
+enum class Visit : bool { Continue, Stop };
+
+// Calls visit(NodeId) for every descendant of `root` in preorder until it
+// returns Visit::Stop; InvalidNode for an invalid root.
+template <typename Visitor>
+[[nodiscard]] StoreResult<void> visit_descendants_until(const DocumentStore& store, NodeId root, Visitor&& visit) {
+  NC_TRY_VOID(store.validate(root));
+  std::uint32_t current = store.slot(root).first_child;
+  while (current != no_slot) {
+    if (visit(id_at(current)) == Visit::Stop) return {};
+    const NodeSlot& s = store.slot(current);
+    if (s.first_child != no_slot) {
+      current = s.first_child;
+      continue;
+    }
+    while (current != root.index && store.slot(current).next_sibling == no_slot) current = store.slot(current).parent;
+    if (current == root.index) break;
+    current = store.slot(current).next_sibling;
+  }
+  return {};
+}
+
+template <typename Visitor>
+[[nodiscard]] StoreResult<void> visit_descendants(const DocumentStore& store, NodeId root, Visitor&& visit) {
+  return visit_descendants_until(store, root, [&](NodeId id) {
+    visit(id);
+    return Visit::Continue;
+  });
+}
+
+}  // namespace nc
