@@ -1,7 +1,6 @@
 #!/usr/bin/env node
 // Generates src/html/atoms.h and src/html/atoms.cpp from tools/atoms.txt.
-// Output is deterministic: names are sorted and deduplicated, and the hash seed is
-// the first one (counting from 0) with the shortest longest probe sequence.
+// Output is deterministic: names are sorted and deduplicated.
 //   node tools/gen_atoms.js
 'use strict';
 const fs = require('node:fs');
@@ -26,35 +25,55 @@ enums.forEach((e, i) => {
 });
 if (names.length >= 65535) throw new Error('too many atoms for 16 bits');
 
-// FNV-1a over the bytes, started from the seed; must match atom_hash() in atoms.cpp.
-function hash(name, seed) {
-  let h = (0x811c9dc5 ^ seed) >>> 0;
-  for (let i = 0; i < name.length; i++) h = Math.imul(h ^ name.charCodeAt(i), 0x01000193) >>> 0;
-  return h;
+// The lookup is a switch on the length, then on the first byte, then (for crowded
+// groups) on the last byte, ending in comparisons of constant length that the compiler
+// turns into a few word compares. No hashing, no table walk.
+const literal = (s) => JSON.stringify(s);
+function compares(group, indent, skipLast) {
+  const lines = [];
+  for (const i of group) {
+    const n = names[i];
+    const rest = skipLast ? n.slice(1, -1) : n.slice(1);
+    if (rest.length === 0) lines.push(`${indent}return Atom::${enums[i]};`);
+    else lines.push(`${indent}if (std::memcmp(s + 1, ${literal(rest)}, ${rest.length}) == 0) return Atom::${enums[i]};`);
+  }
+  if (!lines.length || !lines[lines.length - 1].trimStart().startsWith('return')) lines.push(`${indent}return Atom::Unknown;`);
+  return lines;
 }
-
-let size = 1;
-while (size < names.length * 4) size *= 2;
-const mask = size - 1;
-
-function build(seed) {
-  const table = new Array(size).fill(0);
-  let longest = 0;
-  names.forEach((n, i) => {
-    let h = hash(n, seed) & mask;
-    let probes = 1;
-    while (table[h] !== 0) { h = (h + 1) & mask; probes++; }
-    table[h] = i + 1;
-    longest = Math.max(longest, probes);
-  });
-  return { table, longest };
+function byByte(group, at) {
+  const m = new Map();
+  for (const i of group) {
+    const c = at === 'last' ? names[i][names[i].length - 1] : names[i][0];
+    if (!m.has(c)) m.set(c, []);
+    m.get(c).push(i);
+  }
+  return [...m.entries()].sort((a, b) => (a[0] < b[0] ? -1 : 1));
 }
-
-let best = null;
-for (let seed = 0; seed < 2000; seed++) {
-  const b = build(seed);
-  if (!best || b.longest < best.longest) best = { seed, ...b };
-  if (best.longest === 1) break;
+const body = [];
+const byLength = new Map();
+names.forEach((n, i) => {
+  if (!byLength.has(n.length)) byLength.set(n.length, []);
+  byLength.get(n.length).push(i);
+});
+for (const [len, group] of [...byLength.entries()].sort((a, b) => a[0] - b[0])) {
+  body.push(`    case ${len}:`);
+  body.push('      switch (s[0]) {');
+  for (const [c, sub] of byByte(group, 'first')) {
+    body.push(`        case ${literal(c).replace(/"/g, "'")}:`);
+    if (sub.length > 3 && len > 2) {
+      body.push(`          switch (s[${len - 1}]) {`);
+      for (const [d, leaf] of byByte(sub, 'last')) {
+        body.push(`            case ${literal(d).replace(/"/g, "'")}:`);
+        body.push(...compares(leaf, '              ', true));
+      }
+      body.push('          }');
+      body.push('          return Atom::Unknown;');
+    } else {
+      body.push(...compares(sub, '          ', false));
+    }
+  }
+  body.push('      }');
+  body.push('      return Atom::Unknown;');
 }
 
 const rel = (p) => path.relative(root, p).split(path.sep).join('/');
@@ -89,15 +108,12 @@ inline constexpr std::size_t atom_count = ${names.length + 1};  // Unknown inclu
 }  // namespace html
 `;
 
-const rows = [];
-for (let i = 0; i < best.table.length; i += 16) rows.push('  ' + best.table.slice(i, i + 16).join(', ') + ',');
-
 const source = `${banner}
-// atoms.cpp: the name table and an open-addressing hash table over it (longest probe
-// sequence: ${best.longest}).
+// atoms.cpp: the name table and the lookup (a generated switch over length and bytes).
 #include "html/atoms.h"
 
 #include <array>
+#include <cstring>
 
 namespace html {
 namespace {
@@ -107,26 +123,14 @@ constexpr std::array<std::string_view, atom_count> names = {
 ${names.map((n) => `  "${n}",`).join('\n')}
 };
 
-constexpr std::uint32_t hash_seed = ${best.seed};
-constexpr std::uint32_t table_mask = ${mask};
-constexpr std::uint16_t table[${size}] = {
-${rows.join('\n')}
-};
-
-inline std::uint32_t atom_hash(std::string_view name) noexcept {
-  std::uint32_t h = 0x811c9dc5u ^ hash_seed;
-  for (unsigned char c : name) h = (h ^ c) * 0x01000193u;
-  return h;
-}
-
 }  // namespace
 
 Atom lookup_atom(std::string_view lowercase_name) noexcept {
-  if (lowercase_name.empty() || lowercase_name.size() > ${Math.max(...names.map((n) => n.length))}) return Atom::Unknown;
-  for (std::uint32_t h = atom_hash(lowercase_name) & table_mask;; h = (h + 1) & table_mask) {
-    const std::uint16_t index = table[h];
-    if (index == 0) return Atom::Unknown;
-    if (names[index] == lowercase_name) return static_cast<Atom>(index);
+  const char* s = lowercase_name.data();
+  switch (lowercase_name.size()) {
+${body.join('\n')}
+    default:
+      return Atom::Unknown;
   }
 }
 
@@ -140,4 +144,4 @@ std::string_view atom_name(Atom atom) noexcept {
 
 fs.writeFileSync(path.join(root, 'src/html/atoms.h'), header);
 fs.writeFileSync(path.join(root, 'src/html/atoms.cpp'), source);
-console.log(`atoms: ${names.length} names, table ${size}, seed ${best.seed}, longest probe ${best.longest}`);
+console.log(`atoms: ${names.length} names`);

@@ -72,22 +72,15 @@ Tokenizer::Tokenizer(std::string_view input, Options options) : options_(options
   pos_ = begin_;
 }
 
-void Tokenizer::set_last_start_tag(std::string_view lowercase_name) { last_start_tag_.assign(lowercase_name); }
+void Tokenizer::set_last_start_tag(std::string_view lowercase_name) {
+  last_start_atom_ = lookup_atom(lowercase_name);
+  if (last_start_atom_ == Atom::Unknown) last_start_tag_.assign(lowercase_name); else last_start_tag_.clear();
+}
 
 // ---- text runs ---------------------------------------------------------------------
 
-void Tokenizer::emit_text(const char* from, const char* to) {
-  if (from == to) return;
+void Tokenizer::emit_text_slow(const char* from, const char* to) {
   if (!text_buffered_) {
-    if (text_begin_ == text_end_) {
-      text_begin_ = from;
-      text_end_ = to;
-      return;
-    }
-    if (text_end_ == from) {  // the common case: the run simply goes on
-      text_end_ = to;
-      return;
-    }
     text_buf_.assign(text_begin_, text_end_);
     text_buffered_ = true;
   }
@@ -112,11 +105,6 @@ void Tokenizer::emit_replacement_character() { emit_text_buffered(replacement_ch
 // ---- pieces ------------------------------------------------------------------------
 // A buffered piece is always the last thing in buf_: pieces are built one after another.
 
-std::string_view Tokenizer::view(const Piece& piece) const noexcept {
-  return piece.buffered ? std::string_view(buf_.data() + piece.begin, piece.size)
-                        : std::string_view(begin_ + piece.begin, piece.size);
-}
-
 void Tokenizer::to_buffer(Piece& piece) {
   if (piece.buffered) return;
   const std::size_t at = buf_.size();
@@ -125,23 +113,10 @@ void Tokenizer::to_buffer(Piece& piece) {
   piece.buffered = true;
 }
 
-void Tokenizer::append_input(Piece& piece, const char* from, const char* to) {
-  if (from == to) return;
-  const auto n = static_cast<std::size_t>(to - from);
-  if (!piece.buffered) {
-    if (piece.size == 0) {
-      piece.begin = static_cast<std::size_t>(from - begin_);
-      piece.size = n;
-      return;
-    }
-    if (begin_ + piece.begin + piece.size == from) {
-      piece.size += n;
-      return;
-    }
-    to_buffer(piece);
-  }
-  buf_.append(from, n);
-  piece.size += n;
+void Tokenizer::append_input_slow(Piece& piece, const char* from, const char* to) {
+  to_buffer(piece);
+  buf_.append(from, to);
+  piece.size += static_cast<std::size_t>(to - from);
 }
 
 void Tokenizer::append_bytes(Piece& piece, std::string_view bytes) {
@@ -254,15 +229,20 @@ void Tokenizer::finish_attribute_name() {
 }
 
 bool Tokenizer::is_appropriate_end_tag() const noexcept {
-  return !last_start_tag_.empty() && view(tag_name_) == last_start_tag_;
+  const std::string_view name = view(tag_name_);
+  if (last_start_atom_ != Atom::Unknown) return name == atom_name(last_start_atom_);
+  return !last_start_tag_.empty() && name == last_start_tag_;
 }
 
 void Tokenizer::emit_current_tag() {
   if (end_tag_) {
     if (!attributes_.empty()) parse_error(ParseError::EndTagWithAttributes);
     if (self_closing_) parse_error(ParseError::EndTagWithTrailingSolidus);
-  } else {
-    last_start_tag_.assign(view(tag_name_));
+  }
+  tag_atom_ = lookup_atom(view(tag_name_));
+  if (!end_tag_) {
+    last_start_atom_ = tag_atom_;
+    if (tag_atom_ == Atom::Unknown) last_start_tag_.assign(view(tag_name_));
   }
   pending_ = Pending::Tag;
 }
@@ -315,7 +295,7 @@ const Token& Tokenizer::deliver_pending() {
     case Pending::Tag: {
       token_.kind = end_tag_ ? TokenKind::EndTag : TokenKind::StartTag;
       token_.name = view(tag_name_);
-      token_.atom = lookup_atom(token_.name);
+      token_.atom = tag_atom_;
       token_.self_closing = self_closing_;
       token_attributes_.clear();
       if (!end_tag_) {

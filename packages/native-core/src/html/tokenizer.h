@@ -158,14 +158,40 @@ class Tokenizer {
   const Token& deliver_pending();
 
   // Text runs (character tokens), coalesced until a non-character token or EOF.
-  void emit_text(const char* from, const char* to);
+  void emit_text(const char* from, const char* to) {
+    if (from == to) return;
+    if (!text_buffered_ && (text_end_ == from || text_begin_ == text_end_)) {  // the run goes on
+      if (text_begin_ == text_end_) text_begin_ = from;
+      text_end_ = to;
+      return;
+    }
+    emit_text_slow(from, to);
+  }
+  void emit_text_slow(const char* from, const char* to);
   void emit_text_buffered(std::string_view text);
   void emit_code_point(char32_t c);
   void emit_replacement_character();
 
   // Pieces of the token being built.
-  [[nodiscard]] std::string_view view(const Piece& piece) const noexcept;
-  void append_input(Piece& piece, const char* from, const char* to);
+  [[nodiscard]] std::string_view view(const Piece& piece) const noexcept {
+    return {(piece.buffered ? buf_.data() : begin_) + piece.begin, piece.size};
+  }
+  void append_input(Piece& piece, const char* from, const char* to) {
+    if (from == to) return;
+    if (!piece.buffered) {
+      if (piece.size == 0) {
+        piece.begin = static_cast<std::size_t>(from - begin_);
+        piece.size = static_cast<std::size_t>(to - from);
+        return;
+      }
+      if (begin_ + piece.begin + piece.size == from) {
+        piece.size += static_cast<std::size_t>(to - from);
+        return;
+      }
+    }
+    append_input_slow(piece, from, to);
+  }
+  void append_input_slow(Piece& piece, const char* from, const char* to);
   void append_bytes(Piece& piece, std::string_view bytes);
   void append_lowercased(Piece& piece, const char* from, const char* to);
   void append_code_point(Piece& piece, char32_t c);
@@ -204,6 +230,8 @@ class Tokenizer {
   State state_ = State::Data;
   State return_state_ = State::Data;
   bool cdata_allowed_ = false;
+  // The last start tag's name: its atom, or the text for names without one.
+  Atom last_start_atom_ = Atom::Unknown;
   std::string last_start_tag_;
 
   // Text run awaiting emission.
@@ -215,6 +243,7 @@ class Tokenizer {
   // Token under construction.
   std::string buf_;
   Piece tag_name_;
+  Atom tag_atom_ = Atom::Unknown;
   bool end_tag_ = false;
   bool self_closing_ = false;
   std::vector<PendingAttribute> attributes_;
