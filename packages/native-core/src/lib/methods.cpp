@@ -7,6 +7,7 @@
 #include <array>
 
 #include "lib/invoke.h"
+#include "query/queries.h"
 #include "serializer/serializer.h"
 
 namespace nc::napi {
@@ -160,6 +161,20 @@ StoreResult<std::string> text_content(Doc& d, NodeId n) {
   return out;
 }
 
+// --- selectors --------------------------------------------------------------------
+SelectorResult<OptNode> query_selector(Doc& d, NodeId root, std::string text) {
+  return nc::query_selector(d.store, d.selector_cache, root, text);
+}
+SelectorResult<Nodes> query_selector_all(Doc& d, NodeId root, std::string text) {
+  return nc::query_selector_all(d.store, d.selector_cache, root, text);
+}
+SelectorResult<bool> matches_selector(Doc& d, NodeId node, std::string text) {
+  return nc::matches_selector(d.store, d.selector_cache, node, text);
+}
+SelectorResult<OptNode> closest(Doc& d, NodeId node, std::string text) {
+  return nc::closest(d.store, d.selector_cache, node, text);
+}
+
 constexpr MethodEntry methods[] = {
     {"ancestorPathIds", &invoke<&ancestor_path_ids>},
     {"appendChild", &invoke<&append_child>},
@@ -175,6 +190,7 @@ constexpr MethodEntry methods[] = {
     {"childNodes", &invoke<&child_nodes>},
     {"clearChildren", &invoke<&clear_children>},
     {"cloneNode", &invoke<&clone_node>},
+    {"closest", &invoke<&closest>},
     {"compareDocumentPosition", &invoke<&compare_document_position>},
     {"contains", &invoke<&contains>},
     {"createComment", &invoke<&create_comment>},
@@ -208,6 +224,7 @@ constexpr MethodEntry methods[] = {
     {"labelIdsForControl", &invoke<&label_ids_for_control>},
     {"lastChild", &invoke<&last_child>},
     {"lastElementChild", &invoke<&last_element_child>},
+    {"matchesSelector", &invoke<&matches_selector>},
     {"nextElementSibling", &invoke<&next_element_sibling>},
     {"nextSibling", &invoke<&next_sibling>},
     {"nodeName", &invoke<&node_name>},
@@ -218,6 +235,8 @@ constexpr MethodEntry methods[] = {
     {"parentNode", &invoke<&parent_node>},
     {"previousElementSibling", &invoke<&previous_element_sibling>},
     {"previousSibling", &invoke<&previous_sibling>},
+    {"querySelector", &invoke<&query_selector>},
+    {"querySelectorAll", &invoke<&query_selector_all>},
     {"removeAttribute", &invoke<&remove_attribute>},
     {"removeChild", &invoke<&remove_child>},
     {"replaceChild", &invoke<&replace_child>},

@@ -35,6 +35,7 @@ std::string_view status_name(napi_status status) {
 }
 
 JsError to_napi_error(const StoreError& error) { return {"GenericFailure", to_message(error)}; }
+JsError to_napi_error(const SelectorError& error) { return {"GenericFailure", to_message(error)}; }
 
 std::string_view type_name(napi_env env, napi_value value) {
   napi_valuetype type;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "document/store_error.h"
+#include "query/selector_error.h"
 
 namespace nc::napi {
 
@@ -22,6 +23,7 @@ struct JsError {
 };
 
 JsError to_napi_error(const StoreError& error);
+JsError to_napi_error(const SelectorError& error);
 
 // The Node-API type name of a value: "Undefined", "Number", ... ("Unknown" if it cannot be read).
 std::string_view type_name(napi_env env, napi_value value);
