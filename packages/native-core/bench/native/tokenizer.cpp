@@ -1,9 +1,10 @@
 // bench_tokenizer: tokenizer throughput over real pages.
 //
-//   bench_tokenizer [--seconds S] file...
+//   bench_tokenizer [--seconds S | --passes N] file...
 //
 // Reads every file, then tokenizes all of them again and again (one pass = every file
-// once) until S seconds (default 2) have passed, after one warm-up pass. Start tags of
+// once) until S seconds (default 2) have passed, or N passes are done, after one
+// warm-up pass. Start tags of
 // the raw-text elements switch the state the way the tree builder would, so script and
 // style bodies are tokenized as such. Prints MB/s (1 MB = 10^6 bytes of input) per file
 // when there are few files, and always a final line
@@ -57,17 +58,20 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 int main(int argc, char** argv) {
   double budget = 2.0;
+  std::size_t fixed_passes = 0;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--seconds" && i + 1 < argc) {
       budget = std::atof(argv[++i]);
+    } else if (arg == "--passes" && i + 1 < argc) {
+      fixed_passes = static_cast<std::size_t>(std::atol(argv[++i]));
     } else {
       paths.emplace_back(arg);
     }
   }
   if (paths.empty()) {
-    std::fprintf(stderr, "usage: bench_tokenizer [--seconds S] file...\n");
+    std::fprintf(stderr, "usage: bench_tokenizer [--seconds S | --passes N] file...\n");
     return 2;
   }
   std::vector<std::string> inputs;
@@ -87,7 +91,7 @@ int main(int argc, char** argv) {
   std::uint64_t checksum = 0;
   for (const auto& input : inputs) checksum += tokenize(input);  // warm-up
 
-  if (inputs.size() <= 10) {
+  if (inputs.size() <= 10 && fixed_passes == 0) {
     for (std::size_t f = 0; f < inputs.size(); ++f) {
       const auto start = std::chrono::steady_clock::now();
       std::size_t runs = 0;
@@ -105,7 +109,7 @@ int main(int argc, char** argv) {
   do {
     for (const auto& input : inputs) checksum += tokenize(input);
     ++passes;
-  } while (seconds_since(start) < budget);
+  } while (fixed_passes ? passes < fixed_passes : seconds_since(start) < budget);
   const double elapsed = seconds_since(start);
   const double mbps = static_cast<double>(total_bytes) * static_cast<double>(passes) / elapsed / 1e6;
   std::printf("total: %zu files, %zu bytes, %zu passes, %.1f MB/s (checksum %llu)\n", inputs.size(), total_bytes,

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>  // part of the x86-64 baseline: no -march flag needed
+#endif
+
 namespace html {
 
 // High bit set in every byte of `word` equal to b. Exact for the lowest such byte,
@@ -24,9 +28,18 @@ inline std::uint64_t load8(const char* p) {
   return w;
 }
 
-// First byte in [p, end) equal to one of Stops, or end.
+// First byte in [p, end) equal to one of Stops, or end. Sixteen bytes a step where SSE2
+// is there (every x86-64), then eight (SWAR), then one; never reads past end.
 template <unsigned char... Stops>
 inline const char* scan_to(const char* p, const char* end) {
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hits = _mm_setzero_si128();
+    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Stops))))), ...);
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits))) return p + std::countr_zero(mask);
+  }
+#endif
   for (; end - p >= 8; p += 8) {
     const std::uint64_t w = load8(p);
     if (const std::uint64_t hit = (byte_hits(w, Stops) | ...)) return p + std::countr_zero(hit) / 8;

@@ -268,10 +268,26 @@ void Tokenizer::flush_code_point(char32_t c) {
 
 // ---- hand-off ------------------------------------------------------------------------
 
+namespace {
+// Field by field: assigning a fresh Token{} compiles to a block fill that costs more
+// than the rest of a small token's hand-off.
+inline void reset(Token& t, TokenKind kind) {
+  t.kind = kind;
+  t.name = {};
+  t.atom = Atom::Unknown;
+  t.self_closing = false;
+  t.attributes = {};
+  t.data = {};
+  t.has_name = t.has_public_id = t.has_system_id = t.force_quirks = false;
+  t.public_id = {};
+  t.system_id = {};
+}
+}  // namespace
+
 const Token& Tokenizer::next() {
   if (pending_ != Pending::None) return deliver_pending();
   if (finished_) {
-    token_ = Token{};
+    reset(token_, TokenKind::EndOfFile);
     return token_;
   }
   text_begin_ = text_end_ = nullptr;
@@ -280,8 +296,7 @@ const Token& Tokenizer::next() {
   run();
   const bool have_text = text_buffered_ ? !text_buf_.empty() : text_begin_ != text_end_;
   if (have_text) {  // characters first; the token that ended them comes on the next call
-    token_ = Token{};
-    token_.kind = TokenKind::Character;
+    reset(token_, TokenKind::Character);
     token_.data = text_buffered_ ? std::string_view(text_buf_)
                                  : std::string_view(text_begin_, static_cast<std::size_t>(text_end_ - text_begin_));
     return token_;
@@ -290,10 +305,9 @@ const Token& Tokenizer::next() {
 }
 
 const Token& Tokenizer::deliver_pending() {
-  token_ = Token{};
   switch (pending_) {
     case Pending::Tag: {
-      token_.kind = end_tag_ ? TokenKind::EndTag : TokenKind::StartTag;
+      reset(token_, end_tag_ ? TokenKind::EndTag : TokenKind::StartTag);
       token_.name = view(tag_name_);
       token_.atom = tag_atom_;
       token_.self_closing = self_closing_;
@@ -309,11 +323,11 @@ const Token& Tokenizer::deliver_pending() {
       break;
     }
     case Pending::Comment:
-      token_.kind = TokenKind::Comment;
+      reset(token_, TokenKind::Comment);
       token_.data = view(comment_);
       break;
     case Pending::Doctype:
-      token_.kind = TokenKind::Doctype;
+      reset(token_, TokenKind::Doctype);
       token_.has_name = has_doctype_name_;
       token_.name = view(doctype_name_);
       token_.has_public_id = has_public_id_;
@@ -324,6 +338,7 @@ const Token& Tokenizer::deliver_pending() {
       break;
     case Pending::EndOfFile:
     case Pending::None:
+      reset(token_, TokenKind::EndOfFile);
       finished_ = true;
       break;
   }

@@ -97,10 +97,12 @@ void Tokenizer::run() {
         const char c = *pos_++;
         if (c == '<') {
           state_ = State::TagOpen;
+          goto l_tag_open;
         } else if (c == '&') {
           return_state_ = State::Data;
           temp_begin_ = pos_ - 1;
           state_ = State::CharacterReference;
+          goto l_character_reference;
         } else {  // U+0000 goes to the tree builder as it is
           parse_error(ParseError::UnexpectedNullCharacter);
           emit_text(pos_ - 1, pos_);
@@ -154,6 +156,7 @@ void Tokenizer::run() {
       }
 
       case State::TagOpen: {  // tokenizer: "tag open" state
+      l_tag_open:
         if (pos_ == end_) {
           parse_error(ParseError::EofBeforeTagName);
           emit_text(pos_ - 1, pos_);
@@ -163,12 +166,15 @@ void Tokenizer::run() {
         if (is_ascii_alpha(c)) {
           start_tag(false);
           state_ = State::TagName;
+          goto l_tag_name;
         } else if (c == '!') {
           ++pos_;
           state_ = State::MarkupDeclarationOpen;
+          goto l_markup_declaration_open;
         } else if (c == '/') {
           ++pos_;
           state_ = State::EndTagOpen;
+          goto l_end_tag_open;
         } else if (c == '?') {
           parse_error(ParseError::UnexpectedQuestionMarkInsteadOfTagName);
           start_comment();
@@ -182,6 +188,7 @@ void Tokenizer::run() {
       }
 
       case State::EndTagOpen: {  // tokenizer: "end tag open" state
+      l_end_tag_open:
         if (pos_ == end_) {
           parse_error(ParseError::EofBeforeTagName);
           emit_text(pos_ - 2, pos_);
@@ -191,6 +198,7 @@ void Tokenizer::run() {
         if (is_ascii_alpha(c)) {
           start_tag(true);
           state_ = State::TagName;
+          goto l_tag_name;
         } else if (c == '>') {
           ++pos_;
           parse_error(ParseError::MissingEndTagName);
@@ -204,6 +212,7 @@ void Tokenizer::run() {
       }
 
       case State::TagName: {  // tokenizer: "tag name" state
+      l_tag_name:
         for (;;) {
           const char* stop = scan_class(pos_, end_, tag_name_stops);
           append_input(tag_name_, pos_, stop);
@@ -219,7 +228,7 @@ void Tokenizer::run() {
           }
           if (c == '/') {
             state_ = State::SelfClosingStartTag;
-            break;
+            goto l_self_closing_start_tag;
           }
           if (c == '\0') {
             parse_error(ParseError::UnexpectedNullCharacter);
@@ -228,7 +237,7 @@ void Tokenizer::run() {
           }
           if (is_tokenizer_whitespace(static_cast<unsigned char>(c))) {
             state_ = State::BeforeAttributeName;
-            break;
+            goto l_before_attribute_name;
           }
           append_lowercased(tag_name_, pos_ - 1, pos_);  // an upper-case letter
         }
@@ -498,10 +507,11 @@ void Tokenizer::run() {
         break;
 
       case State::BeforeAttributeName: {  // tokenizer: "before attribute name" state
+      l_before_attribute_name:
         while (pos_ != end_ && is_tokenizer_whitespace(static_cast<unsigned char>(*pos_))) ++pos_;
         if (pos_ == end_ || *pos_ == '/' || *pos_ == '>') {
           state_ = State::AfterAttributeName;
-          break;
+          goto l_after_attribute_name;
         }
         start_attribute();
         if (*pos_ == '=') {
@@ -510,10 +520,11 @@ void Tokenizer::run() {
           ++pos_;
         }
         state_ = State::AttributeName;
-        break;
+        goto l_attribute_name;
       }
 
       case State::AttributeName: {  // tokenizer: "attribute name" state
+      l_attribute_name:
         Piece& name = attributes_.back().name;
         for (;;) {
           const char* stop = scan_class(pos_, end_, attribute_name_stops);
@@ -522,19 +533,19 @@ void Tokenizer::run() {
           if (pos_ == end_) {
             finish_attribute_name();
             state_ = State::AfterAttributeName;
-            break;
+            goto l_after_attribute_name;
           }
           const char c = *pos_;
           if (is_tokenizer_whitespace(static_cast<unsigned char>(c)) || c == '/' || c == '>') {
             finish_attribute_name();
             state_ = State::AfterAttributeName;
-            break;
+            goto l_after_attribute_name;
           }
           ++pos_;
           if (c == '=') {
             finish_attribute_name();
             state_ = State::BeforeAttributeValue;
-            break;
+            goto l_before_attribute_value;
           }
           if (c == '\0') {
             parse_error(ParseError::UnexpectedNullCharacter);
@@ -550,6 +561,7 @@ void Tokenizer::run() {
       }
 
       case State::AfterAttributeName: {  // tokenizer: "after attribute name" state
+      l_after_attribute_name:
         while (pos_ != end_ && is_tokenizer_whitespace(static_cast<unsigned char>(*pos_))) ++pos_;
         if (pos_ == end_) {
           parse_error(ParseError::EofInTag);
@@ -559,9 +571,11 @@ void Tokenizer::run() {
         if (c == '/') {
           ++pos_;
           state_ = State::SelfClosingStartTag;
+          goto l_self_closing_start_tag;
         } else if (c == '=') {
           ++pos_;
           state_ = State::BeforeAttributeValue;
+          goto l_before_attribute_value;
         } else if (c == '>') {
           ++pos_;
           state_ = State::Data;
@@ -569,19 +583,23 @@ void Tokenizer::run() {
         } else {
           start_attribute();
           state_ = State::AttributeName;
+          goto l_attribute_name;
         }
         break;
       }
 
       case State::BeforeAttributeValue: {  // tokenizer: "before attribute value" state
+      l_before_attribute_value:
         while (pos_ != end_ && is_tokenizer_whitespace(static_cast<unsigned char>(*pos_))) ++pos_;
         const char c = pos_ == end_ ? 0 : *pos_;
         if (pos_ != end_ && c == '"') {
           ++pos_;
           state_ = State::AttributeValueDoubleQuoted;
+          goto l_attribute_value_quoted;
         } else if (pos_ != end_ && c == '\'') {
           ++pos_;
           state_ = State::AttributeValueSingleQuoted;
+          goto l_attribute_value_quoted;
         } else if (pos_ != end_ && c == '>') {
           ++pos_;
           parse_error(ParseError::MissingAttributeValue);
@@ -589,12 +607,14 @@ void Tokenizer::run() {
           return emit_current_tag();
         } else {
           state_ = State::AttributeValueUnquoted;
+          goto l_attribute_value_unquoted;
         }
         break;
       }
 
       case State::AttributeValueDoubleQuoted:    // tokenizer: "attribute value (double-quoted)" state
       case State::AttributeValueSingleQuoted: {  // tokenizer: "attribute value (single-quoted)" state
+      l_attribute_value_quoted:
         const bool double_quoted = state_ == State::AttributeValueDoubleQuoted;
         const char quote = double_quoted ? '"' : '\'';
         Piece& value = attributes_.back().value;
@@ -609,13 +629,13 @@ void Tokenizer::run() {
           const char c = *pos_++;
           if (c == quote) {
             state_ = State::AfterAttributeValueQuoted;
-            break;
+            goto l_after_attribute_value_quoted;
           }
           if (c == '&') {
             return_state_ = state_;
             temp_begin_ = pos_ - 1;
             state_ = State::CharacterReference;
-            break;
+            goto l_character_reference;
           }
           parse_error(ParseError::UnexpectedNullCharacter);
           append_bytes(value, replacement_character);
@@ -624,6 +644,7 @@ void Tokenizer::run() {
       }
 
       case State::AttributeValueUnquoted: {  // tokenizer: "attribute value (unquoted)" state
+      l_attribute_value_unquoted:
         Piece& value = attributes_.back().value;
         for (;;) {
           const char* stop = scan_class(pos_, end_, unquoted_value_stops);
@@ -636,13 +657,13 @@ void Tokenizer::run() {
           const char c = *pos_++;
           if (is_tokenizer_whitespace(static_cast<unsigned char>(c))) {
             state_ = State::BeforeAttributeName;
-            break;
+            goto l_before_attribute_name;
           }
           if (c == '&') {
             return_state_ = State::AttributeValueUnquoted;
             temp_begin_ = pos_ - 1;
             state_ = State::CharacterReference;
-            break;
+            goto l_character_reference;
           }
           if (c == '>') {
             state_ = State::Data;
@@ -660,6 +681,7 @@ void Tokenizer::run() {
       }
 
       case State::AfterAttributeValueQuoted: {  // tokenizer: "after attribute value (quoted)" state
+      l_after_attribute_value_quoted:
         if (pos_ == end_) {
           parse_error(ParseError::EofInTag);
           return emit_eof();
@@ -668,9 +690,11 @@ void Tokenizer::run() {
         if (is_tokenizer_whitespace(static_cast<unsigned char>(c))) {
           ++pos_;
           state_ = State::BeforeAttributeName;
+          goto l_before_attribute_name;
         } else if (c == '/') {
           ++pos_;
           state_ = State::SelfClosingStartTag;
+          goto l_self_closing_start_tag;
         } else if (c == '>') {
           ++pos_;
           state_ = State::Data;
@@ -683,6 +707,7 @@ void Tokenizer::run() {
       }
 
       case State::SelfClosingStartTag:  // tokenizer: "self-closing start tag" state
+      l_self_closing_start_tag:
         if (pos_ == end_) {
           parse_error(ParseError::EofInTag);
           return emit_eof();
@@ -695,7 +720,7 @@ void Tokenizer::run() {
         }
         parse_error(ParseError::UnexpectedSolidusInTag);
         state_ = State::BeforeAttributeName;
-        break;
+        goto l_before_attribute_name;
 
       case State::BogusComment: {  // tokenizer: "bogus comment" state
         for (;;) {
@@ -716,11 +741,13 @@ void Tokenizer::run() {
       }
 
       case State::MarkupDeclarationOpen: {  // tokenizer: "markup declaration open" state
+      l_markup_declaration_open:
         const auto left = static_cast<std::size_t>(end_ - pos_);
         if (left >= 2 && pos_[0] == '-' && pos_[1] == '-') {
           pos_ += 2;
           start_comment();
           state_ = State::CommentStart;
+          goto l_comment_start;
         } else if (ascii_case_insensitive_starts_with(pos_, end_, "doctype")) {
           pos_ += 7;
           state_ = State::Doctype;
@@ -743,6 +770,7 @@ void Tokenizer::run() {
       }
 
       case State::CommentStart:  // tokenizer: "comment start" state
+      l_comment_start:
         if (pos_ != end_ && *pos_ == '-') {
           ++pos_;
           state_ = State::CommentStartDash;
@@ -753,6 +781,7 @@ void Tokenizer::run() {
           return emit_current_comment();
         } else {
           state_ = State::Comment;
+          goto l_comment;
         }
         break;
 
@@ -777,6 +806,7 @@ void Tokenizer::run() {
         break;
 
       case State::Comment: {  // tokenizer: "comment" state
+      l_comment:
         for (;;) {
           const char* stop = scan_to<'<', '-', 0>(pos_, end_);
           append_input(comment_, pos_, stop);
@@ -794,7 +824,7 @@ void Tokenizer::run() {
           }
           if (c == '-') {
             state_ = State::CommentEndDash;
-            break;
+            goto l_comment_end_dash;
           }
           parse_error(ParseError::UnexpectedNullCharacter);
           append_bytes(comment_, replacement_character);
@@ -836,9 +866,10 @@ void Tokenizer::run() {
       case State::CommentLessThanSignBangDashDash:  // tokenizer: "comment less-than sign bang dash dash" state
         if (pos_ != end_ && *pos_ != '>') parse_error(ParseError::NestedComment);
         state_ = State::CommentEnd;
-        break;
+        goto l_comment_end;
 
       case State::CommentEndDash:  // tokenizer: "comment end dash" state
+      l_comment_end_dash:
         if (pos_ == end_) {
           parse_error(ParseError::EofInComment);
           state_ = State::Data;
@@ -847,13 +878,16 @@ void Tokenizer::run() {
         if (*pos_ == '-') {
           ++pos_;
           state_ = State::CommentEnd;
+          goto l_comment_end;
         } else {
           append_literal(comment_, pos_ - 1, "-");
           state_ = State::Comment;
+          goto l_comment;
         }
         break;
 
       case State::CommentEnd: {  // tokenizer: "comment end" state
+      l_comment_end:
         if (pos_ == end_) {
           parse_error(ParseError::EofInComment);
           state_ = State::Data;
@@ -1212,8 +1246,10 @@ void Tokenizer::run() {
         break;
 
       case State::CharacterReference:  // tokenizer: "character reference" state
+      l_character_reference:
         if (pos_ != end_ && is_ascii_alphanumeric(static_cast<unsigned char>(*pos_))) {
           state_ = State::NamedCharacterReference;
+          goto l_named_character_reference;
         } else if (pos_ != end_ && *pos_ == '#') {
           ++pos_;
           state_ = State::NumericCharacterReference;
@@ -1224,6 +1260,7 @@ void Tokenizer::run() {
         break;
 
       case State::NamedCharacterReference:  // tokenizer: "named character reference" state
+      l_named_character_reference:
         named_character_reference();
         break;
 
