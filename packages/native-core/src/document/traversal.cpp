@@ -1,0 +1,578 @@
+// Navigation, containment, document-position comparison and document order.
+// Links are slot indices into a store that never removes a slot, so a link read
+// here always names a live node; only the ids a caller passes can fail
+// validation. Every walk is a loop over links: depth costs time, never stack.
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "document/document_store.h"
+
+namespace nc {
+
+namespace {
+
+// The DOM's NodeFilter whatToShow bit of each kind.
+constexpr std::uint32_t what_to_show_bit(NodeKind kind) {
+  switch (kind) {
+    case NodeKind::Element: return 0x1;
+    case NodeKind::Text: return 0x4;
+    case NodeKind::Comment: return 0x80;
+    case NodeKind::Document: return 0x100;
+    case NodeKind::Doctype: return 0x200;
+    case NodeKind::DocumentFragment: return 0x400;
+  }
+  return 0;
+}
+
+// DOM compareDocumentPosition bits.
+constexpr std::int32_t disconnected = 1, preceding = 2, following = 4, contains_bit = 8, contained_by = 16,
+                       implementation_specific = 32;
+
+struct Links {
+  const DocumentStore& store;
+  std::uint32_t parent(std::uint32_t i) const { return store.slot(i).parent; }
+  std::uint32_t next(std::uint32_t i) const { return store.slot(i).next_sibling; }
+  std::uint32_t previous(std::uint32_t i) const { return store.slot(i).previous_sibling; }
+  std::uint32_t first_child(std::uint32_t i) const { return store.slot(i).first_child; }
+  bool is_element(std::uint32_t i) const { return store.slot(i).kind == NodeKind::Element; }
+
+  // Steps from `i` up to the root of its tree.
+  std::uint32_t depth(std::uint32_t i) const {
+    std::uint32_t d = 0;
+    for (std::uint32_t p = parent(i); p != no_slot; p = parent(p)) ++d;
+    return d;
+  }
+  std::uint32_t root(std::uint32_t i) const {
+    for (std::uint32_t p = parent(i); p != no_slot; p = parent(p)) i = p;
+    return i;
+  }
+  std::uint32_t lift(std::uint32_t i, std::uint32_t steps) const {
+    for (; steps > 0; --steps) i = parent(i);
+    return i;
+  }
+
+  // Whether `b` follows `a` in their parent's child chain. Walks both ways from
+  // `a` at once, so the cost is bounded by the distance between the two (or by
+  // the distance to the end of the chain), never by the chain's length.
+  // Nodes that are not siblings give false, as a forward walk would.
+  bool sibling_before(std::uint32_t a, std::uint32_t b) const {
+    std::uint32_t back = a;
+    for (std::uint32_t ahead = a;;) {
+      ahead = next(ahead);
+      if (ahead == b) return true;
+      if (ahead == no_slot) return false;
+      if (back != no_slot) {
+        back = previous(back);
+        if (back == b) return false;
+      }
+    }
+  }
+
+  // Whether `a` comes before `b` in document order, for two different nodes of
+  // one tree whose depths below a common ancestor are `da` and `db`. Lifts the
+  // deeper node to the other's depth, then both to their first common ancestor,
+  // and orders the two children of that ancestor on its child chain.
+  bool before(std::uint32_t a, std::uint32_t da, std::uint32_t b, std::uint32_t db) const {
+    if (da > db) {
+      a = lift(a, da - db);
+      if (a == b) return false;  // b is an ancestor of a
+    } else if (db > da) {
+      b = lift(b, db - da);
+      if (a == b) return true;  // a is an ancestor of b
+    }
+    while (parent(a) != parent(b)) {
+      a = parent(a);
+      b = parent(b);
+    }
+    return sibling_before(a, b);
+  }
+
+  // Steps from `i` up to the proper ancestor `ancestor`, or none when `i` does
+  // not lie below it.
+  std::optional<std::uint32_t> depth_below(std::uint32_t i, std::uint32_t ancestor) const {
+    std::uint32_t d = 0;
+    for (std::uint32_t p = parent(i); p != no_slot; p = parent(p)) {
+      ++d;
+      if (p == ancestor) return d;
+    }
+    return std::nullopt;
+  }
+};
+
+// A map from slot index to a 32-bit value, `absent` when unset. Dense (one entry
+// per slot) when the expected keys are a good share of the store or the store is
+// small; otherwise an open-addressing hash table that grows with its contents,
+// so a short list in a large document costs nothing in proportion to the document.
+class SlotTable {
+ public:
+  static constexpr std::uint32_t absent = no_slot;
+
+  SlotTable(std::size_t slot_count, std::size_t expected_keys) {
+    if (slot_count <= 1024 || expected_keys * 16 >= slot_count) {
+      dense_.assign(slot_count, absent);
+      return;
+    }
+    std::size_t capacity = 64;
+    while (capacity < expected_keys * 2) capacity *= 2;
+    rehash(capacity);
+  }
+
+  [[nodiscard]] std::uint32_t find(std::uint32_t key) const {
+    if (!dense_.empty()) return dense_[key];
+    for (std::size_t i = home(key);; i = (i + 1) & mask_) {
+      if (keys_[i] == key) return values_[i];
+      if (keys_[i] == no_slot) return absent;
+    }
+  }
+
+  void set(std::uint32_t key, std::uint32_t value) {
+    if (!dense_.empty()) {
+      dense_[key] = value;
+      return;
+    }
+    if ((count_ + 1) * 2 > keys_.size()) rehash(keys_.size() * 2);
+    std::size_t i = home(key);
+    while (keys_[i] != no_slot && keys_[i] != key) i = (i + 1) & mask_;
+    if (keys_[i] == no_slot) ++count_;
+    keys_[i] = key;
+    values_[i] = value;
+  }
+
+ private:
+  [[nodiscard]] std::size_t home(std::uint32_t key) const {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  void rehash(std::size_t capacity) {
+    std::vector<std::uint32_t> old_keys = std::move(keys_), old_values = std::move(values_);
+    keys_.assign(capacity, no_slot);
+    values_.assign(capacity, absent);
+    mask_ = capacity - 1;
+    shift_ = 64;
+    for (std::size_t c = capacity; c > 1; c >>= 1) --shift_;
+    count_ = 0;
+    for (std::size_t i = 0; i < old_keys.size(); ++i)
+      if (old_keys[i] != no_slot) set(old_keys[i], old_values[i]);
+  }
+
+  std::vector<std::uint32_t> dense_;
+  std::vector<std::uint32_t> keys_, values_;
+  std::size_t mask_ = 0;
+  unsigned shift_ = 64;
+  std::size_t count_ = 0;
+};
+
+// The root-first path from the scope root down to one node, moved from node to
+// node as the pre-pass advances. Moving costs the steps from the new node up to
+// the path plus the entries dropped, so along an ordered list every node is
+// pushed about once: the per-pair path comparison becomes amortised O(1)
+// instead of two full paths per pair. Positions live in a SlotTable; a popped
+// node keeps its stale entry, recognised because the path no longer holds it there.
+class ScopePath {
+ public:
+  ScopePath(const DocumentStore& store, NodeId scope, std::size_t expected)
+      : links_{store}, scope_(scope), position_(store.slot_count(), expected) {}
+
+  // Makes the path end at `x`; HierarchyRequest when `x` lies outside the scope.
+  [[nodiscard]] StoreResult<void> move_to(std::uint32_t x) {
+    if (!path_.empty() && path_.back() == x) return {};
+    const auto meet = meet_from(x);
+    if (!meet) return std::unexpected(StoreError::hierarchy_request());
+    adopt(*meet);
+    return {};
+  }
+
+  // With the path ending at x: whether `y` (another node) comes after x in
+  // document order; when it does, the path moves on to `y`. HierarchyRequest
+  // when `y` lies outside the scope.
+  [[nodiscard]] StoreResult<bool> advance_to(std::uint32_t y) {
+    const auto meet = meet_from(y);
+    if (!meet) return std::unexpected(StoreError::hierarchy_request());
+    if (branch_.empty()) return false;  // y is on x's path: an ancestor of x
+    bool after = true;                  // y lies below x
+    if (*meet + 1 < path_.size()) after = links_.sibling_before(path_[*meet + 1], branch_.back());
+    if (after) adopt(*meet);
+    return after;
+  }
+
+ private:
+  // Climbs from `i` to the nearest node on the path, leaving the nodes passed
+  // (bottom first) in branch_; returns the meeting position, none outside the scope.
+  std::optional<std::uint32_t> meet_from(std::uint32_t i) {
+    branch_.clear();
+    if (path_.empty()) {
+      if (!links_.store.is_valid(scope_)) return std::nullopt;
+      path_.push_back(scope_.index);
+      position_.set(scope_.index, 0);
+    }
+    for (std::uint32_t v = i;;) {
+      const std::uint32_t at = position_.find(v);
+      if (at < path_.size() && path_[at] == v) return at;
+      branch_.push_back(v);
+      v = links_.parent(v);
+      if (v == no_slot) return std::nullopt;
+    }
+  }
+  void adopt(std::uint32_t meet) {
+    path_.resize(meet + 1);
+    for (auto it = branch_.rbegin(); it != branch_.rend(); ++it) {
+      position_.set(*it, static_cast<std::uint32_t>(path_.size()));
+      path_.push_back(*it);
+    }
+  }
+
+  Links links_;
+  NodeId scope_;
+  SlotTable position_;
+  std::vector<std::uint32_t> path_;
+  std::vector<std::uint32_t> branch_;
+};
+
+// Pre-pass: whether every adjacent pair is already in document order, stopping
+// at the first pair that is not. Siblings (and pairs of roots) are ordered by a
+// walk of their chain without any scope test; other pairs need both nodes
+// inside the scope, as their root-first paths would.
+StoreResult<bool> list_in_order(const DocumentStore& store, NodeId scope, const std::vector<NodeId>& nodes) {
+  const Links links{store};
+  std::optional<ScopePath> path;
+  for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
+    const NodeId x = nodes[i], y = nodes[i + 1];
+    if (x == y) continue;
+    NC_TRY_VOID(store.validate(x));
+    NC_TRY_VOID(store.validate(y));
+    if (links.parent(x.index) == links.parent(y.index)) {
+      if (!links.sibling_before(x.index, y.index)) return false;
+      continue;
+    }
+    if (!path) path.emplace(store, scope, nodes.size());
+    NC_TRY_VOID(path->move_to(x.index));
+    if (!NC_TRY(path->advance_to(y.index))) return false;
+  }
+  return true;
+}
+
+// Errors of the full sort, as building every entry's root-first path in list
+// order would report them: the first entry that is invalid or lies outside the
+// scope. `placed(index)` says whether a valid entry was found inside.
+template <typename Placed>
+StoreResult<void> first_entry_error(const DocumentStore& store, const std::vector<NodeId>& nodes, Placed&& placed) {
+  for (const NodeId n : nodes) {
+    NC_TRY_VOID(store.validate(n));
+    if (!placed(n.index)) return std::unexpected(StoreError::hierarchy_request());
+  }
+  return {};
+}
+
+// Full sort by one preorder walk of the scope subtree, ranking the entries as
+// it meets them; stops once every distinct entry is met. For lists that are a
+// good share of the store, or when the union of paths grows too large.
+StoreResult<void> sort_by_subtree_walk(const DocumentStore& store, NodeId scope, std::vector<NodeId>& nodes) {
+  constexpr std::uint32_t unmet = no_slot;
+  std::vector<std::uint32_t> rank(store.slot_count(), 0);  // 0: not an entry
+  std::uint32_t distinct = 0;
+  for (const NodeId n : nodes)
+    if (store.is_valid(n) && rank[n.index] == 0) {
+      rank[n.index] = unmet;
+      ++distinct;
+    }
+  std::uint32_t met = 0;
+  if (store.is_valid(scope) && distinct > 0) {
+    const Links links{store};
+    const std::uint32_t root = scope.index;
+    std::uint32_t current = root;
+    while (true) {
+      if (rank[current] == unmet && (rank[current] = ++met) == distinct) break;
+      if (links.first_child(current) != no_slot) {
+        current = links.first_child(current);
+        continue;
+      }
+      while (current != root && links.next(current) == no_slot) current = links.parent(current);
+      if (current == root) break;
+      current = links.next(current);
+    }
+  }
+  NC_TRY_VOID(first_entry_error(store, nodes, [&](std::uint32_t i) { return rank[i] != unmet; }));
+  // Counting sort by rank: stable, so repeated ids keep their input order.
+  std::vector<std::uint32_t> start(met + 2, 0);
+  for (const NodeId n : nodes) ++start[rank[n.index] + 1];
+  for (std::uint32_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+  std::vector<NodeId> sorted(nodes.size());
+  for (const NodeId n : nodes) sorted[start[rank[n.index]]++] = n;
+  nodes = std::move(sorted);
+  return {};
+}
+
+// Full sort over the union of the entries' paths up to the scope: each entry
+// climbs until it meets a node already seen (or the scope root), so shared
+// ancestors are visited once; the union forms a small tree whose children are
+// ordered by one walk of each branching node's child chain, and a preorder walk
+// of that tree lists the entries. Gives up (false, list untouched) once the work
+// passes `budget` steps, for the subtree walk to take over.
+StoreResult<bool> sort_by_path_union(const DocumentStore& store, NodeId scope, std::vector<NodeId>& nodes,
+                                     std::size_t budget) {
+  const Links links{store};
+  SlotTable unit(store.slot_count(), nodes.size() * 4);  // slot -> union node
+  struct Unit {
+    std::uint32_t slot;
+    std::uint32_t parent;  // union node, no_slot for the scope root
+    std::uint32_t count = 0;  // times the slot occurs in the list
+    std::uint32_t first_child = no_slot, next_sibling = no_slot;
+    std::uint32_t children = 0;
+  };
+  std::vector<Unit> units;
+  std::vector<std::uint32_t> branch;
+  std::size_t steps = 0;
+  const auto add = [&](std::uint32_t slot, std::uint32_t parent) {
+    const auto u = static_cast<std::uint32_t>(units.size());
+    units.push_back(Unit{slot, parent});
+    unit.set(slot, u);
+    return u;
+  };
+  for (const NodeId n : nodes) {
+    NC_TRY_VOID(store.validate(n));
+    branch.clear();
+    std::uint32_t attach = no_slot;
+    for (std::uint32_t v = n.index;;) {
+      if ((attach = unit.find(v)) != SlotTable::absent) break;
+      if (v == scope.index && store.is_valid(scope)) {
+        attach = add(v, no_slot);
+        break;
+      }
+      branch.push_back(v);
+      v = links.parent(v);
+      if (v == no_slot) return std::unexpected(StoreError::hierarchy_request());
+      if (++steps > budget) return false;
+    }
+    for (auto it = branch.rbegin(); it != branch.rend(); ++it) attach = add(*it, attach);
+    ++units[attach].count;
+  }
+  // Order each union node's children along its child chain, then link them.
+  for (std::uint32_t u = 1; u < units.size(); ++u) ++units[units[u].parent].children;
+  for (std::uint32_t u = 0; u < units.size(); ++u) {
+    Unit& p = units[u];
+    if (p.children == 0) continue;
+    if (p.children == 1) {
+      continue;  // linked below
+    }
+    std::uint32_t found = 0, last = no_slot;
+    for (std::uint32_t c = links.first_child(p.slot); found < p.children; c = links.next(c)) {
+      if (++steps > budget) return false;
+      const std::uint32_t cu = unit.find(c);
+      if (cu == SlotTable::absent) continue;
+      if (last == no_slot)
+        p.first_child = cu;
+      else
+        units[last].next_sibling = cu;
+      last = cu;
+      ++found;
+    }
+  }
+  for (std::uint32_t u = 1; u < units.size(); ++u) {
+    Unit& p = units[units[u].parent];
+    if (p.children == 1) p.first_child = u;
+  }
+  // Preorder of the union tree: a node's entries, then its children in order.
+  std::vector<NodeId> sorted;
+  sorted.reserve(nodes.size());
+  std::uint32_t current = 0;
+  while (true) {
+    for (std::uint32_t k = 0; k < units[current].count; ++k) sorted.push_back(id_at(units[current].slot));
+    if (units[current].first_child != no_slot) {
+      current = units[current].first_child;
+      continue;
+    }
+    while (current != 0 && units[current].next_sibling == no_slot) current = units[current].parent;
+    if (current == 0) break;
+    current = units[current].next_sibling;
+  }
+  nodes = std::move(sorted);
+  return true;
+}
+
+}  // namespace
+
+// --- navigation ----------------------------------------------------------------------
+
+StoreResult<std::optional<NodeId>> DocumentStore::parent_node(NodeId node) const {
+  NC_TRY_VOID(validate(node));
+  return link(slots_[node.index].parent);
+}
+
+StoreResult<std::optional<NodeId>> DocumentStore::first_child(NodeId node) const {
+  NC_TRY_VOID(validate(node));
+  return link(slots_[node.index].first_child);
+}
+
+StoreResult<std::optional<NodeId>> DocumentStore::last_child(NodeId node) const {
+  NC_TRY_VOID(validate(node));
+  return link(slots_[node.index].last_child);
+}
+
+StoreResult<std::optional<NodeId>> DocumentStore::next_sibling(NodeId node) const {
+  NC_TRY_VOID(validate(node));
+  return link(slots_[node.index].next_sibling);
+}
+
+StoreResult<std::optional<NodeId>> DocumentStore::previous_sibling(NodeId node) const {
+  NC_TRY_VOID(validate(node));
+  return link(slots_[node.index].previous_sibling);
+}
+
+StoreResult<std::vector<NodeId>> DocumentStore::children(NodeId node) const {
+  NC_TRY_VOID(validate(node));
+  std::vector<NodeId> out;
+  for (std::uint32_t c = slots_[node.index].first_child; c != no_slot; c = slots_[c].next_sibling)
+    out.push_back(id_at(c));
+  return out;
+}
+
+StoreResult<std::vector<NodeId>> DocumentStore::element_children(NodeId node) const {
+  NC_TRY_VOID(validate(node));
+  std::vector<NodeId> out;
+  for (std::uint32_t c = slots_[node.index].first_child; c != no_slot; c = slots_[c].next_sibling)
+    if (slots_[c].kind == NodeKind::Element) out.push_back(id_at(c));
+  return out;
+}
+
+namespace {
+// First element met from `start` along `step` links (start included).
+template <std::uint32_t NodeSlot::*Step>
+std::optional<NodeId> first_element_along(const DocumentStore& store, std::uint32_t start) {
+  for (std::uint32_t c = start; c != no_slot; c = store.slot(c).*Step)
+    if (store.slot(c).kind == NodeKind::Element) return id_at(c);
+  return std::nullopt;
+}
+}  // namespace
+
+StoreResult<std::optional<NodeId>> DocumentStore::first_element_child(NodeId node) const {
+  NC_TRY_VOID(validate(node));
+  return first_element_along<&NodeSlot::next_sibling>(*this, slots_[node.index].first_child);
+}
+
+StoreResult<std::optional<NodeId>> DocumentStore::last_element_child(NodeId node) const {
+  NC_TRY_VOID(validate(node));
+  return first_element_along<&NodeSlot::previous_sibling>(*this, slots_[node.index].last_child);
+}
+
+StoreResult<std::optional<NodeId>> DocumentStore::next_element_sibling(NodeId node) const {
+  NC_TRY_VOID(validate(node));
+  return first_element_along<&NodeSlot::next_sibling>(*this, slots_[node.index].next_sibling);
+}
+
+StoreResult<std::optional<NodeId>> DocumentStore::previous_element_sibling(NodeId node) const {
+  NC_TRY_VOID(validate(node));
+  return first_element_along<&NodeSlot::previous_sibling>(*this, slots_[node.index].previous_sibling);
+}
+
+StoreResult<std::uint32_t> DocumentStore::child_element_count(NodeId node) const {
+  NC_TRY_VOID(validate(node));
+  std::uint32_t count = 0;
+  for (std::uint32_t c = slots_[node.index].first_child; c != no_slot; c = slots_[c].next_sibling)
+    count += slots_[c].kind == NodeKind::Element;
+  return count;
+}
+
+// --- containment and position --------------------------------------------------------
+
+StoreResult<bool> DocumentStore::contains(NodeId node, NodeId other) const {
+  if (node == other) {
+    NC_TRY_VOID(validate(node));
+    return true;
+  }
+  NC_TRY_VOID(validate(other));
+  NC_TRY_VOID(validate(node));
+  for (std::uint32_t p = slots_[other.index].parent; p != no_slot; p = slots_[p].parent)
+    if (id_at(p) == node) return true;
+  return false;
+}
+
+StoreResult<bool> DocumentStore::is_connected(NodeId node) const {
+  NC_TRY_VOID(validate(node));
+  return id_at(Links{*this}.root(node.index)) == document_;
+}
+
+StoreResult<std::int32_t> DocumentStore::compare_document_position(NodeId node, NodeId other) const {
+  NC_TRY_VOID(validate(node));
+  NC_TRY_VOID(validate(other));
+  if (node == other) return 0;
+  const Links links{*this};
+  // One climb per node gives both its root and its depth; the containment and
+  // order tests that follow work from the depths instead of walking again.
+  std::uint32_t dn = 0, dnode_root = node.index;
+  for (std::uint32_t p = slots_[node.index].parent; p != no_slot; p = slots_[p].parent, ++dn) dnode_root = p;
+  std::uint32_t doth = 0, other_root = other.index;
+  for (std::uint32_t p = slots_[other.index].parent; p != no_slot; p = slots_[p].parent, ++doth) other_root = p;
+  if (dnode_root != other_root) return disconnected | following | implementation_specific;
+  if (doth > dn && links.lift(other.index, doth - dn) == node.index) return contained_by | following;
+  if (dn > doth && links.lift(node.index, dn - doth) == other.index) return contains_bit | preceding;
+  return links.before(node.index, dn, other.index, doth) ? following : preceding;
+}
+
+StoreResult<std::vector<NodeId>> DocumentStore::ancestor_path(NodeId node) const {
+  NC_TRY_VOID(validate(node));
+  std::vector<NodeId> out;
+  for (std::uint32_t i = node.index; i != no_slot; i = slots_[i].parent) out.push_back(id_at(i));
+  return out;
+}
+
+// --- document order --------------------------------------------------------------------
+
+// Preorder by links rather than an explicit stack: down to the first child, else
+// to the next sibling of the nearest ancestor that has one, stopping at the root.
+// Same order as popping a stack of children pushed last to first.
+StoreResult<std::vector<NodeId>> DocumentStore::document_order(NodeId root) const {
+  return document_order_by_filter(root, ~std::uint32_t{0});
+}
+
+StoreResult<std::vector<NodeId>> DocumentStore::document_order_by_filter(NodeId root,
+                                                                         std::uint32_t what_to_show) const {
+  NC_TRY_VOID(validate(root));
+  std::vector<NodeId> out{root};
+  std::uint32_t current = slots_[root.index].first_child;
+  while (current != no_slot) {
+    const NodeSlot& s = slots_[current];
+    if (what_to_show & what_to_show_bit(s.kind)) out.push_back(id_at(current));
+    if (s.first_child != no_slot) {
+      current = s.first_child;
+      continue;
+    }
+    while (current != root.index && slots_[current].next_sibling == no_slot) current = slots_[current].parent;
+    if (current == root.index) break;
+    current = slots_[current].next_sibling;
+  }
+  return out;
+}
+
+// The candidate a preorder walk of `start`'s subtree would meet first, found
+// without the walk: each candidate climbs to `start` (which tells whether it is
+// inside and at what depth), and two inside candidates are ordered by their
+// first common ancestor. A candidate that is no valid node is never met.
+StoreResult<std::optional<NodeId>> DocumentStore::first_in_document_order(NodeId start, NodeId a, NodeId b) const {
+  if (start == a || start == b) return start;
+  NC_TRY_VOID(validate(start));
+  const Links links{*this};
+  const auto da = is_valid(a) ? links.depth_below(a.index, start.index) : std::nullopt;
+  const auto db = is_valid(b) ? links.depth_below(b.index, start.index) : std::nullopt;
+  if (!da && !db) return std::optional<NodeId>();
+  if (!db || a == b) return a;
+  if (!da) return b;
+  return links.before(a.index, *da, b.index, *db) ? a : b;
+}
+
+// Index hits usually arrive in document order already, so the pre-pass checks
+// the list pair by pair at amortised O(1) per pair and leaves it alone. An
+// unordered list is placed as a whole: by the union of the entries' paths when
+// that stays small, else by one walk of the scope subtree. Both replace the
+// comparison sort of root-first paths, whose cost is entries x depth per pass;
+// the order, the stability for repeated ids and the errors are the same.
+StoreResult<void> DocumentStore::sort_nodes_in_document_order(NodeId scope, std::vector<NodeId>& nodes) const {
+  if (nodes.size() < 2) return {};
+  if (NC_TRY(list_in_order(*this, scope, nodes))) return {};
+  const std::size_t n = slots_.size();
+  if (n > 1024 && nodes.size() * 16 < n) {
+    if (NC_TRY(sort_by_path_union(*this, scope, nodes, n / 4))) return {};
+  }
+  return sort_by_subtree_walk(*this, scope, nodes);
+}
+
+}  // namespace nc
