@@ -49,4 +49,20 @@ function dump(doc, root) {
   return out.join('');
 }
 
-module.exports = { native, BASE, err, invalid, dump };
+// Builds a detached tree from a nested description: a string is a text node,
+// ['name', {attrs}?, ...children] an element. An attribute named '$' is not set
+// but records the element in `refs` under its value. Returns the root.
+function build(doc, desc, refs = {}) {
+  if (typeof desc === 'string') return doc.createTextNode(desc);
+  const [name, ...rest] = desc;
+  const node = doc.createElement(name);
+  const attrs = rest.length && !Array.isArray(rest[0]) && typeof rest[0] === 'object' ? rest.shift() : {};
+  for (const [k, v] of Object.entries(attrs)) {
+    if (k === '$') refs[v] = node;
+    else doc.setAttribute(node, k, v);
+  }
+  for (const child of rest) doc.appendChild(node, build(doc, child, refs));
+  return node;
+}
+
+module.exports = { native, BASE, err, invalid, dump, build };

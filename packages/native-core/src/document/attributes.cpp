@@ -1,5 +1,6 @@
 // The lookup indexes, the document pointers, attribute operations and element lookups.
 #include <algorithm>
+#include <unordered_set>
 
 #include "document/document_store.h"
 
@@ -106,6 +107,228 @@ std::optional<NodeId> DocumentStore::first_descendant_by_tag(NodeId root, std::s
     current = slots_[current].next_sibling;
   }
   return std::nullopt;
+}
+
+// --- attributes -------------------------------------------------------------------
+
+namespace {
+
+// `name` equals `word` (given in lower case) ignoring ASCII case.
+bool names_attribute(std::string_view name, std::string_view word) {
+  if (name.size() != word.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+bool has_class_token(std::string_view value, std::string_view token) {
+  std::size_t i = 0;
+  const std::size_t n = value.size();
+  while (i < n) {
+    while (i < n && is_ascii_whitespace(value[i])) ++i;
+    const std::size_t start = i;
+    while (i < n && !is_ascii_whitespace(value[i])) ++i;
+    if (i > start && value.substr(start, i - start) == token) return true;
+  }
+  return false;
+}
+
+// Keeps the first occurrence of every node, in order. Repeats come from an
+// element that carries two spellings of `id` or `class` with the same value.
+void drop_repeated_nodes(std::vector<NodeId>& nodes) {
+  if (nodes.size() < 2) return;
+  std::unordered_set<std::uint32_t> seen;
+  seen.reserve(nodes.size());
+  std::erase_if(nodes, [&](NodeId n) { return !seen.insert(n.index).second; });
+}
+
+// A set of slot indices, for the walks that test membership per node.
+class SlotSet {
+ public:
+  explicit SlotSet(std::span<const NodeId> nodes) {
+    indices_.reserve(nodes.size());
+    for (NodeId n : nodes) indices_.push_back(n.index);
+    std::sort(indices_.begin(), indices_.end());
+    indices_.erase(std::unique(indices_.begin(), indices_.end()), indices_.end());
+  }
+  bool contains(std::uint32_t index) const { return std::binary_search(indices_.begin(), indices_.end(), index); }
+
+ private:
+  std::vector<std::uint32_t> indices_;
+};
+
+enum class Scope : std::uint8_t { Inside, Outside, OverBudget };
+
+// Whether a strict ancestor of `node` is `scope`, by a walk of parent links. Each
+// step spends one unit of `budget`: with many hits deep in a tree these walks
+// cost depth x hits, so the callers stop at a budget of about one pass over the
+// store and fall back to a single walk of the scope subtree.
+StoreResult<Scope> below(const DocumentStore& store, NodeId node, NodeId scope, std::size_t& budget) {
+  NC_TRY_VOID(store.validate(node));
+  for (std::uint32_t p = store.slot(node).parent; p != no_slot; p = store.slot(p).parent) {
+    if (p == scope.index) return Scope::Inside;
+    if (budget == 0) return Scope::OverBudget;
+    --budget;
+    NC_TRY_VOID(store.validate(id_at(p)));
+  }
+  return Scope::Outside;
+}
+
+std::size_t walk_budget(const DocumentStore& store) { return store.slot_count() + 1024; }
+
+// The first node of the subtree of `root` (root included) in preorder that is in `set`.
+std::optional<NodeId> first_in_subtree(const DocumentStore& store, std::uint32_t root, const SlotSet& set) {
+  std::uint32_t current = root;
+  while (true) {
+    if (set.contains(current)) return id_at(current);
+    const NodeSlot& s = store.slot(current);
+    if (s.first_child != no_slot) {
+      current = s.first_child;
+      continue;
+    }
+    while (current != root && store.slot(current).next_sibling == no_slot) current = store.slot(current).parent;
+    if (current == root) return std::nullopt;
+    current = store.slot(current).next_sibling;
+  }
+}
+
+}  // namespace
+
+StoreResult<std::optional<std::string>> DocumentStore::get_attribute(NodeId node, std::string_view name) const {
+  const ElementData* e = element_data(node);
+  if (!e) return std::unexpected(StoreError::invalid_node(node));
+  if (const std::string* value = e->attributes.get(name)) return std::optional<std::string>(*value);
+  return std::optional<std::string>();
+}
+
+StoreResult<void> DocumentStore::set_attribute(NodeId node, std::string name, std::string value) {
+  if (!is_element(node)) return std::unexpected(StoreError::invalid_node(node));
+  // The attribute list is case-sensitive, index upkeep is not: `ID` and `id` are
+  // two attributes, and each keeps its own index entry.
+  const bool is_class = names_attribute(name, "class");
+  const bool is_id = names_attribute(name, "id");
+  std::string key = (is_class || is_id) ? value : std::string();
+  text_bytes_ += name.size() + value.size();
+  const std::optional<std::string> previous = element_mut(node).attributes.insert(std::move(name), std::move(value));
+  if (!is_class && !is_id) return {};
+  if (previous && *previous == key) return {};
+  if (is_class) {
+    if (previous) remove_class_index_entries(class_index_, *previous, node);
+    push_class_index_entries(class_index_, key, node);
+  } else {
+    if (previous) remove_index_entry(id_index_, *previous, node);
+    push_index_entry(id_index_, key, node);
+  }
+  return {};
+}
+
+StoreResult<void> DocumentStore::remove_attribute(NodeId node, std::string_view name) {
+  if (!is_element(node)) return std::unexpected(StoreError::invalid_node(node));
+  const std::optional<std::string> removed = element_mut(node).attributes.remove(name);
+  if (!removed) return {};
+  if (names_attribute(name, "class"))
+    remove_class_index_entries(class_index_, *removed, node);
+  else if (names_attribute(name, "id"))
+    remove_index_entry(id_index_, *removed, node);
+  return {};
+}
+
+StoreResult<std::vector<std::string>> DocumentStore::attribute_names(NodeId node) const {
+  const ElementData* e = element_data(node);
+  if (!e) return std::unexpected(StoreError::invalid_node(node));
+  std::vector<std::string> names;
+  names.reserve(e->attributes.size());
+  for (const Attribute& a : e->attributes) names.push_back(a.name);
+  return names;
+}
+
+// --- element lookups ----------------------------------------------------------------
+
+StoreResult<std::optional<NodeId>> DocumentStore::element_by_id(NodeId scope, std::string_view id) const {
+  NC_TRY_VOID(validate(scope));
+  const std::span<const NodeId> hits = indexed_elements_by_id(id);
+  if (hits.empty()) return std::nullopt;
+  std::vector<NodeId> candidates;
+  std::size_t budget = walk_budget(*this);
+  for (NodeId hit : hits) {
+    if (hit == scope) {
+      candidates.push_back(hit);
+      continue;
+    }
+    const Scope where = NC_TRY(below(*this, hit, scope, budget));
+    if (where == Scope::OverBudget) {
+      // The first hit met by a preorder walk of the scope is the answer.
+      for (NodeId h : hits) NC_TRY_VOID(validate(h));
+      return first_in_subtree(*this, scope.index, SlotSet(hits));
+    }
+    if (where == Scope::Inside) candidates.push_back(hit);
+  }
+  if (candidates.empty()) return std::nullopt;
+  if (candidates.size() == 1) return candidates.front();
+  // All candidates lie in the scope, so one walk from it stops at the first of them.
+  return first_in_subtree(*this, scope.index, SlotSet(candidates));
+}
+
+std::vector<NodeId> DocumentStore::elements_by_id(std::string_view id) const {
+  const std::span<const NodeId> hits = indexed_elements_by_id(id);
+  std::vector<NodeId> nodes(hits.begin(), hits.end());
+  drop_repeated_nodes(nodes);
+  return nodes;
+}
+
+StoreResult<std::vector<NodeId>> DocumentStore::elements_by_name(NodeId root, std::string_view name) const {
+  std::vector<NodeId> found;
+  NC_TRY_VOID(collect_descendant_elements_matching(root, found, [&](NodeId, const ElementData& e) {
+    const std::string* value = e.attributes.get("name");
+    return value && *value == name;
+  }));
+  return found;
+}
+
+StoreResult<std::vector<NodeId>> DocumentStore::elements_by_class_name(NodeId root, std::string_view names) const {
+  NC_TRY_VOID(validate(root));
+  const std::vector<std::string_view> tokens = class_tokens(names);
+  std::vector<NodeId> found;
+  if (tokens.empty() || class_index_.empty()) return found;
+  // Drive from the rarest token; the others are checked on each candidate's own value.
+  std::span<const NodeId> hits = indexed_elements_by_class(tokens.front());
+  for (std::size_t i = 1; i < tokens.size() && !hits.empty(); ++i) {
+    const std::span<const NodeId> list = indexed_elements_by_class(tokens[i]);
+    if (list.size() < hits.size()) hits = list;
+  }
+  if (hits.empty()) return found;
+  auto qualifies = [&](const ElementData& e) {
+    const std::string* value = e.attributes.get("class");
+    if (!value) return false;
+    for (std::string_view token : tokens)
+      if (!has_class_token(*value, token)) return false;
+    return true;
+  };
+  std::size_t budget = walk_budget(*this);
+  for (NodeId hit : hits) {
+    const Scope where = NC_TRY(below(*this, hit, root, budget));
+    if (where == Scope::OverBudget) {
+      // Many hits deep below the root: one walk of the root's subtree, which
+      // yields document order and visits every element once.
+      for (NodeId h : hits) NC_TRY_VOID(validate(h));
+      const SlotSet set(hits);
+      found.clear();
+      NC_TRY_VOID(collect_descendant_elements_matching(
+          root, found, [&](NodeId id, const ElementData& e) { return set.contains(id.index) && qualifies(e); }));
+      return found;
+    }
+    if (where == Scope::Inside) {
+      const ElementData* e = element_data(hit);
+      if (e && qualifies(*e)) found.push_back(hit);
+    }
+  }
+  // Repeats sort next to each other, so dropping them first gives the same list.
+  drop_repeated_nodes(found);
+  NC_TRY_VOID(sort_nodes_in_document_order(root, found));
+  return found;
 }
 
 }  // namespace nc

@@ -240,6 +240,7 @@ StoreResult<void> DocumentStore::collect_descendant_elements_matching(NodeId roo
   // nearest ancestor that has one, stopping at the root.
   std::uint32_t current = slots_[root.index].first_child;
   while (current != no_slot) {
+    if (current >= slots_.size()) return std::unexpected(StoreError::invalid_node(id_at(current)));
     const NodeSlot& s = slots_[current];
     if (s.kind == NodeKind::Element) {
       const NodeId id = id_at(current);
