@@ -153,17 +153,6 @@ void Tokenizer::append_literal(Piece& piece, const char* at, std::string_view te
 
 // ---- tokens under construction -----------------------------------------------------
 
-void Tokenizer::start_tag(bool end_tag) {
-  buf_.clear();
-  tag_name_ = {};
-  end_tag_ = end_tag;
-  self_closing_ = false;
-  attributes_.clear();
-  attribute_set_live_ = false;
-}
-
-void Tokenizer::start_attribute() { attributes_.emplace_back(); }
-
 void Tokenizer::start_comment() {
   buf_.clear();
   comment_ = {};
@@ -220,31 +209,15 @@ bool Tokenizer::attribute_name_seen(std::string_view name) {
   return false;
 }
 
-void Tokenizer::finish_attribute_name() {
-  PendingAttribute& attribute = attributes_.back();
-  if (attribute_name_seen(view(attribute.name))) {
-    parse_error(ParseError::DuplicateAttribute);
-    attribute.dropped = true;
-  }
-}
-
 bool Tokenizer::is_appropriate_end_tag() const noexcept {
   const std::string_view name = view(tag_name_);
   if (last_start_atom_ != Atom::Unknown) return name == atom_name(last_start_atom_);
   return !last_start_tag_.empty() && name == last_start_tag_;
 }
 
-void Tokenizer::emit_current_tag() {
-  if (end_tag_) {
-    if (!attributes_.empty()) parse_error(ParseError::EndTagWithAttributes);
-    if (self_closing_) parse_error(ParseError::EndTagWithTrailingSolidus);
-  }
-  tag_atom_ = lookup_atom(view(tag_name_));
-  if (!end_tag_) {
-    last_start_atom_ = tag_atom_;
-    if (tag_atom_ == Atom::Unknown) last_start_tag_.assign(view(tag_name_));
-  }
-  pending_ = Pending::Tag;
+void Tokenizer::report_end_tag_errors() const {
+  if (!attributes_.empty()) parse_error(ParseError::EndTagWithAttributes);
+  if (self_closing_) parse_error(ParseError::EndTagWithTrailingSolidus);
 }
 
 void Tokenizer::emit_current_comment() { pending_ = Pending::Comment; }

@@ -198,14 +198,36 @@ class Tokenizer {
   void append_literal(Piece& piece, const char* at, std::string_view text);
   void to_buffer(Piece& piece);
 
-  void start_tag(bool end_tag);
-  void start_attribute();
-  void finish_attribute_name();
+  void start_tag(bool end_tag) {
+    buf_.clear();
+    tag_name_ = {};
+    end_tag_ = end_tag;
+    self_closing_ = false;
+    attributes_.clear();
+    attribute_set_live_ = false;
+  }
+  void start_attribute() { attributes_.emplace_back(); }
+  void finish_attribute_name() {
+    if (attributes_.size() == 1) return;  // nothing to repeat
+    if (attribute_name_seen(view(attributes_.back().name))) {
+      parse_error(ParseError::DuplicateAttribute);
+      attributes_.back().dropped = true;
+    }
+  }
   [[nodiscard]] bool attribute_name_seen(std::string_view name);
   void start_comment();
   void start_doctype();
   [[nodiscard]] bool end_tag_name_state(State fallback);
-  void emit_current_tag();
+  void emit_current_tag() {
+    if (end_tag_) report_end_tag_errors();
+    tag_atom_ = lookup_atom(view(tag_name_));
+    if (!end_tag_) {
+      last_start_atom_ = tag_atom_;
+      if (tag_atom_ == Atom::Unknown) last_start_tag_.assign(view(tag_name_));
+    }
+    pending_ = Pending::Tag;
+  }
+  void report_end_tag_errors() const;
   void emit_current_comment();
   void emit_current_doctype();
   void emit_eof();
