@@ -7,6 +7,7 @@
 #include <array>
 
 #include "lib/invoke.h"
+#include "parser/fragment_parser.h"
 #include "query/queries.h"
 #include "serializer/serializer.h"
 
@@ -148,6 +149,23 @@ StoreResult<bool> normalize_subtree(Doc& d, NodeId n) {
   return changed;
 }
 
+// --- fragments and inner HTML -----------------------------------------------------
+StoreResult<NodeId> create_html_fragment(Doc& d, std::string html, std::string context) {
+  return parser::create_html_fragment(d.store, html, context);
+}
+StoreResult<bool> insert_html_fragment(Doc& d, NodeId p, OptNode r, std::string html, std::string context) {
+  return parser::insert_html_fragment(d.store, p, r, html, context);
+}
+StoreResult<bool> replace_with_html_fragment(Doc& d, NodeId n, std::string html, std::string context) {
+  return parser::replace_with_html_fragment(d.store, n, html, context);
+}
+StoreResult<void> set_inner_html(Doc& d, NodeId n, std::string html) {
+  return parser::set_html_fragment(d.store, n, html, parser::inner_html_context(d.store, n));
+}
+StoreResult<void> set_inner_html_with_context(Doc& d, NodeId n, std::string html, std::string context) {
+  return parser::set_html_fragment(d.store, n, html, context);
+}
+
 // --- serialization and text content -------------------------------------------------
 StoreResult<std::string> serialize_node(Doc& d, NodeId n) {
   std::string out;
@@ -197,6 +215,7 @@ constexpr MethodEntry methods[] = {
     {"createDocumentFragment", &invoke<&create_document_fragment>},
     {"createDocumentType", &invoke<&create_document_type>},
     {"createElement", &invoke<&create_element>},
+    {"createHtmlFragment", &invoke<&create_html_fragment>},
     {"createTextNode", &invoke<&create_text_node>},
     {"customElementCandidateIds", &invoke<&custom_element_candidate_ids>},
     {"documentElement", &invoke<&document_element>},
@@ -219,6 +238,7 @@ constexpr MethodEntry methods[] = {
     {"head", &invoke<&head>},
     {"insertBefore", &invoke<&insert_before>},
     {"insertDocumentFragment", &invoke<&insert_document_fragment>},
+    {"insertHtmlFragment", &invoke<&insert_html_fragment>},
     {"isConnected", &invoke<&is_connected>},
     {"labelControlId", &invoke<&label_control_id>},
     {"labelIdsForControl", &invoke<&label_ids_for_control>},
@@ -241,9 +261,12 @@ constexpr MethodEntry methods[] = {
     {"removeChild", &invoke<&remove_child>},
     {"replaceChild", &invoke<&replace_child>},
     {"replaceChildren", &invoke<&replace_children>},
+    {"replaceWithHtmlFragment", &invoke<&replace_with_html_fragment>},
     {"serializeChildren", &invoke<&serialize_children>},
     {"serializeNode", &invoke<&serialize_node>},
     {"setAttribute", &invoke<&set_attribute>},
+    {"setInnerHtml", &invoke<&set_inner_html>},
+    {"setInnerHtmlWithContext", &invoke<&set_inner_html_with_context>},
     {"setNodeValue", &invoke<&set_node_value>},
     {"setTextContent", &invoke<&set_text_content>},
     {"templateContent", &invoke<&template_content>},

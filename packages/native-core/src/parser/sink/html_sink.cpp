@@ -1,0 +1,147 @@
+// HtmlSink: each request carried out on the store; errors recorded, never returned.
+#include "parser/sink/html_sink.h"
+
+namespace nc::parser {
+namespace {
+
+bool has_quote(std::string_view name) { return name.find_first_of("\"'") != std::string_view::npos; }
+
+template <typename T>
+void put(std::vector<T>& table, std::uint32_t index, T value, T empty) {
+  if (table.size() <= index) table.resize(std::size_t{index} + 1, empty);
+  table[index] = std::move(value);
+}
+
+}  // namespace
+
+HtmlSink::Finished HtmlSink::finish() && {
+  flush_text();
+  return Finished{first_error_, std::move(store_)};
+}
+
+NodeId HtmlSink::create_element(const html::QualifiedName& name, std::span<const html::Attribute> attributes,
+                                html::ElementFlags flags) {
+  attribute_buffer_.clear();
+  for (const html::Attribute& a : attributes)
+    if (!has_quote(a.name.local)) attribute_buffer_.push_back(AttributeInit{a.name.local, a.value});
+  const NodeId element = store_.create_element_with_attributes(name.local, attribute_buffer_);
+  put(element_names_, element.index, name, html::QualifiedName{html::Namespace::None});
+  if (flags.template_element) {
+    // The builder flags only HTML `template` elements, which the store has already given
+    // a content fragment; anything else is a builder fault.
+    const auto content = store_.template_content(element);
+    NC_CHECK(content && *content, "the parser flagged a non-template element as a template");
+    put(template_contents_, element.index, (*content)->index, no_slot);
+  }
+  if (flags.annotation_xml_integration_point) put(annotation_xml_integration_points_, element.index, true, false);
+  return element;
+}
+
+void HtmlSink::flush_text() {
+  if (!pending_text_node_) return;
+  record(store_.set_node_value(*pending_text_node_, std::move(pending_text_)));
+  pending_text_ = std::string();
+  pending_text_node_.reset();
+}
+
+void HtmlSink::merge_text(NodeId target, std::string_view text) {
+  if (pending_text_node_ == target) {
+    pending_text_ += text;
+    return;
+  }
+  flush_text();
+  pending_text_ = *store_.character_data(target);
+  pending_text_ += text;
+  pending_text_node_ = target;
+}
+
+NodeId HtmlSink::new_pending_text(std::string_view text) {
+  flush_text();
+  const NodeId node = store_.create_text(std::string());
+  pending_text_.assign(text);
+  pending_text_node_ = node;
+  return node;
+}
+
+void HtmlSink::append_text(const NodeId& parent, std::string_view text) {
+  if (text.empty()) return;
+  if (!store_.is_valid(parent)) return record_invalid(parent);
+  const std::uint32_t last = store_.slot(parent).last_child;
+  if (last != no_slot && store_.slot(last).kind == NodeKind::Text) return merge_text(id_at(last), text);
+  record(store_.append_child(parent, new_pending_text(text)));
+}
+
+void HtmlSink::insert_before(const NodeId& sibling, const NodeId& node) {
+  if (!store_.is_valid(sibling)) return record_invalid(sibling);
+  const std::uint32_t parent = store_.slot(sibling).parent;
+  if (parent == no_slot) return;
+  record(store_.insert_before(id_at(parent), node, sibling));
+}
+
+void HtmlSink::insert_text_before(const NodeId& sibling, std::string_view text) {
+  if (text.empty()) return;
+  if (!store_.is_valid(sibling)) return record_invalid(sibling);
+  const NodeSlot& s = store_.slot(sibling);
+  if (s.parent == no_slot) return;
+  if (s.previous_sibling != no_slot && store_.slot(s.previous_sibling).kind == NodeKind::Text)
+    return merge_text(id_at(s.previous_sibling), text);
+  const NodeId parent = id_at(s.parent);
+  record(store_.insert_before(parent, new_pending_text(text), sibling));
+}
+
+void HtmlSink::append_based_on_parent_node(const NodeId& element, const NodeId& previous, const NodeId& node) {
+  if (!store_.is_valid(element)) return record_invalid(element);
+  if (store_.slot(element).parent != no_slot) return insert_before(element, node);
+  append(previous, node);
+}
+
+void HtmlSink::append_text_based_on_parent_node(const NodeId& element, const NodeId& previous,
+                                                std::string_view text) {
+  if (!store_.is_valid(element)) return record_invalid(element);
+  if (store_.slot(element).parent != no_slot) return insert_text_before(element, text);
+  append_text(previous, text);
+}
+
+void HtmlSink::append_doctype(std::string_view name, std::string_view public_id, std::string_view system_id) {
+  const NodeId doctype = store_.create_doctype(std::string(name), std::string(public_id), std::string(system_id));
+  record(store_.append_child(document_, doctype));
+}
+
+NodeId HtmlSink::template_contents(const NodeId& element) {
+  NC_CHECK(element.index < template_contents_.size() && template_contents_[element.index] != no_slot,
+           "the parser requested template contents for a non-template node");
+  return id_at(template_contents_[element.index]);
+}
+
+const html::QualifiedName& HtmlSink::element_name(const NodeId& element) {
+  NC_CHECK(element.index < element_names_.size() && element_names_[element.index].ns != html::Namespace::None,
+           "the parser requested a name for a non-element node");
+  return element_names_[element.index];
+}
+
+void HtmlSink::add_attrs_if_missing(const NodeId& element, std::span<const html::Attribute> attributes) {
+  for (const html::Attribute& a : attributes) {
+    if (has_quote(a.name.local)) continue;
+    const ElementData* data = store_.element_data(element);
+    if (!data) return record_invalid(element);
+    if (data->attributes.contains_key(a.name.local)) continue;  // the first value wins
+    record(store_.set_attribute(element, std::string(a.name.local), std::string(a.value)));
+  }
+}
+
+void HtmlSink::remove_from_parent(const NodeId& node) {
+  if (!store_.is_valid(node)) return record_invalid(node);
+  if (store_.slot(node).parent == no_slot) return;
+  record(store_.detach(node));
+}
+
+void HtmlSink::reparent_children(const NodeId& node, const NodeId& new_parent) {
+  if (!store_.is_valid(node)) return record_invalid(node);
+  if (node == new_parent) return;  // moving every child to the end of its own list changes nothing
+  for (std::uint32_t child = store_.slot(node).first_child; child != no_slot; child = store_.slot(node).first_child) {
+    const auto moved = store_.append_child(new_parent, id_at(child));
+    if (!moved) return record(moved);
+  }
+}
+
+}  // namespace nc::parser

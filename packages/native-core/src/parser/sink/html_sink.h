@@ -1,0 +1,99 @@
+// html_sink.h: the tree builder's sink over a DocumentStore.
+// Carries out each tree-construction request with the store's own factories and
+// mutation operations, and answers what the builder asks back (element names, template
+// contents, annotation-xml integration points) from side tables indexed by slot.
+// It never fails towards the builder: the first store error is kept and handed back,
+// with the store, by finish(). Names reach the store as local names only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/document_store.h"
+#include "html/tree_sink.h"
+
+namespace nc::parser {
+
+class HtmlSink {
+ public:
+  using Handle = NodeId;
+
+  struct Finished {
+    std::optional<StoreError> first_error;
+    DocumentStore store;
+  };
+
+  // `document` is the node the builder treats as its document: the store's document
+  // node for a document parse, the target node for a fragment parse.
+  HtmlSink(DocumentStore store, NodeId document) : store_(std::move(store)), document_(document) {}
+
+  // Ends the parse: the first recorded error, if any, and the store.
+  [[nodiscard]] Finished finish() &&;
+
+  // --- tree-construction requests (html::TreeSink) -----------------------------------
+  NodeId document() { return document_; }
+  NodeId create_element(const html::QualifiedName& name, std::span<const html::Attribute> attributes,
+                        html::ElementFlags flags);
+  NodeId create_comment(std::string_view text) { return store_.create_comment(std::string(text)); }
+  void append(const NodeId& parent, const NodeId& child) { record(store_.append_child(parent, child)); }
+  void append_text(const NodeId& parent, std::string_view text);
+  void insert_before(const NodeId& sibling, const NodeId& node);
+  void insert_text_before(const NodeId& sibling, std::string_view text);
+  void append_based_on_parent_node(const NodeId& element, const NodeId& previous, const NodeId& node);
+  void append_text_based_on_parent_node(const NodeId& element, const NodeId& previous, std::string_view text);
+  void append_doctype(std::string_view name, std::string_view public_id, std::string_view system_id);
+  NodeId template_contents(const NodeId& element);
+  const html::QualifiedName& element_name(const NodeId& element);
+  bool is_mathml_annotation_xml_integration_point(const NodeId& element) {
+    return element.index < annotation_xml_integration_points_.size() &&
+           annotation_xml_integration_points_[element.index];
+  }
+  bool same_node(const NodeId& a, const NodeId& b) { return a == b; }
+  void add_attrs_if_missing(const NodeId& element, std::span<const html::Attribute> attributes);
+  void remove_from_parent(const NodeId& node);
+  void reparent_children(const NodeId& node, const NodeId& new_parent);
+  void set_quirks_mode(html::QuirksMode) {}  // only the builder uses the mode
+  void parse_error(std::string_view) {}      // parse errors are not collected
+  // Declined: the builder then makes an ordinary template element.
+  bool attach_declarative_shadow_root(const NodeId&, const NodeId&, const html::ShadowRootRequest&) {
+    return false;
+  }
+
+ private:
+  template <typename T>
+  void record(const StoreResult<T>& result) {
+    if (!result && !first_error_) first_error_ = result.error();
+  }
+  void record_invalid(NodeId node) {
+    if (!first_error_) first_error_ = StoreError::invalid_node(node);
+  }
+  // Merges `text` into the Text node `target` (already holding its old text in the
+  // store), or makes `target` the node whose text is being gathered.
+  void merge_text(NodeId target, std::string_view text);
+  // A new Text node whose text is gathered from `text` on.
+  NodeId new_pending_text(std::string_view text);
+  void flush_text();
+
+  DocumentStore store_;
+  NodeId document_;
+  std::optional<StoreError> first_error_;
+  // Side tables by slot index; generations are not checked (every slot has generation 1).
+  std::vector<html::QualifiedName> element_names_;  // ns None: no entry (no element is in None)
+  std::vector<std::uint32_t> template_contents_;    // no_slot: no entry
+  std::vector<bool> annotation_xml_integration_points_;
+  // Adjacent text arrives in many pieces (one per character reference, say). Rather than
+  // rewrite the node's whole text for each piece, the text of the one node being extended
+  // is gathered here and written to the store when another node starts or the parse ends.
+  // Nothing reads text during a parse, so the store is exact whenever anyone looks.
+  std::optional<NodeId> pending_text_node_;
+  std::string pending_text_;
+  std::vector<AttributeInit> attribute_buffer_;  // reused for every element
+};
+
+static_assert(html::TreeSink<HtmlSink>);
+
+}  // namespace nc::parser
