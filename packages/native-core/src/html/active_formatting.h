@@ -1,0 +1,116 @@
+// active_formatting.h: the list of active formatting elements.
+// Entries are markers or elements with a copy of the token they were made for (name and
+// attributes), so "reconstruct the active formatting elements" and the adoption agency can
+// make them again. The list counts its entries per tag and per token signature, so the
+// common questions (is there an `a` after the last marker? could the Noah's Ark clause
+// apply?) are answered without walking a long list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "html/qualified_name.h"
+
+namespace html {
+
+struct SavedAttribute {
+  std::string name;  // lowercase token name (formatting elements are HTML: no adjustment)
+  Atom atom = Atom::Unknown;
+  std::string value;
+};
+
+template <typename Handle>
+struct FormattingEntry {
+  bool marker = false;
+  Handle node{};
+  std::uint32_t serial = 0;
+  Atom atom = Atom::Unknown;
+  std::uint64_t signature = 0;  // of tag and attributes, order-insensitive
+  std::vector<SavedAttribute> attributes;
+};
+
+template <typename Handle>
+class ActiveFormattingElements {
+ public:
+  using Entry = FormattingEntry<Handle>;
+
+  [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
+  [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
+  [[nodiscard]] Entry& operator[](std::size_t i) noexcept { return entries_[i]; }
+  [[nodiscard]] const Entry& operator[](std::size_t i) const noexcept { return entries_[i]; }
+  [[nodiscard]] const Entry& back() const noexcept { return entries_.back(); }
+
+  void push_marker() {
+    Entry e;
+    e.marker = true;
+    entries_.push_back(std::move(e));
+  }
+  void push(Entry e) {
+    count(e, +1);
+    entries_.push_back(std::move(e));
+  }
+  void insert(std::size_t index, Entry e) {
+    count(e, +1);
+    entries_.insert(entries_.begin() + std::ptrdiff_t(index), std::move(e));
+  }
+  void erase(std::size_t index) {
+    count(entries_[index], -1);
+    entries_.erase(entries_.begin() + std::ptrdiff_t(index));
+  }
+  // Point an entry at a new node made from the same token.
+  void replace_node(std::size_t index, Handle node, std::uint32_t serial) {
+    entries_[index].node = node;
+    entries_[index].serial = serial;
+  }
+
+  // "Clear the list of active formatting elements up to the last marker".
+  void clear_to_last_marker() {
+    while (!entries_.empty()) {
+      const bool was_marker = entries_.back().marker;
+      count(entries_.back(), -1);
+      entries_.pop_back();
+      if (was_marker) break;
+    }
+  }
+
+  [[nodiscard]] std::uint32_t count_of(Atom atom) const noexcept {
+    return std::size_t(atom) < per_atom_.size() ? per_atom_[std::size_t(atom)] : 0;
+  }
+  [[nodiscard]] std::uint32_t count_of_signature(std::uint64_t signature) const {
+    auto it = per_signature_.find(signature);
+    return it == per_signature_.end() ? 0 : it->second;
+  }
+
+  // The last element with the tag between the end of the list and the last marker.
+  [[nodiscard]] std::int64_t find_after_last_marker(Atom atom) const noexcept {
+    if (count_of(atom) == 0) return -1;
+    for (std::size_t i = entries_.size(); i-- > 0;) {
+      if (entries_[i].marker) return -1;
+      if (entries_[i].atom == atom) return std::int64_t(i);
+    }
+    return -1;
+  }
+  [[nodiscard]] std::int64_t find_serial(std::uint32_t serial) const noexcept {
+    for (std::size_t i = entries_.size(); i-- > 0;)
+      if (!entries_[i].marker && entries_[i].serial == serial) return std::int64_t(i);
+    return -1;
+  }
+
+ private:
+  void count(const Entry& e, int delta) {
+    if (e.marker) return;
+    if (per_atom_.size() <= std::size_t(e.atom)) per_atom_.resize(std::size_t(e.atom) + 1);
+    per_atom_[std::size_t(e.atom)] += std::uint32_t(delta);
+    auto& n = per_signature_[e.signature];
+    n += std::uint32_t(delta);
+    if (n == 0) per_signature_.erase(e.signature);
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> per_atom_;
+  std::unordered_map<std::uint64_t, std::uint32_t> per_signature_;
+};
+
+}  // namespace html

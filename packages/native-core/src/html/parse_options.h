@@ -1,0 +1,18 @@
+// parse_options.h: what a caller can choose about a parse.
+#pragma once
+
+#include "html/qualified_name.h"
+
+namespace html {
+
+struct ParseOptions {
+  // The scripting flag: when on, `noscript` content is raw text.
+  bool scripting = true;
+  // A byte-order mark at the start of the input is dropped (passed to the tokenizer).
+  bool discard_bom = true;
+  // The document's "allow declarative shadow roots": when on, a `template` with a valid
+  // `shadowrootmode` asks the sink to attach a shadow root (which it may decline).
+  bool allow_declarative_shadow_roots = true;
+};
+
+}  // namespace html
