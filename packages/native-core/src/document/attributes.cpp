@@ -140,6 +140,13 @@ bool has_class_token(std::string_view value, std::string_view token) {
 // element that carries two spellings of `id` or `class` with the same value.
 void drop_repeated_nodes(std::vector<NodeId>& nodes) {
   if (nodes.size() < 2) return;
+  if (nodes.size() <= 16) {
+    std::size_t kept = 0;
+    for (NodeId n : nodes)
+      if (std::find(nodes.begin(), nodes.begin() + kept, n) == nodes.begin() + kept) nodes[kept++] = n;
+    nodes.resize(kept);
+    return;
+  }
   std::unordered_set<std::uint32_t> seen;
   seen.reserve(nodes.size());
   std::erase_if(nodes, [&](NodeId n) { return !seen.insert(n.index).second; });
@@ -325,9 +332,9 @@ StoreResult<std::vector<NodeId>> DocumentStore::elements_by_class_name(NodeId ro
       if (e && qualifies(*e)) found.push_back(hit);
     }
   }
-  // Repeats sort next to each other, so dropping them first gives the same list.
-  drop_repeated_nodes(found);
   NC_TRY_VOID(sort_nodes_in_document_order(root, found));
+  // The sort puts repeats of a node next to each other.
+  found.erase(std::unique(found.begin(), found.end()), found.end());
   return found;
 }
 

@@ -8,8 +8,8 @@
 //   document_store.cpp  creation, factories, names and values, doctype accessors
 //   attributes.cpp      index primitives, index_node, refresh_document_pointers,
 //                       attribute operations and element lookups
-//   mutation.cpp        link primitives, hierarchy rules, text content,
-//                       normalization, cloning, ensure_template_content
+//   mutation.cpp        link primitives, hierarchy rules, ensure_template_content
+//   content.cpp         text content, normalization, cloning
 //   traversal.cpp       navigation, containment, document order
 //   forms.cpp           form, label, option, custom-element and named-property lookups
 #pragma once
@@ -186,7 +186,7 @@ class DocumentStore {
                                                            std::optional<NodeId> reference);
   void ensure_template_content(NodeId node);
 
-  // --- text content, normalization, cloning (mutation.cpp) ---------------------------
+  // --- text content, normalization, cloning (content.cpp) ----------------------------
   [[nodiscard]] StoreResult<void> set_text_content(NodeId node, std::string text);
   [[nodiscard]] StoreResult<NodeId> append_text_child(NodeId parent, std::string text);
   [[nodiscard]] StoreResult<void> normalize_children(NodeId node, bool& changed);
