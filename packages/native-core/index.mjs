@@ -1,0 +1,7 @@
+// ES module entry: the same add-on as the CommonJS entry, with named exports.
+import { createRequire } from 'node:module';
+
+const native = createRequire(import.meta.url)('./index.js');
+
+export const { NativeDocument, parseHtmlDocumentNative } = native;
+export default native;

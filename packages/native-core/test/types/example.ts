@@ -1,0 +1,143 @@
+// Typed use of every NativeDocument method, checked by `tsc --noEmit` (test/types.test.js).
+// Imported by the package's own name, so the `exports` map and its types are checked too.
+// It is only compiled, never run.
+import { NativeDocument, parseHtmlDocumentNative } from 'native-core';
+import type { NativeCoreError, NodeNumber } from 'native-core';
+
+const node = (n: NodeNumber): NodeNumber => n;
+const maybe = (n: NodeNumber | null): NodeNumber | null => n;
+const nodes = (list: NodeNumber[]): NodeNumber[] => list;
+const text = (s: string): string => s;
+const maybeText = (s: string | null): string | null => s;
+const flag = (b: boolean): boolean => b;
+const count = (n: number): number => n;
+const nothing = (v: void): void => v;
+
+const doc: NativeDocument = parseHtmlDocumentNative('<!DOCTYPE html><title>t</title><ul><li class="a">one</li></ul>');
+const fresh = new NativeDocument();
+
+// document and factories
+const root = node(doc.documentNode());
+node(doc.documentElement());
+const head = node(doc.head());
+const body = node(doc.body());
+const doctype = maybe(doc.documentType());
+if (doctype !== null) {
+  text(doc.documentTypeName(doctype));
+  text(doc.documentTypePublicId(doctype));
+  text(doc.documentTypeSystemId(doctype));
+}
+const div = node(doc.createElement('div'));
+const hello = node(doc.createTextNode('hello'));
+const note = node(doc.createComment('note'));
+const fragment = node(doc.createDocumentFragment());
+node(fresh.createDocumentType('html', '', ''));
+text(doc.nodeName(div));
+count(doc.nodeType(div));
+maybeText(doc.nodeValue(hello));
+nothing(doc.setNodeValue(hello, 'hi'));
+maybe(doc.templateContent(doc.createElement('template')));
+
+// tree mutation
+node(doc.appendChild(body, div));
+node(doc.insertBefore(div, note, null));
+node(doc.insertBefore(div, hello, note));
+node(doc.insertBefore(div, doc.createElement('i'), undefined));
+node(doc.removeChild(div, note));
+node(doc.replaceChild(div, note, hello));
+flag(doc.replaceChildren(div, [hello, note]));
+flag(doc.appendChildren(div, [doc.createElement('b')]));
+nothing(doc.clearChildren(div));
+flag(doc.appendDocumentFragment(div, fragment));
+flag(doc.insertDocumentFragment(div, fragment, null));
+
+// text content, normalization, cloning
+node(doc.appendTextChild(div, 'text'));
+node(doc.appendChildWithTextInit(body, doc.createElement('p'), 'para'));
+node(doc.appendChildWithTextInit(body, doc.createElement('p'), null));
+node(doc.appendChildWithElementInit(body, doc.createElement('a'), ['href', 'title'], ['/x', 'X'], 'link'));
+node(doc.appendChildWithAttributeAndTextInit(body, doc.createElement('span'), 'class', 'tag', undefined));
+const copy = node(doc.cloneNode(div, true));
+nothing(doc.setTextContent(copy, 'copied'));
+flag(doc.normalizeSubtree(body));
+
+// traversal
+maybe(doc.parentNode(div));
+maybe(doc.firstChild(div));
+maybe(doc.lastChild(div));
+maybe(doc.nextSibling(div));
+maybe(doc.previousSibling(div));
+nodes(doc.childNodes(body));
+nodes(doc.elementChildren(body));
+maybe(doc.firstElementChild(body));
+maybe(doc.lastElementChild(body));
+maybe(doc.nextElementSibling(head));
+maybe(doc.previousElementSibling(body));
+count(doc.childElementCount(body));
+flag(doc.contains(root, div));
+flag(doc.isConnected(div));
+count(doc.compareDocumentPosition(head, body));
+nodes(doc.ancestorPathIds(div));
+nodes(doc.documentOrderIds(root));
+nodes(doc.documentOrderIdsByFilter(root, 0x1 | 0x4));
+
+// attributes and element lookups
+maybeText(doc.getAttribute(div, 'id'));
+nothing(doc.setAttribute(div, 'id', 'main'));
+nothing(doc.removeAttribute(div, 'hidden'));
+const names: string[] = doc.attributeNames(div);
+maybe(doc.elementById(root, 'main'));
+nodes(doc.elementsById('main'));
+nodes(doc.elementsByName(root, 'q'));
+nodes(doc.elementsByClassName(root, 'a b'));
+
+// forms, labels, named properties
+const form = node(doc.createElement('form'));
+nodes(doc.formControlIds(form));
+maybe(doc.labelControlId(doc.createElement('label')));
+nodes(doc.labelIdsForControl(doc.createElement('input')));
+nodes(doc.optionElementIds(root));
+nodes(doc.customElementCandidateIds(root));
+nodes(doc.windowNamedPropertyCandidateIds(root));
+
+// selectors
+maybe(doc.querySelector(root, 'li.a'));
+const items: readonly NodeNumber[] = doc.querySelectorAll(root, 'ul > li');
+flag(doc.matchesSelector(div, 'div#main'));
+maybe(doc.closest(div, 'body'));
+
+// fragments and inner HTML
+const parsed = node(doc.createHtmlFragment('<p>a</p>b', 'body'));
+flag(doc.insertHtmlFragment(body, null, '<hr>', 'body'));
+flag(doc.insertHtmlFragment(body, div, '<hr>', 'body'));
+flag(doc.replaceWithHtmlFragment(copy, '<em>x</em>', 'div'));
+nothing(doc.setInnerHtml(div, '<b>bold</b>'));
+nothing(doc.setInnerHtmlWithContext(div, '<tr><td>1</td></tr>', 'tbody'));
+
+// serialization
+text(doc.serializeNode(parsed));
+text(doc.serializeChildren(body));
+text(doc.textContent(root));
+
+// errors carry a Node-API status name
+try {
+  doc.nodeName(-1);
+} catch (e) {
+  const error = e as NativeCoreError;
+  text(error.code);
+  text(error.message);
+}
+
+// misuse the declarations reject
+// @ts-expect-error a node number is a number, not a string
+doc.nodeName('4294967296');
+// @ts-expect-error lists of nodes are arrays
+doc.appendChildren(body, div);
+// @ts-expect-error the deep flag is required
+doc.cloneNode(div);
+// @ts-expect-error results that may be absent are typed as such
+const first: NodeNumber = doc.firstChild(div);
+// @ts-expect-error attribute names are strings
+doc.appendChildWithElementInit(body, div, [1], ['x'], null);
+
+export { names, items, first };
