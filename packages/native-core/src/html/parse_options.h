@@ -13,6 +13,10 @@ struct ParseOptions {
   // The document's "allow declarative shadow roots": when on, a `template` with a valid
   // `shadowrootmode` asks the sink to attach a shadow root (which it may decline).
   bool allow_declarative_shadow_roots = true;
+  // Fragment parsing: whether a `noscript` context element starts the tokenizer in the
+  // RAWTEXT state (as with scripting on). Off, it starts in the data state while
+  // `noscript` elements inside the fragment still follow `scripting`.
+  bool context_scripting = true;
 };
 
 }  // namespace html

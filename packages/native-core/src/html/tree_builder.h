@@ -301,7 +301,7 @@ void TreeBuilder<Sink>::parse_fragment(std::string_view input, const QualifiedNa
       case Atom::Noframes: tokenizer.switch_to(Tokenizer::State::Rawtext); break;
       case Atom::Script: tokenizer.switch_to(Tokenizer::State::ScriptData); break;
       case Atom::Noscript:
-        if (options_.scripting) tokenizer.switch_to(Tokenizer::State::Rawtext);
+        if (options_.scripting && options_.context_scripting) tokenizer.switch_to(Tokenizer::State::Rawtext);
         break;
       case Atom::Plaintext: tokenizer.switch_to(Tokenizer::State::Plaintext); break;
       default: break;

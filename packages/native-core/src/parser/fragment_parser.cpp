@@ -27,8 +27,12 @@ HtmlSink::Finished parse_fragment_into_sink(DocumentStore store, NodeId target, 
                                             std::string_view context) {
   const std::string name = ascii_lowercase(context);
   const html::QualifiedName context_element{html::Namespace::Html, html::lookup_atom(name), name, {}};
+  // The context element does not count as allowing scripting: a `noscript` context starts
+  // in the data state. Everything else parses as in a document (scripting on).
+  html::ParseOptions options;
+  options.context_scripting = false;
   HtmlSink sink(std::move(store), target);
-  html::parse_fragment(html, context_element, sink, html::ParseOptions{});
+  html::parse_fragment(html, context_element, sink, options);
   return std::move(sink).finish();
 }
 
