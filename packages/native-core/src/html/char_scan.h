@@ -60,6 +60,32 @@ inline const char* scan_class(const char* p, const char* end, const ByteClass& c
   return p;
 }
 
+// Tag, attribute and DOCTYPE names: the first byte of [p, end) that `cls` stops at, where
+// `cls` stops at the bytes <= 0x20 it names, at A-Z (which need lowercasing) and at Extra.
+// The vector step flags every byte <= 0x20 and A-Z and Extra, then confirms with the table.
+template <unsigned char... Extra>
+inline const char* scan_name(const char* p, const char* end, const ByteClass& cls) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i space = _mm_set1_epi8(0x20);
+    __m128i hits = _mm_cmpeq_epi8(_mm_min_epu8(v, space), v);  // v <= 0x20
+    const __m128i from_a = _mm_sub_epi8(v, _mm_set1_epi8('A'));
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_min_epu8(from_a, _mm_set1_epi8(25)), from_a));  // A-Z
+    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Extra))))), ...);
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask == 0) {
+      p += 16;
+      continue;
+    }
+    const char* q = p + std::countr_zero(mask);
+    if (cls.stop[static_cast<unsigned char>(*q)]) return q;
+    p = q + 1;  // a control byte the class lets through
+  }
+#endif
+  return scan_class(p, end, cls);
+}
+
 constexpr bool is_ascii_alpha(unsigned char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
 constexpr bool is_ascii_digit(unsigned char c) { return static_cast<unsigned char>(c - '0') < 10; }
 constexpr bool is_ascii_alphanumeric(unsigned char c) { return is_ascii_alpha(c) || is_ascii_digit(c); }

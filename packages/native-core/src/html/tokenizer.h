@@ -219,7 +219,7 @@ class Tokenizer {
   void start_doctype();
   [[nodiscard]] bool end_tag_name_state(State fallback);
   void emit_current_tag() {
-    if (end_tag_) report_end_tag_errors();
+    if (end_tag_ && (self_closing_ || !attributes_.empty())) report_end_tag_errors();
     tag_atom_ = lookup_atom(view(tag_name_));
     if (!end_tag_) {
       last_start_atom_ = tag_atom_;

@@ -214,7 +214,7 @@ void Tokenizer::run() {
       case State::TagName: {  // tokenizer: "tag name" state
       l_tag_name:
         for (;;) {
-          const char* stop = scan_class(pos_, end_, tag_name_stops);
+          const char* stop = scan_name<'/', '>'>(pos_, end_, tag_name_stops);
           append_input(tag_name_, pos_, stop);
           pos_ = stop;
           if (pos_ == end_) {
@@ -527,7 +527,7 @@ void Tokenizer::run() {
       l_attribute_name:
         Piece& name = attributes_.back().name;
         for (;;) {
-          const char* stop = scan_class(pos_, end_, attribute_name_stops);
+          const char* stop = scan_name<'/', '>', '=', '"', '\'', '<'>(pos_, end_, attribute_name_stops);
           append_input(name, pos_, stop);
           pos_ = stop;
           if (pos_ == end_) {
@@ -974,7 +974,7 @@ void Tokenizer::run() {
 
       case State::DoctypeName: {  // tokenizer: "DOCTYPE name" state
         for (;;) {
-          const char* stop = scan_class(pos_, end_, doctype_name_stops);
+          const char* stop = scan_name<'>'>(pos_, end_, doctype_name_stops);
           append_input(doctype_name_, pos_, stop);
           pos_ = stop;
           if (pos_ == end_) {
