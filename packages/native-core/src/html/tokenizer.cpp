@@ -70,6 +70,53 @@ Tokenizer::Tokenizer(std::string_view input, Options options) : options_(options
   begin_ = input.data();
   end_ = begin_ + input.size();
   pos_ = begin_;
+  if (options_.on_error) find_stream_errors();
+}
+
+void Tokenizer::find_stream_errors() {
+  const auto* p = reinterpret_cast<const unsigned char*>(begin_);
+  const auto* end = reinterpret_cast<const unsigned char*>(end_);
+  auto add = [&](const unsigned char* at, ParseError e) {
+    stream_errors_.push_back({static_cast<std::size_t>(at - reinterpret_cast<const unsigned char*>(begin_)), e});
+  };
+  while (p != end) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      // C0 controls other than NUL and whitespace, and DEL
+      if ((c < 0x20 && c != 0 && c != '\t' && c != '\n' && c != '\f' && c != '\r') || c == 0x7F) {
+        add(p, ParseError::ControlCharacterInInputStream);
+      }
+      ++p;
+      continue;
+    }
+    // Decode one UTF-8 sequence; bytes that do not form one are passed over (the binding
+    // layer hands us valid UTF-8; anything else is only ever copied through).
+    std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (static_cast<std::size_t>(end - p) < n) n = 1;
+    char32_t cp = n == 4 ? c & 0x07 : n == 3 ? c & 0x0F : c & 0x1F;
+    for (std::size_t i = 1; i < n; ++i) {
+      if ((p[i] & 0xC0) != 0x80) {
+        n = 1;
+        break;
+      }
+      cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (n > 1) {
+      if (cp >= 0x80 && cp <= 0x9F) add(p, ParseError::ControlCharacterInInputStream);
+      else if (cp >= 0xD800 && cp <= 0xDFFF) add(p, ParseError::SurrogateInInputStream);
+      else if ((cp >= 0xFDD0 && cp <= 0xFDEF) || ((cp & 0xFFFE) == 0xFFFE && cp <= 0x10FFFF)) {
+        add(p, ParseError::NoncharacterInInputStream);
+      }
+    }
+    p += n;
+  }
+}
+
+void Tokenizer::report_stream_errors() {
+  const auto consumed = static_cast<std::size_t>(pos_ - begin_);  // the character under examination counts
+  while (next_stream_error_ < stream_errors_.size() && stream_errors_[next_stream_error_].offset <= consumed) {
+    options_.on_error(options_.error_context, stream_errors_[next_stream_error_++].error);
+  }
 }
 
 void Tokenizer::set_last_start_tag(std::string_view lowercase_name) {
@@ -215,7 +262,7 @@ bool Tokenizer::is_appropriate_end_tag() const noexcept {
   return !last_start_tag_.empty() && name == last_start_tag_;
 }
 
-void Tokenizer::report_end_tag_errors() const {
+void Tokenizer::report_end_tag_errors() {
   if (!attributes_.empty()) parse_error(ParseError::EndTagWithAttributes);
   if (self_closing_) parse_error(ParseError::EndTagWithTrailingSolidus);
 }
@@ -267,6 +314,7 @@ const Token& Tokenizer::next() {
   text_buffered_ = false;
   text_buf_.clear();
   run();
+  if (next_stream_error_ < stream_errors_.size()) report_stream_errors();
   const bool have_text = text_buffered_ ? !text_buf_.empty() : text_begin_ != text_end_;
   if (have_text) {  // characters first; the token that ended them comes on the next call
     reset(token_, TokenKind::Character);

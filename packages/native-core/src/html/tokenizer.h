@@ -227,7 +227,7 @@ class Tokenizer {
     }
     pending_ = Pending::Tag;
   }
-  void report_end_tag_errors() const;
+  void report_end_tag_errors();
   void emit_current_comment();
   void emit_current_doctype();
   void emit_eof();
@@ -239,9 +239,20 @@ class Tokenizer {
   void flush_input(const char* from, const char* to);
   [[nodiscard]] bool charref_in_attribute() const noexcept;
 
-  void parse_error(ParseError error) const {
-    if (options_.on_error) options_.on_error(options_.error_context, error);
+  void parse_error(ParseError error) {
+    if (!options_.on_error) return;
+    if (next_stream_error_ < stream_errors_.size()) report_stream_errors();
+    options_.on_error(options_.error_context, error);
   }
+  // Errors about the input itself (controls, noncharacters, surrogates) are found in
+  // one pass up front, only when someone listens, and reported once the tokenizer has
+  // consumed their character, so they interleave with the others in input order.
+  struct StreamError {
+    std::size_t offset;
+    ParseError error;
+  };
+  void find_stream_errors();
+  void report_stream_errors();
 
   Options options_;
   std::string normalized_;  // the input with newlines normalised, when it held a CR
@@ -285,6 +296,9 @@ class Tokenizer {
   char script_buf_[8] = {};
   std::uint8_t script_len_ = 0;
   std::uint32_t char_ref_code_ = 0;
+
+  std::vector<StreamError> stream_errors_;
+  std::size_t next_stream_error_ = 0;
 
   Pending pending_ = Pending::None;
   bool finished_ = false;  // EndOfFile was handed out

@@ -1043,9 +1043,9 @@ void Tokenizer::run() {
           ++pos_;
           state_ = is_public ? State::BeforeDoctypePublicIdentifier : State::BeforeDoctypeSystemIdentifier;
         } else if (c == '"' || c == '\'') {
-          ++pos_;
           parse_error(is_public ? ParseError::MissingWhitespaceAfterDoctypePublicKeyword
                                 : ParseError::MissingWhitespaceAfterDoctypeSystemKeyword);
+          ++pos_;
           if (is_public) {
             has_public_id_ = true;
             state_ = c == '"' ? State::DoctypePublicIdentifierDoubleQuoted : State::DoctypePublicIdentifierSingleQuoted;

@@ -191,6 +191,13 @@ TEST(HtmlTokenizer, ParseErrorsReachTheCallbackAndMayBeIgnored) {
                                                          ParseError::ControlCharacterReference}));
   EXPECT_EQ(errors_of("</a b>"), std::vector<ParseError>{ParseError::EndTagWithAttributes});
   EXPECT_TRUE(errors_of("<p class=x>ok</p>").empty());
+  // Errors about the input itself come in input order with the others.
+  EXPECT_EQ(errors_of("a\x01<\x7F"), (std::vector<ParseError>{ParseError::ControlCharacterInInputStream,
+                                                              ParseError::ControlCharacterInInputStream,
+                                                              ParseError::InvalidFirstCharacterOfTagName}));
+  EXPECT_EQ(errors_of("\xC2\x80 \xEF\xB7\x90 \xF4\x8F\xBF\xBF \xED\xA0\x80 \xFF"),
+            (std::vector<ParseError>{ParseError::ControlCharacterInInputStream, ParseError::NoncharacterInInputStream,
+                                     ParseError::NoncharacterInInputStream, ParseError::SurrogateInInputStream}));
   EXPECT_EQ(tokens("<a b b>"), "<a b=>");  // no callback: same tokens
   EXPECT_EQ(html::parse_error_code(ParseError::EofInScriptHtmlCommentLikeText), "eof-in-script-html-comment-like-text");
 }

@@ -1,13 +1,15 @@
 // html5lib_tokenizer: runs our tokenizer over html5lib-tests/tokenizer/*.test.
 //
-//   html5lib_tokenizer [html5lib-tests folder]
+//   html5lib_tokenizer [--errors] [html5lib-tests folder]
 //
 // The folder defaults to $NC_HTML5LIB_TESTS, else ../shared/html5lib-tests beside the
 // repository that holds the working directory. One case per test and initial state,
 // named "test3.test #7 (RCDATA state)" (#n counts the file's tests from 1). Tokens are
 // compared exactly, adjacent character tokens coalesced on both sides; parse error codes
-// are not compared. Cases that cannot run as written are counted as skipped, with the
-// reason. Exit code 1 when a case fails, 2 when the data is missing.
+// are not part of the verdict: their codes (in order, positions ignored) are checked
+// for information only, and --errors lists the cases where they differ. Cases that
+// cannot run as written are counted as skipped, with the reason. Exit code 1 when a
+// case fails, 2 when the data is missing.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -140,9 +142,13 @@ bool expected_tokens(const JsonValue& output, bool double_escaped, TokenList& li
 }
 
 void actual_tokens(const std::string& input, html::Tokenizer::State state, const std::string* last_start_tag,
-                   TokenList& list) {
+                   TokenList& list, std::vector<std::string>& errors) {
   html::Tokenizer::Options options;
   options.discard_bom = false;  // a BOM is the decoder's business; the tokenizer passes U+FEFF through
+  options.on_error = [](void* context, html::ParseError e) {
+    static_cast<std::vector<std::string>*>(context)->emplace_back(html::parse_error_code(e));
+  };
+  options.error_context = &errors;
   html::Tokenizer tokenizer(input, options);
   tokenizer.switch_to(state);
   if (last_start_tag) tokenizer.set_last_start_tag(*last_start_tag);
@@ -176,8 +182,8 @@ void actual_tokens(const std::string& input, html::Tokenizer::State state, const
   list.flush();
 }
 
-fs::path find_tests_folder(int argc, char** argv) {
-  if (argc > 1) return argv[1];
+fs::path find_tests_folder(const std::vector<std::string>& args) {
+  if (!args.empty()) return args[0];
   if (const char* env = std::getenv("NC_HTML5LIB_TESTS"); env && *env) return env;
   std::error_code ec;
   for (fs::path dir = fs::current_path(ec); !dir.empty(); dir = dir.parent_path()) {
@@ -190,7 +196,12 @@ fs::path find_tests_folder(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path root = find_tests_folder(argc, argv);
+  bool list_error_differences = false;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--errors") list_error_differences = true; else args.emplace_back(argv[i]);
+  }
+  const fs::path root = find_tests_folder(args);
   const fs::path folder = root / "tokenizer";
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
@@ -209,7 +220,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::size_t passed = 0, failed = 0, skipped = 0;
+  std::size_t passed = 0, failed = 0, skipped = 0, errors_same = 0, errors_differ = 0;
   std::map<std::string, std::pair<std::size_t, std::string>> skip_reasons;  // reason -> count, first case
   auto skip = [&](const std::string& reason, const std::string& name) {
     ++skipped;
@@ -291,7 +302,26 @@ int main(int argc, char** argv) {
           skip("lone surrogate in expected output (cannot be written as UTF-8)", name);
           continue;
         }
-        actual_tokens(input, found->state, last_start_tag, actual);
+        std::vector<std::string> errors;
+        actual_tokens(input, found->state, last_start_tag, actual, errors);
+        std::vector<std::string> expected_errors;
+        if (const JsonValue* list = test.find("errors")) {
+          for (const JsonValue& e : list->items) {
+            if (const JsonValue* code = e.find("code")) expected_errors.push_back(code->string);
+          }
+        }
+        if (errors == expected_errors) {
+          ++errors_same;
+        } else {
+          ++errors_differ;
+          if (list_error_differences) {
+            std::string want_e, got_e;
+            for (const auto& e : expected_errors) want_e += " " + e;
+            for (const auto& e : errors) got_e += " " + e;
+            std::printf("errors differ: %s\n  input:    %s\n  expected:%s\n  actual:  %s\n", name.c_str(),
+                        json_quoted(input).c_str(), want_e.c_str(), got_e.c_str());
+          }
+        }
         const std::string want = expected.joined(), got = actual.joined();
         if (want == got) {
           ++passed;
@@ -309,6 +339,8 @@ int main(int argc, char** argv) {
   for (const auto& [reason, info] : skip_reasons) {
     std::printf("  %zu x %s (first: %s)\n", info.first, reason.c_str(), info.second.c_str());
   }
+  std::printf("parse error codes (informational): %zu cases match, %zu differ%s\n", errors_same, errors_differ,
+              errors_differ && !list_error_differences ? " (--errors lists them)" : "");
   std::printf("tokenizer: %zu passed, %zu failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
 }
