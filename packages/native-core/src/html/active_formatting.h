@@ -1,7 +1,8 @@
 // active_formatting.h: the list of active formatting elements.
 // Entries are markers or elements with a copy of the token they were made for (name and
-// attributes), so "reconstruct the active formatting elements" and the adoption agency can
-// make them again. The list counts its entries per tag and per token signature, so the
+// attributes, kept by the builder in one append-only arena and referred to by index), so
+// "reconstruct the active formatting elements" and the adoption agency can make them
+// again. The list counts its entries per tag and per token signature, so the
 // common questions (is there an `a` after the last marker? could the Noah's Ark clause
 // apply?) are answered without walking a long list.
 #pragma once
@@ -15,10 +16,11 @@
 
 namespace html {
 
+// An attribute of a saved token: offsets into the builder's text arena.
 struct SavedAttribute {
-  std::string name;  // lowercase token name (formatting elements are HTML: no adjustment)
+  std::uint32_t name = 0, name_size = 0;  // lowercase token name (HTML: no adjustment)
+  std::uint32_t value = 0, value_size = 0;
   Atom atom = Atom::Unknown;
-  std::string value;
 };
 
 template <typename Handle>
@@ -28,7 +30,7 @@ struct FormattingEntry {
   std::uint32_t serial = 0;
   Atom atom = Atom::Unknown;
   std::uint64_t signature = 0;  // of tag and attributes, order-insensitive
-  std::vector<SavedAttribute> attributes;
+  std::uint32_t first_attribute = 0, attribute_count = 0;  // in the builder's saved attributes
 };
 
 template <typename Handle>

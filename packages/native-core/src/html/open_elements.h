@@ -12,6 +12,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -75,8 +76,7 @@ class OpenElements {
     entries_.pop_back();
     auto& keys = key_positions(e);
     keys[e.key].pop_back();
-    for (std::size_t c = 0; c < category_count; ++c)
-      if (e.categories & (1u << c)) by_category_[c].pop_back();
+    for (unsigned bits = e.categories; bits != 0; bits &= bits - 1) by_category_[std::countr_zero(bits)].pop_back();
     return e;
   }
 
@@ -155,8 +155,7 @@ class OpenElements {
     auto& keys = key_positions(e);
     if (keys.size() <= e.key) keys.resize(std::size_t(e.key) + 1);
     keys[e.key].push_back(pos);
-    for (std::size_t c = 0; c < category_count; ++c)
-      if (e.categories & (1u << c)) by_category_[c].push_back(pos);
+    for (unsigned bits = e.categories; bits != 0; bits &= bits - 1) by_category_[std::countr_zero(bits)].push_back(pos);
   }
   void rebuild() {
     for (auto& v : html_keys_) v.clear();

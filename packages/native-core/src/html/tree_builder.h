@@ -12,6 +12,7 @@
 // "in template") and tree_builder_foreign.h (the dispatcher and foreign content).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -94,6 +95,25 @@ inline const TokenAttribute* find_attribute(const Token& t, Atom atom) noexcept 
     if (a.atom == atom) return &a;
   return nullptr;
 }
+
+// The stack categories of each HTML element, by atom, worked out once at compile time.
+constexpr std::array<std::uint16_t, atom_count> make_html_categories() {
+  std::array<std::uint16_t, atom_count> table{};
+  for (std::size_t i = 0; i < atom_count; ++i) {
+    const Atom a = static_cast<Atom>(i);
+    std::uint16_t c = bit(Category::Html);
+    if (tags::default_scope.contains(a)) c |= bit(Category::DefaultBarrier);
+    if (a == Atom::Ol || a == Atom::Ul) c |= bit(Category::ListItemBarrier);
+    if (a == Atom::Button) c |= bit(Category::ButtonBarrier);
+    if (tags::table_scope.contains(a)) c |= bit(Category::TableBarrier);
+    if (tags::special.contains(a)) c |= bit(Category::Special);
+    if (tags::mode_anchors.contains(a)) c |= bit(Category::ModeAnchor);
+    if (!tags::closable_at_end.contains(a)) c |= bit(Category::NeedsEndTag);
+    table[i] = c;
+  }
+  return table;
+}
+inline constexpr std::array<std::uint16_t, atom_count> html_categories = make_html_categories();
 
 }  // namespace detail
 
@@ -199,7 +219,14 @@ class TreeBuilder {
   [[nodiscard]] Place appropriate_place(std::size_t target_index);
   void insert_at(const Place& place, const Handle& node);
   void insert_text_at(const Place& place, std::string_view text);
-  void insert_characters(std::string_view text) { insert_text_at(appropriate_place(), text); }
+  void insert_characters(std::string_view text) {
+    const Entry& target = open_.current();
+    if (!foster_parenting_ && !target.is_html(Atom::Template)) {
+      if (!text.empty()) sink_.append_text(target.node, text);  // the common case
+      return;
+    }
+    insert_text_at(appropriate_place(), text);
+  }
   void insert_comment(const Token& t) { insert_at(appropriate_place(), sink_.create_comment(t.data)); }
   Entry create_element(Namespace ns, Atom atom, std::string_view name, std::span<const TokenAttribute> attributes);
   Entry create_element_for_token(const Token& t, Namespace ns) {
@@ -264,6 +291,10 @@ class TreeBuilder {
   std::deque<std::string> name_storage_;
   std::unordered_map<std::string_view, NameKey> interned_;
   std::vector<Attribute> attribute_buffer_;
+  // Copies of the tokens of formatting elements: append-only, bounded by the input.
+  std::string saved_text_;
+  std::vector<SavedAttribute> saved_attributes_;
+  std::vector<TokenAttribute> recreated_attributes_;
 };
 
 // ---- driving ------------------------------------------------------------------------
@@ -606,16 +637,10 @@ typename TreeBuilder<Sink>::Entry TreeBuilder<Sink>::create_element(Namespace ns
     attribute_buffer_.push_back(attr);
   }
 
-  if (ns != Namespace::Html || !tags::closable_at_end.contains(atom)) e.categories |= bit(Category::NeedsEndTag);
+  if (ns != Namespace::Html) e.categories |= bit(Category::NeedsEndTag);
   switch (ns) {
     case Namespace::Html:
-      e.categories |= bit(Category::Html);
-      if (tags::default_scope.contains(atom)) e.categories |= bit(Category::DefaultBarrier);
-      if (atom == Atom::Ol || atom == Atom::Ul) e.categories |= bit(Category::ListItemBarrier);
-      if (atom == Atom::Button) e.categories |= bit(Category::ButtonBarrier);
-      if (tags::table_scope.contains(atom)) e.categories |= bit(Category::TableBarrier);
-      if (tags::special.contains(atom)) e.categories |= bit(Category::Special);
-      if (tags::mode_anchors.contains(atom)) e.categories |= bit(Category::ModeAnchor);
+      e.categories = detail::html_categories[std::size_t(atom)];
       flags.template_element = atom == Atom::Template;
       break;
     case Namespace::MathMl:
@@ -648,6 +673,13 @@ typename TreeBuilder<Sink>::Entry TreeBuilder<Sink>::create_element(Namespace ns
 template <TreeSink Sink>
 typename TreeBuilder<Sink>::Entry TreeBuilder<Sink>::insert_element(const Token& t, Namespace ns) {
   // "Insert a foreign element" (an HTML element when ns is Html): place, create, insert, push.
+  if (!foster_parenting_ && !open_.current().is_html(Atom::Template)) {  // the common case
+    const Handle parent = open_.current().node;
+    Entry e = create_element_for_token(t, ns);
+    sink_.append(parent, e.node);
+    push(e);
+    return e;
+  }
   const Place place = appropriate_place();
   Entry e = create_element_for_token(t, ns);
   insert_at(place, e.node);
@@ -716,23 +748,36 @@ void TreeBuilder<Sink>::push_formatting_element(const Entry& e, const Token& t) 
   entry.node = e.node;
   entry.serial = e.serial;
   entry.atom = e.atom;
+  entry.first_attribute = std::uint32_t(saved_attributes_.size());
+  entry.attribute_count = std::uint32_t(t.attributes.size());
   std::uint64_t attribute_sum = 0;
-  entry.attributes.reserve(t.attributes.size());
   for (const TokenAttribute& a : t.attributes) {
-    entry.attributes.push_back(SavedAttribute{std::string(a.name), a.atom, std::string(a.value)});
+    SavedAttribute saved;
+    saved.atom = a.atom;
+    saved.name = std::uint32_t(saved_text_.size());
+    saved.name_size = std::uint32_t(a.name.size());
+    saved_text_.append(a.name);
+    saved.value = std::uint32_t(saved_text_.size());
+    saved.value_size = std::uint32_t(a.value.size());
+    saved_text_.append(a.value);
+    saved_attributes_.push_back(saved);
     attribute_sum += detail::hash_text(a.value, detail::hash_text(a.name) ^ 0x9e3779b97f4a7c15ull);
   }
-  entry.signature = detail::hash_text(std::string_view(reinterpret_cast<const char*>(&e.atom), sizeof(e.atom)),
-                                      attribute_sum ^ (t.attributes.size() * 0x100000001b3ull));
+  entry.signature = (attribute_sum ^ (std::uint64_t(t.attributes.size()) * 0x100000001b3ull)) * 0x9e3779b97f4a7c15ull +
+                    std::uint64_t(e.atom);
 
   if (formatting_.count_of_signature(entry.signature) >= 3) {
+    auto name_of = [&](const SavedAttribute& a) { return std::string_view(saved_text_).substr(a.name, a.name_size); };
+    auto value_of = [&](const SavedAttribute& a) { return std::string_view(saved_text_).substr(a.value, a.value_size); };
     auto same = [&](const typename FormattingList::Entry& other) {
-      if (other.atom != entry.atom || other.attributes.size() != entry.attributes.size()) return false;
-      for (const SavedAttribute& a : entry.attributes) {
+      if (other.atom != entry.atom || other.attribute_count != entry.attribute_count) return false;
+      for (std::uint32_t i = 0; i < entry.attribute_count; ++i) {
+        const SavedAttribute& a = saved_attributes_[entry.first_attribute + i];
         bool found = false;
-        for (const SavedAttribute& b : other.attributes) {
-          if (a.name == b.name) {
-            found = a.value == b.value;
+        for (std::uint32_t j = 0; j < other.attribute_count; ++j) {
+          const SavedAttribute& b = saved_attributes_[other.first_attribute + j];
+          if (name_of(a) == name_of(b)) {
+            found = value_of(a) == value_of(b);
             break;
           }
         }
@@ -759,10 +804,14 @@ typename TreeBuilder<Sink>::Entry TreeBuilder<Sink>::recreate_formatting_element
                                                                                  const Place* place) {
   // An element for the token the entry was made for: same name, same attributes.
   const auto& saved = formatting_[list_index];
-  std::vector<TokenAttribute> attributes;
-  attributes.reserve(saved.attributes.size());
-  for (const SavedAttribute& a : saved.attributes) attributes.push_back(TokenAttribute{a.name, a.atom, a.value});
-  Entry e = create_element(Namespace::Html, saved.atom, atom_name(saved.atom), attributes);
+  recreated_attributes_.clear();
+  const std::string_view text = saved_text_;
+  for (std::uint32_t i = 0; i < saved.attribute_count; ++i) {
+    const SavedAttribute& a = saved_attributes_[saved.first_attribute + i];
+    recreated_attributes_.push_back(
+        TokenAttribute{text.substr(a.name, a.name_size), a.atom, text.substr(a.value, a.value_size)});
+  }
+  Entry e = create_element(Namespace::Html, saved.atom, atom_name(saved.atom), recreated_attributes_);
   if (place) insert_at(*place, e.node);
   return e;
 }

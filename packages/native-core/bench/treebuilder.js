@@ -1,0 +1,96 @@
+#!/usr/bin/env node
+// Whole-document parse throughput, side by side in one run: our parser (tokenizer + tree
+// builder, the program bench_treebuilder, into a counting sink and into the RecordingSink
+// that keeps the tree), parse5.parse and htmlparser2.parseDocument, over the pages of the
+// npm package htmlparser-benchmark. 1 MB = 10^6 bytes of UTF-8 input.
+//
+//   node bench/treebuilder.js [--seconds S] [--program path/to/bench_treebuilder]
+//
+// Every parser gets the same treatment: the pages are read once, one warm-up pass, then
+// whole passes over all pages until S seconds (default 3) have passed.
+'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const { pathToFileURL } = require('node:url');
+
+const packageRoot = path.resolve(__dirname, '..');
+const repoRoot = path.resolve(packageRoot, '..', '..');
+
+function option(name, fallback) {
+  const i = process.argv.indexOf(name);
+  return i >= 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
+}
+const seconds = Number(option('--seconds', '3'));
+
+function findProgram() {
+  const given = option('--program', process.env.NC_BENCH_TREEBUILDER);
+  if (given) return path.resolve(given);
+  for (const variant of ['Release', 'Debug', 'Asan']) {
+    const candidate = path.join(packageRoot, 'build', variant, 'bench_treebuilder');
+    if (fs.existsSync(candidate)) return candidate;
+  }
+  return null;
+}
+
+function pages() {
+  const pkg = require.resolve('htmlparser-benchmark/package.json', { paths: [repoRoot] });
+  const dir = path.join(path.dirname(pkg), 'files');
+  return fs.readdirSync(dir).filter((f) => f.endsWith('.html')).sort().map((f) => path.join(dir, f));
+}
+
+async function load(name) {
+  const entry = require.resolve(name, { paths: [repoRoot] });
+  return import(pathToFileURL(entry).href);
+}
+
+function measure(run, texts, bytes) {
+  for (const t of texts) run(t);  // warm-up
+  const start = process.hrtime.bigint();
+  let passes = 0;
+  let elapsed = 0;
+  do {
+    for (const t of texts) run(t);
+    passes++;
+    elapsed = Number(process.hrtime.bigint() - start) / 1e9;
+  } while (elapsed < seconds);
+  return { passes, mbps: (bytes * passes) / elapsed / 1e6 };
+}
+
+async function main() {
+  const files = pages();
+  const texts = files.map((f) => fs.readFileSync(f, 'utf8'));
+  const bytes = files.reduce((n, f) => n + fs.statSync(f).size, 0);
+  console.log(`pages: ${files.length} files, ${(bytes / 1e6).toFixed(1)} MB (htmlparser-benchmark)`);
+  const results = [];
+
+  const program = findProgram();
+  if (program) {
+    const out = execFileSync(program, ['--seconds', String(seconds), ...files], { encoding: 'utf8', maxBuffer: 1 << 24 });
+    const counting = /counting sink: .* ([0-9.]+) MB\/s/.exec(out);
+    const recording = /recording sink: .* ([0-9.]+) MB\/s/.exec(out);
+    if (!counting || !recording) throw new Error(`unexpected output of ${program}:\n${out}`);
+    results.push({ name: 'native-core (counting sink)', mbps: Number(counting[1]), ours: true });
+    results.push({ name: 'native-core (recording sink)', mbps: Number(recording[1]) });
+  } else {
+    console.log('bench_treebuilder not found: build first (npm run build -- --all) or pass --program');
+  }
+
+  const parse5 = await load('parse5');
+  results.push({ name: 'parse5.parse', ...measure((text) => parse5.parse(text), texts, bytes) });
+
+  const htmlparser2 = await load('htmlparser2');
+  results.push({ name: 'htmlparser2.parseDocument', ...measure((text) => htmlparser2.parseDocument(text), texts, bytes) });
+
+  const ours = results.find((r) => r.ours);
+  for (const r of results) {
+    let line = `${r.name.padEnd(30)} ${r.mbps.toFixed(1).padStart(8)} MB/s`;
+    if (ours && !r.name.startsWith('native-core')) line += `   (ours: ${(ours.mbps / r.mbps).toFixed(1)}x)`;
+    console.log(line);
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
