@@ -231,6 +231,8 @@ class Matcher {
 
 bool has_whitespace_token(std::string_view value, std::string_view token) {
   if (token.empty() || value.size() < token.size()) return false;
+  for (const char c : token)
+    if (is_space(c)) return false;  // tokens never hold whitespace (".a\20 b", "[t~='a b']")
   for (std::size_t at = value.find(token); at != std::string_view::npos; at = value.find(token, at + 1)) {
     const std::size_t end = at + token.size();
     if ((at == 0 || is_space(value[at - 1])) && (end == value.size() || is_space(value[end]))) return true;

@@ -28,6 +28,138 @@ bool is_descendant(const DocumentStore& store, NodeId node, NodeId root) {
   return false;
 }
 
+// "Is this candidate strictly below the root?" for a whole index list. Plain
+// upward walks while they stay cheap; once they have cost about one step per
+// slot (a very deep tree), a per-slot memo makes every later answer cost only
+// the part of the path not yet seen, so the list costs O(slots) at worst.
+class ContainmentTest {
+ public:
+  ContainmentTest(const DocumentStore& store, NodeId root)
+      : store_(store), root_(root.index), budget_(static_cast<std::int64_t>(store.slot_count()) + 64) {}
+
+  bool strictly_below(NodeId node) {
+    const std::uint32_t parent = store_.slot(node).parent;
+    if (parent == no_slot) return false;
+    if (memo_.empty()) {
+      for (std::uint32_t p = parent; p != no_slot; p = store_.slot(p).parent) {
+        if (p == root_) return true;
+        if (--budget_ < 0) break;
+      }
+      if (budget_ >= 0) return false;
+      memo_.assign(store_.slot_count(), Unknown);
+    }
+    return inclusive_inside(parent);
+  }
+  // What is left of the step budget, for the ordering pass to share.
+  std::int64_t work_left() const { return memo_.empty() ? budget_ : 0; }
+
+ private:
+  enum : std::uint8_t { Unknown, Inside, Outside };
+  bool inclusive_inside(std::uint32_t from) {
+    path_.clear();
+    std::uint8_t answer = Outside;
+    for (std::uint32_t p = from; p != no_slot; p = store_.slot(p).parent) {
+      if (p == root_) {
+        answer = Inside;
+        break;
+      }
+      if (memo_[p] != Unknown) {
+        answer = memo_[p];
+        break;
+      }
+      path_.push_back(p);
+    }
+    for (const std::uint32_t p : path_) memo_[p] = answer;
+    return answer == Inside;
+  }
+
+  const DocumentStore& store_;
+  std::uint32_t root_;
+  std::int64_t budget_;
+  std::vector<std::uint8_t> memo_;
+  std::vector<std::uint32_t> path_;
+};
+
+std::uint32_t depth_of(const DocumentStore& store, std::uint32_t n, std::int64_t& budget) {
+  std::uint32_t depth = 0;
+  for (std::uint32_t p = store.slot(n).parent; p != no_slot; p = store.slot(p).parent) ++depth;
+  budget -= depth;
+  return depth;
+}
+
+// -1 when x precedes y in document order, 1 when it follows, 0 when equal or
+// when the budget ran out (the caller then orders by a walk). Same tree assumed.
+int compare_order(const DocumentStore& store, std::uint32_t x, std::uint32_t y, std::int64_t& budget) {
+  if (x == y) return 0;
+  std::uint32_t dx = depth_of(store, x, budget), dy = depth_of(store, y, budget);
+  std::uint32_t a = x, b = y;
+  for (; dx > dy; --dx) a = store.slot(a).parent;
+  for (; dy > dx; --dy) b = store.slot(b).parent;
+  if (a == b) return x == a ? -1 : 1;  // one is an ancestor of the other
+  while (store.slot(a).parent != store.slot(b).parent) {
+    a = store.slot(a).parent;
+    b = store.slot(b).parent;
+    budget -= 2;
+  }
+  for (std::uint32_t s = store.slot(a).next_sibling; s != no_slot; s = store.slot(s).next_sibling) {
+    if (s == b) return -1;
+    if (--budget < 0) return 0;
+  }
+  return budget < 0 ? 0 : 1;
+}
+
+// Sorts nodes that all lie below `root` into document order and drops repeats
+// (an index list may name a node twice, e.g. an element carrying both "id" and
+// "ID" with one value). Index lists are usually in document order already, and
+// one cheap comparison per pair confirms it. Otherwise a short list is sorted by
+// comparisons and a long one, or one whose comparisons get expensive, is
+// ordered by one preorder pass over the root's subtree. The result is the
+// document-order sort with adjacent repeats removed, at O(slots) at worst.
+void put_in_document_order(const DocumentStore& store, NodeId root, std::vector<NodeId>& nodes, std::int64_t budget) {
+  if (nodes.size() <= 1) return;
+  bool ordered = true;
+  for (std::size_t i = 1; i < nodes.size() && budget >= 0; ++i) {
+    const int c = compare_order(store, nodes[i - 1].index, nodes[i].index, budget);
+    if (c > 0 || (c == 0 && nodes[i - 1] != nodes[i])) {
+      ordered = false;
+      break;
+    }
+  }
+  if (ordered && budget >= 0) {
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    return;
+  }
+  if (nodes.size() <= 32 && budget >= 0) {
+    // Insertion sort: stable, and it can give up cleanly when the budget runs out.
+    bool exhausted = false;
+    for (std::size_t i = 1; i < nodes.size() && !exhausted; ++i) {
+      for (std::size_t j = i; j > 0; --j) {
+        const int c = compare_order(store, nodes[j - 1].index, nodes[j].index, budget);
+        if (c == 0 && nodes[j - 1] != nodes[j]) {
+          exhausted = true;
+          break;
+        }
+        if (c <= 0) break;
+        std::swap(nodes[j - 1], nodes[j]);
+      }
+    }
+    if (!exhausted) {
+      nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+      return;
+    }
+  }
+  std::vector<bool> wanted(store.slot_count());
+  for (const NodeId n : nodes) wanted[n.index] = true;
+  nodes.clear();
+  (void)visit_descendants_until(store, root, [&](NodeId id) {
+    if (wanted[id.index]) {
+      nodes.push_back(id);
+      wanted[id.index] = false;
+    }
+    return Visit::Continue;
+  });
+}
+
 SelectorResult<std::vector<NodeId>> indexed_matches(const DocumentStore& store, NodeId root, const IndexedPath& path,
                                                     const ParsedSelector& selector) {
   return indexed_selector_matches_in_document_order(store, root, candidates_for(store, path),
@@ -95,16 +227,14 @@ SelectorResult<std::vector<NodeId>> indexed_selector_matches_in_document_order(c
   std::vector<NodeId> kept;
   if (candidates.empty()) return kept;  // without looking at the root
   const MatchContext context{root};
+  ContainmentTest inside(store, root);
   for (const NodeId candidate : candidates) {
     if (!store.is_valid(candidate)) return store_failure(StoreError::invalid_node(candidate));
     if (!store.is_valid(root)) return store_failure(StoreError::invalid_node(root));
-    if (is_descendant(store, candidate, root) && matches_simple_selector(store, candidate, selector, context))
+    if (inside.strictly_below(candidate) && matches_simple_selector(store, candidate, selector, context))
       kept.push_back(candidate);
   }
-  if (const auto sorted = store.sort_nodes_in_document_order(root, kept); !sorted) return store_failure(sorted.error());
-  // An index list may name a node twice (an element carrying both "id" and
-  // "ID" with one value); sorting put the repeats side by side.
-  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+  put_in_document_order(store, root, kept, inside.work_left());
   return kept;
 }
 
@@ -133,6 +263,22 @@ SelectorResult<std::optional<NodeId>> closest_with_parsed(const DocumentStore& s
   return std::nullopt;
 }
 
+namespace {
+
+// ":scope > x", ":scope > x + y" and the like can only match children of the scope.
+bool matches_children_only(const ParsedSelector& selector) {
+  for (const ComplexSelector& complex : selector.selectors) {
+    if (complex.size() < 2 || !is_lone_scope(complex[0].selector) || complex[1].combinator != Combinator::Child)
+      return false;
+    for (std::size_t i = 2; i < complex.size(); ++i)
+      if (complex[i].combinator != Combinator::NextSibling && complex[i].combinator != Combinator::SubsequentSibling)
+        return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool has_descendant_matching(const DocumentStore& store, NodeId element, const ParsedSelector& selector) {
   // The same answer as a first-match query below the element (an error counts
   // as no match). A short index list is checked directly, an empty one at once;
@@ -149,6 +295,11 @@ bool has_descendant_matching(const DocumentStore& store, NodeId element, const P
           return true;
       return false;
     }
+  }
+  if (matches_children_only(selector)) {
+    for (std::uint32_t c = store.slot(element).first_child; c != no_slot; c = store.slot(c).next_sibling)
+      if (matches_any_complex(store, id_at(c), selector, context)) return true;
+    return false;
   }
   bool found = false;
   const auto walked = visit_descendants_until(store, element, [&](NodeId id) {
