@@ -214,7 +214,7 @@ void Tokenizer::start_doctype() {
 // Duplicate attributes: the standard compares each finished name with the earlier ones.
 // A few are compared directly; past that a hash set keeps the check linear overall.
 bool Tokenizer::attribute_name_seen(std::string_view name) {
-  const std::size_t count = attributes_.size() - 1;  // the new attribute is last
+  const std::size_t count = attribute_count_ - 1;  // the new attribute is last
   if (count < linear_duplicate_check_limit) {
     for (std::size_t i = 0; i < count; ++i) {
       if (!attributes_[i].dropped && view(attributes_[i].name) == name) return true;
@@ -263,7 +263,7 @@ bool Tokenizer::is_appropriate_end_tag() const noexcept {
 }
 
 void Tokenizer::report_end_tag_errors() {
-  if (!attributes_.empty()) parse_error(ParseError::EndTagWithAttributes);
+  if (attribute_count_ != 0) parse_error(ParseError::EndTagWithAttributes);
   if (self_closing_) parse_error(ParseError::EndTagWithTrailingSolidus);
 }
 
@@ -279,11 +279,11 @@ bool Tokenizer::charref_in_attribute() const noexcept {
 }
 
 void Tokenizer::flush_input(const char* from, const char* to) {
-  if (charref_in_attribute()) append_input(attributes_.back().value, from, to); else emit_text(from, to);
+  if (charref_in_attribute()) append_input(current_attribute().value, from, to); else emit_text(from, to);
 }
 
 void Tokenizer::flush_code_point(char32_t c) {
-  if (charref_in_attribute()) append_code_point(attributes_.back().value, c); else emit_code_point(c);
+  if (charref_in_attribute()) append_code_point(current_attribute().value, c); else emit_code_point(c);
 }
 
 // ---- hand-off ------------------------------------------------------------------------
@@ -332,15 +332,17 @@ const Token& Tokenizer::deliver_pending() {
       token_.name = view(tag_name_);
       token_.atom = tag_atom_;
       token_.self_closing = self_closing_;
-      token_attributes_.clear();
-      if (!end_tag_) {
-        for (const PendingAttribute& a : attributes_) {
+      if (!end_tag_ && attribute_count_ != 0) {
+        if (token_attributes_.size() < attribute_count_) token_attributes_.resize(attribute_count_);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < attribute_count_; ++i) {
+          const PendingAttribute& a = attributes_[i];
           if (a.dropped) continue;
           const std::string_view name = view(a.name);
-          token_attributes_.push_back({name, lookup_atom(name), view(a.value)});
+          token_attributes_[n++] = {name, lookup_atom(name), view(a.value)};
         }
+        token_.attributes = std::span<const TokenAttribute>(token_attributes_.data(), n);
       }
-      token_.attributes = token_attributes_;
       break;
     }
     case Pending::Comment:

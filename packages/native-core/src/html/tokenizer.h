@@ -203,15 +203,21 @@ class Tokenizer {
     tag_name_ = {};
     end_tag_ = end_tag;
     self_closing_ = false;
-    attributes_.clear();
+    attribute_count_ = 0;
     attribute_set_live_ = false;
   }
-  void start_attribute() { attributes_.emplace_back(); }
+  // The attribute list keeps its elements between tags; only the count restarts, which
+  // spares a branchy clear() per tag.
+  void start_attribute() {
+    if (attribute_count_ == attributes_.size()) attributes_.emplace_back(); else attributes_[attribute_count_] = {};
+    ++attribute_count_;
+  }
+  [[nodiscard]] PendingAttribute& current_attribute() noexcept { return attributes_[attribute_count_ - 1]; }
   void finish_attribute_name() {
-    if (attributes_.size() == 1) return;  // nothing to repeat
-    if (attribute_name_seen(view(attributes_.back().name))) {
+    if (attribute_count_ == 1) return;  // nothing to repeat
+    if (attribute_name_seen(view(current_attribute().name))) {
       parse_error(ParseError::DuplicateAttribute);
-      attributes_.back().dropped = true;
+      current_attribute().dropped = true;
     }
   }
   [[nodiscard]] bool attribute_name_seen(std::string_view name);
@@ -219,7 +225,7 @@ class Tokenizer {
   void start_doctype();
   [[nodiscard]] bool end_tag_name_state(State fallback);
   void emit_current_tag() {
-    if (end_tag_ && (self_closing_ || !attributes_.empty())) report_end_tag_errors();
+    if (end_tag_ && (self_closing_ || attribute_count_ != 0)) report_end_tag_errors();
     tag_atom_ = lookup_atom(view(tag_name_));
     if (!end_tag_) {
       last_start_atom_ = tag_atom_;
@@ -279,7 +285,8 @@ class Tokenizer {
   Atom tag_atom_ = Atom::Unknown;
   bool end_tag_ = false;
   bool self_closing_ = false;
-  std::vector<PendingAttribute> attributes_;
+  std::vector<PendingAttribute> attributes_;  // the first attribute_count_ belong to the tag
+  std::size_t attribute_count_ = 0;
   // Attribute names of the current tag, hashed once the tag has many attributes, so that
   // duplicate detection stays linear. Slots of older tags are told apart by their stamp.
   std::vector<SetSlot> attribute_set_;

@@ -516,7 +516,7 @@ void Tokenizer::run() {
         start_attribute();
         if (*pos_ == '=') {
           parse_error(ParseError::UnexpectedEqualsSignBeforeAttributeName);
-          append_input(attributes_.back().name, pos_, pos_ + 1);
+          append_input(current_attribute().name, pos_, pos_ + 1);
           ++pos_;
         }
         state_ = State::AttributeName;
@@ -525,7 +525,7 @@ void Tokenizer::run() {
 
       case State::AttributeName: {  // tokenizer: "attribute name" state
       l_attribute_name:
-        Piece& name = attributes_.back().name;
+        Piece& name = current_attribute().name;
         for (;;) {
           const char* stop = scan_name<'/', '>', '=', '"', '\'', '<'>(pos_, end_, attribute_name_stops);
           append_input(name, pos_, stop);
@@ -617,7 +617,7 @@ void Tokenizer::run() {
       l_attribute_value_quoted:
         const bool double_quoted = state_ == State::AttributeValueDoubleQuoted;
         const char quote = double_quoted ? '"' : '\'';
-        Piece& value = attributes_.back().value;
+        Piece& value = current_attribute().value;
         for (;;) {
           const char* stop = double_quoted ? scan_to<'"', '&', 0>(pos_, end_) : scan_to<'\'', '&', 0>(pos_, end_);
           append_input(value, pos_, stop);
@@ -645,7 +645,7 @@ void Tokenizer::run() {
 
       case State::AttributeValueUnquoted: {  // tokenizer: "attribute value (unquoted)" state
       l_attribute_value_unquoted:
-        Piece& value = attributes_.back().value;
+        Piece& value = current_attribute().value;
         for (;;) {
           const char* stop = scan_class(pos_, end_, unquoted_value_stops);
           append_input(value, pos_, stop);
