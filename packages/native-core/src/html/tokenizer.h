@@ -123,7 +123,15 @@ class Tokenizer {
   const Token& next();
 
   // Used by the tree builder after <title>, <textarea>, <style>, <script>, <plaintext>...
-  void switch_to(State state) noexcept { state_ = state; }
+  // Meant for the states a tree builder selects between tokens (data, RCDATA, RAWTEXT,
+  // script data, PLAINTEXT; CDATA section for tests). Any other state, which would resume
+  // in the middle of a token that was never started, is taken as the data state.
+  void switch_to(State state) noexcept {
+    const bool between_tokens = state == State::Data || state == State::Rcdata || state == State::Rawtext ||
+                                state == State::ScriptData || state == State::Plaintext ||
+                                state == State::CdataSection;
+    state_ = between_tokens ? state : State::Data;
+  }
   [[nodiscard]] State state() const noexcept { return state_; }
 
   // For the "appropriate end tag token" test (also the fragment context's name).
@@ -195,7 +203,7 @@ class Tokenizer {
   void append_bytes(Piece& piece, std::string_view bytes);
   void append_lowercased(Piece& piece, const char* from, const char* to);
   void append_code_point(Piece& piece, char32_t c);
-  void append_literal(Piece& piece, const char* at, std::string_view text);
+  void append_literal(Piece& piece, std::size_t back, std::string_view text);
   void to_buffer(Piece& piece);
 
   void start_tag(bool end_tag) {

@@ -800,7 +800,7 @@ void Tokenizer::run() {
           state_ = State::Data;
           return emit_current_comment();
         } else {
-          append_literal(comment_, pos_ - 1, "-");
+          append_literal(comment_, 1, "-");
           state_ = State::Comment;
         }
         break;
@@ -880,7 +880,7 @@ void Tokenizer::run() {
           state_ = State::CommentEnd;
           goto l_comment_end;
         } else {
-          append_literal(comment_, pos_ - 1, "-");
+          append_literal(comment_, 1, "-");
           state_ = State::Comment;
           goto l_comment;
         }
@@ -906,9 +906,9 @@ void Tokenizer::run() {
           ++pos_;
           // The dash that goes into the data is the first of the three, which keeps the
           // data one slice when it ends in dashes.
-          append_literal(comment_, pos_ - 3, "-");
+          append_literal(comment_, 3, "-");
         } else {
-          append_literal(comment_, pos_ - 2, "--");
+          append_literal(comment_, 2, "--");
           state_ = State::Comment;
         }
         break;
@@ -922,7 +922,7 @@ void Tokenizer::run() {
         }
         if (*pos_ == '-') {
           ++pos_;
-          append_literal(comment_, pos_ - 4, "--!");
+          append_literal(comment_, 4, "--!");
           state_ = State::CommentEndDash;
         } else if (*pos_ == '>') {
           ++pos_;
@@ -930,7 +930,7 @@ void Tokenizer::run() {
           state_ = State::Data;
           return emit_current_comment();
         } else {
-          append_literal(comment_, pos_ - 3, "--!");
+          append_literal(comment_, 3, "--!");
           state_ = State::Comment;
         }
         break;

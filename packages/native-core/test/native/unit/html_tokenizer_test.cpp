@@ -162,6 +162,10 @@ TEST(HtmlTokenizer, TreeBuilderSwitchesStateAfterAStartTag) {
   EXPECT_EQ(first.atom, Atom::Title);
   tokenizer.switch_to(State::Rcdata);
   EXPECT_EQ(describe(tokenizer), "T(a<b>&)</title><p>");
+  // A state that only exists inside a token cannot be entered from outside: it would
+  // look back at characters that were never read.
+  EXPECT_EQ(tokens("-->", State::CommentEnd), "T(-->)");
+  EXPECT_EQ(tokens("x", State::EndTagOpen), "T(x)");
 }
 
 TEST(HtmlTokenizer, AppropriateEndTagFollowsTheLastStartTag) {
