@@ -100,16 +100,17 @@ struct Links {
   }
 };
 
-// A map from slot index to a 32-bit value, `absent` when unset. Dense (one entry
-// per slot) when the expected keys are a good share of the store or the store is
-// small; otherwise an open-addressing hash table that grows with its contents,
-// so a short list in a large document costs nothing in proportion to the document.
+// A map from slot index to a 32-bit value, `absent` when unset. Starts as an
+// open-addressing hash table sized for the expected keys, so a short list in a
+// large document costs nothing in proportion to the document, and turns into a
+// dense array (one entry per slot) once the keys are a good share of the store,
+// where the array is both smaller and faster. Small stores use the array at once.
 class SlotTable {
  public:
   static constexpr std::uint32_t absent = no_slot;
 
-  SlotTable(std::size_t slot_count, std::size_t expected_keys) {
-    if (slot_count <= 1024 || expected_keys * 16 >= slot_count) {
+  SlotTable(std::size_t slot_count, std::size_t expected_keys) : slot_count_(slot_count) {
+    if (dense_is_better(expected_keys)) {
       dense_.assign(slot_count, absent);
       return;
     }
@@ -131,7 +132,14 @@ class SlotTable {
       dense_[key] = value;
       return;
     }
-    if ((count_ + 1) * 2 > keys_.size()) rehash(keys_.size() * 2);
+    if ((count_ + 1) * 2 > keys_.size()) {
+      if (dense_is_better(count_ + 1)) {
+        go_dense();
+        dense_[key] = value;
+        return;
+      }
+      rehash(keys_.size() * 2);
+    }
     std::size_t i = home(key);
     while (keys_[i] != no_slot && keys_[i] != key) i = (i + 1) & mask_;
     if (keys_[i] == no_slot) ++count_;
@@ -139,7 +147,39 @@ class SlotTable {
     values_[i] = value;
   }
 
+  void erase(std::uint32_t key) {
+    if (!dense_.empty()) {
+      dense_[key] = absent;
+      return;
+    }
+    std::size_t i = home(key);
+    while (keys_[i] != key) {
+      if (keys_[i] == no_slot) return;
+      i = (i + 1) & mask_;
+    }
+    // Backward-shift deletion: pull later entries of the probe run into the
+    // hole unless their home lies cyclically after the hole.
+    for (std::size_t j = (i + 1) & mask_; keys_[j] != no_slot; j = (j + 1) & mask_) {
+      const std::size_t k = home(keys_[j]);
+      const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+      if (stays) continue;
+      keys_[i] = keys_[j];
+      values_[i] = values_[j];
+      i = j;
+    }
+    keys_[i] = no_slot;
+    --count_;
+  }
+
  private:
+  [[nodiscard]] bool dense_is_better(std::size_t keys) const { return slot_count_ <= 1024 || keys * 16 >= slot_count_; }
+  void go_dense() {
+    dense_.assign(slot_count_, absent);
+    for (std::size_t i = 0; i < keys_.size(); ++i)
+      if (keys_[i] != no_slot) dense_[keys_[i]] = values_[i];
+    keys_ = {};
+    values_ = {};
+  }
   [[nodiscard]] std::size_t home(std::uint32_t key) const {
     return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> shift_);
   }
@@ -155,6 +195,7 @@ class SlotTable {
       if (old_keys[i] != no_slot) set(old_keys[i], old_values[i]);
   }
 
+  std::size_t slot_count_;
   std::vector<std::uint32_t> dense_;
   std::vector<std::uint32_t> keys_, values_;
   std::size_t mask_ = 0;
@@ -166,12 +207,12 @@ class SlotTable {
 // node as the pre-pass advances. Moving costs the steps from the new node up to
 // the path plus the entries dropped, so along an ordered list every node is
 // pushed about once: the per-pair path comparison becomes amortised O(1)
-// instead of two full paths per pair. Positions live in a SlotTable; a popped
-// node keeps its stale entry, recognised because the path no longer holds it there.
+// instead of two full paths per pair. Positions live in a SlotTable that holds
+// the path's nodes only, so it stays as small as the path is long.
 class ScopePath {
  public:
-  ScopePath(const DocumentStore& store, NodeId scope, std::size_t expected)
-      : links_{store}, scope_(scope), position_(store.slot_count(), expected) {}
+  // The table starts small whatever the list's length: it holds one path.
+  ScopePath(const DocumentStore& store, NodeId scope) : links_{store}, scope_(scope), position_(store.slot_count(), 32) {}
 
   // Makes the path end at `x`; HierarchyRequest when `x` lies outside the scope.
   [[nodiscard]] StoreResult<void> move_to(std::uint32_t x) {
@@ -207,13 +248,14 @@ class ScopePath {
     }
     for (std::uint32_t v = i;;) {
       const std::uint32_t at = position_.find(v);
-      if (at < path_.size() && path_[at] == v) return at;
+      if (at != SlotTable::absent) return at;
       branch_.push_back(v);
       v = links_.parent(v);
       if (v == no_slot) return std::nullopt;
     }
   }
   void adopt(std::uint32_t meet) {
+    for (std::size_t k = meet + 1; k < path_.size(); ++k) position_.erase(path_[k]);
     path_.resize(meet + 1);
     for (auto it = branch_.rbegin(); it != branch_.rend(); ++it) {
       position_.set(*it, static_cast<std::uint32_t>(path_.size()));
@@ -244,7 +286,7 @@ StoreResult<bool> list_in_order(const DocumentStore& store, NodeId scope, const 
       if (!links.sibling_before(x.index, y.index)) return false;
       continue;
     }
-    if (!path) path.emplace(store, scope, nodes.size());
+    if (!path) path.emplace(store, scope);
     NC_TRY_VOID(path->move_to(x.index));
     if (!NC_TRY(path->advance_to(y.index))) return false;
   }
@@ -570,7 +612,7 @@ StoreResult<void> DocumentStore::sort_nodes_in_document_order(NodeId scope, std:
   if (NC_TRY(list_in_order(*this, scope, nodes))) return {};
   const std::size_t n = slots_.size();
   if (n > 1024 && nodes.size() * 16 < n) {
-    if (NC_TRY(sort_by_path_union(*this, scope, nodes, n / 4))) return {};
+    if (NC_TRY(sort_by_path_union(*this, scope, nodes, n / 8))) return {};
   }
   return sort_by_subtree_walk(*this, scope, nodes);
 }
