@@ -157,7 +157,6 @@ class Tokenizer {
   struct PendingAttribute {
     Piece name;
     Piece value;
-    Atom atom = Atom::Unknown;
     bool dropped = false;  // a duplicate: parsed, then left out
   };
   enum class Pending : std::uint8_t { None, Tag, Comment, Doctype, EndOfFile };
