@@ -276,6 +276,17 @@ TEST(HtmlTokenizerHostile, AMegabyteOfCommentOpenings) {
   EXPECT_EQ(tokens(repeat("<!", n)), "C(" + repeat("<!", n - 1) + ")");  // one bogus comment to the end
 }
 
+TEST(HtmlTokenizerHostile, AMegabyteOfRepeatedMarkup) {
+  const std::size_t n = megabyte / 4;
+  EXPECT_EQ(tokens(std::string(megabyte, '<')), "T(" + std::string(megabyte, '<') + ")");
+  EXPECT_EQ(tokens(repeat("</", n)), "C(" + repeat("</", n - 1) + ")");  // one bogus comment
+  EXPECT_EQ(tokens("<a" + std::string(megabyte, '/') + ">"), "<a/>");
+  EXPECT_EQ(tokens("<!--" + repeat("--!", n) + "-->"), "C(" + repeat("--!", n) + ")");
+  EXPECT_EQ(tokens("<!--" + std::string(megabyte, '-') + ">"), "C(" + std::string(megabyte - 2, '-') + ")");
+  EXPECT_EQ(tokens(repeat("</x", n), State::Rcdata, "title"), "T(" + repeat("</x", n) + ")");
+  EXPECT_EQ(tokens(repeat("&#1;", n)), "T(" + repeat("\x01", n) + ")");
+}
+
 TEST(HtmlTokenizerHostile, HugeNamesValuesAndReferences) {
   const std::string big(megabyte, 'x');
   EXPECT_EQ(tokens("<a b=\"" + big + "\">"), "<a b=" + big + ">");
