@@ -151,6 +151,7 @@ const cases = [
   // appendDocumentFragment / insertDocumentFragment
   ['append a fragment\'s children', (d, n) => d.appendDocumentFragment(n.div, n.f), ok(true, '#document(HTML(HEAD BODY(P(A B C) DIV(D(E) F1 F2)))) ; X(Y) ; #document-fragment ; #document-fragment')],
   ['insert a fragment\'s children in the middle', (d, n) => d.insertDocumentFragment(n.p, n.f, n.b), ok(true, '#document(HTML(HEAD BODY(P(A F1 F2 B C) DIV(D(E))))) ; X(Y) ; #document-fragment ; #document-fragment')],
+  ['insert a fragment\'s children before the last child', (d, n) => d.insertDocumentFragment(n.p, n.f, n.c), ok(true, '#document(HTML(HEAD BODY(P(A B F1 F2 C) DIV(D(E))))) ; X(Y) ; #document-fragment ; #document-fragment')],
   ['insert a fragment\'s children first', (d, n) => d.insertDocumentFragment(n.p, n.f, n.a), ok(true, '#document(HTML(HEAD BODY(P(F1 F2 A B C) DIV(D(E))))) ; X(Y) ; #document-fragment ; #document-fragment')],
   ['insert a fragment\'s children without reference', (d, n) => d.insertDocumentFragment(n.a, n.f, null), ok(true, '#document(HTML(HEAD BODY(P(A(F1 F2) B C) DIV(D(E))))) ; X(Y) ; #document-fragment ; #document-fragment')],
   ['insert an empty fragment', (d, n) => d.insertDocumentFragment(n.p, n.g, null), ok(false, BEFORE)],
@@ -242,4 +243,168 @@ test('appending fresh elements to a million-deep chain and moving a subtree into
   assert.equal(doc.parentNode(sub), deepest, 'the refused list moved nothing');
   assert.equal(doc.replaceChildren(deepest, [doc.createTextNode('x'), sub]), true);
   assert.equal(dump(doc, deepest), 'I("x" SUB("s"))');
+});
+
+// A plain model of the hierarchy rules, run beside the store on random operations:
+// results, errors and every child list must agree after each step.
+test('random operations agree with a model of the hierarchy rules', () => {
+  let seed = 12345; // mulberry32
+  const random = (n) => {
+    seed = (seed + 0x6d2b79f5) | 0;
+    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) % n;
+  };
+  const doc = new NativeDocument();
+  const model = new Map(); // id -> { kind, parent, children }
+  const add = (id, kind, parent = null) => {
+    model.set(id, { kind, parent, children: [] });
+    if (parent !== null) model.get(parent).children.push(id);
+  };
+  add(doc.documentNode(), 9);
+  add(doc.documentElement(), 1, doc.documentNode());
+  add(doc.head(), 1, doc.documentElement());
+  add(doc.body(), 1, doc.documentElement());
+  for (let i = 0; i < 14; i++) add(doc.createElement(`e${i}`), 1);
+  for (let i = 0; i < 4; i++) add(doc.createTextNode(`t${i}`), 3);
+  for (let i = 0; i < 3; i++) add(doc.createDocumentFragment(), 11);
+  add(doc.createComment('c'), 8);
+  const ids = [...model.keys()];
+  const pick = () => (random(40) === 0 ? MISSING : ids[random(ids.length)]);
+  const pickList = () => Array.from({ length: random(4) }, pick);
+
+  const INV = (id) => `invalid node id ${id}`;
+  const IP = (id) => `invalid parent ${id}`;
+  const HR = 'hierarchy';
+  const check = (id) => {
+    if (!model.has(id)) throw INV(id);
+  };
+  const checkParent = (p) => {
+    check(p);
+    if (![1, 9, 11].includes(model.get(p).kind)) throw IP(p);
+  };
+  const ancestorRule = (c, p) => {
+    for (let a = p; a !== null; a = model.get(a).parent) if (a === c) throw HR;
+  };
+  const detach = (c) => {
+    const node = model.get(c);
+    if (node.parent === null) return;
+    const list = model.get(node.parent).children;
+    list.splice(list.indexOf(c), 1);
+    node.parent = null;
+  };
+  const link = (p, c, before = null) => {
+    detach(c);
+    const list = model.get(p).children;
+    list.splice(before === null ? list.length : list.indexOf(before), 0, c);
+    model.get(c).parent = p;
+  };
+  const insertBefore = (p, c, r) => {
+    checkParent(p);
+    check(c);
+    ancestorRule(c, p);
+    if (r === null) return link(p, c), c;
+    if (r === c) {
+      if (model.get(c).parent === p) return c;
+      throw HR;
+    }
+    check(r);
+    if (model.get(r).parent !== p) throw HR;
+    link(p, c, r);
+    return c;
+  };
+  const ops = [
+    () => {
+      const frags = ids.filter((id) => model.get(id).kind === 11);
+      const [p, c] = [random(3) ? pick() : frags[random(frags.length)], pick()];
+      return ['appendChild', [p, c], () => insertBefore(p, c, null)];
+    },
+    () => {
+      const [p, c] = [pick(), pick()];
+      const kids = model.get(p)?.children ?? [];
+      const r = random(3) === 0 ? null : random(4) === 0 || !kids.length ? pick() : kids[random(kids.length)];
+      return ['insertBefore', [p, c, r], () => insertBefore(p, c, r)];
+    },
+    () => {
+      const c = pick();
+      const p = random(4) ? (model.get(c)?.parent ?? pick()) : pick();
+      return ['removeChild', [p, c], () => {
+        check(c);
+        if (model.get(c).parent !== p) throw HR;
+        detach(c);
+        return c;
+      }];
+    },
+    () => {
+      const o = pick();
+      const p = random(4) ? (model.get(o)?.parent ?? pick()) : pick();
+      const n = random(8) ? pick() : o;
+      return ['replaceChild', [p, n, o], () => {
+        check(o);
+        if (model.get(o).parent !== p) throw HR;
+        if (n === o) return o;
+        insertBefore(p, n, o);
+        detach(o);
+        return o;
+      }];
+    },
+    () => { const p = pick(); return ['clearChildren', [p], () => { checkParent(p); [...model.get(p).children].forEach(detach); return undefined; }]; },
+    () => {
+      const [p, list] = [pick(), pickList()];
+      return ['appendChildren', [p, list], () => {
+        if (!list.length) return false;
+        checkParent(p);
+        for (const c of list) check(c), ancestorRule(c, p);
+        for (const c of list) link(p, c);
+        return true;
+      }];
+    },
+    () => {
+      const [p, list] = [pick(), pickList()];
+      return ['replaceChildren', [p, list], () => {
+        checkParent(p);
+        for (const c of list) check(c), ancestorRule(c, p);
+        const had = model.get(p).children.length > 0;
+        [...model.get(p).children].forEach(detach);
+        for (const c of list) link(p, c);
+        return list.length ? true : had;
+      }];
+    },
+    () => {
+      const [p, g] = [pick(), pick()];
+      const kids = model.get(p)?.children ?? [];
+      const r = random(3) === 0 ? null : random(4) === 0 || !kids.length ? pick() : kids[random(kids.length)];
+      return ['insertDocumentFragment', [p, g, r], () => {
+        checkParent(p);
+        check(g);
+        if (model.get(g).kind !== 11) throw IP(g);
+        ancestorRule(g, p);
+        if (!model.get(g).children.length) return false;
+        if (r !== null) {
+          check(r);
+          if (model.get(r).parent !== p) throw HR;
+        }
+        for (const c of [...model.get(g).children]) link(p, c, r);
+        return true;
+      }];
+    },
+  ];
+  const storeError = (e) => {
+    const m = /^invalid (parent )?node id NodeId \{ index: (\d+), generation: 1 \}$/.exec(e.message);
+    if (m) return `${m[1] ? 'invalid parent' : 'invalid node id'} ${BASE + Number(m[2])}`;
+    if (e.message === 'operation would create an invalid DOM hierarchy') return HR;
+    throw e;
+  };
+  for (let step = 0; step < 4000; step++) {
+    const [method, args, run] = ops[random(ops.length)]();
+    let expected, actual;
+    try { expected = run(); } catch (e) { expected = `error: ${e}`; }
+    try { actual = doc[method](...args); } catch (e) { actual = `error: ${storeError(e)}`; }
+    assert.equal(actual, expected, `step ${step}: ${method}(${args.map((a) => JSON.stringify(a)).join(', ')})`);
+    for (const [id, node] of model) {
+      assert.deepEqual(doc.childNodes(id), node.children, `step ${step}: children of ${id}`);
+      assert.equal(doc.parentNode(id), node.parent, `step ${step}: parent of ${id}`);
+    }
+  }
+  for (const id of ids) checkLinks(doc, id);
 });

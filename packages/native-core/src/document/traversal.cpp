@@ -35,17 +35,16 @@ struct Links {
   std::uint32_t next(std::uint32_t i) const { return store.slot(i).next_sibling; }
   std::uint32_t previous(std::uint32_t i) const { return store.slot(i).previous_sibling; }
   std::uint32_t first_child(std::uint32_t i) const { return store.slot(i).first_child; }
-  bool is_element(std::uint32_t i) const { return store.slot(i).kind == NodeKind::Element; }
 
-  // Steps from `i` up to the root of its tree.
-  std::uint32_t depth(std::uint32_t i) const {
-    std::uint32_t d = 0;
-    for (std::uint32_t p = parent(i); p != no_slot; p = parent(p)) ++d;
-    return d;
-  }
-  std::uint32_t root(std::uint32_t i) const {
-    for (std::uint32_t p = parent(i); p != no_slot; p = parent(p)) i = p;
-    return i;
+  // The root of `i`'s tree, and the steps up to it.
+  struct Climb {
+    std::uint32_t root;
+    std::uint32_t depth;
+  };
+  Climb climb(std::uint32_t i) const {
+    std::uint32_t depth = 0;
+    for (std::uint32_t p = parent(i); p != no_slot; p = parent(p), ++depth) i = p;
+    return {i, depth};
   }
   std::uint32_t lift(std::uint32_t i, std::uint32_t steps) const {
     for (; steps > 0; --steps) i = parent(i);
@@ -392,10 +391,7 @@ StoreResult<bool> sort_by_path_union(const DocumentStore& store, NodeId scope, s
   for (std::uint32_t u = 1; u < units.size(); ++u) ++units[units[u].parent].children;
   for (std::uint32_t u = 0; u < units.size(); ++u) {
     Unit& p = units[u];
-    if (p.children == 0) continue;
-    if (p.children == 1) {
-      continue;  // linked below
-    }
+    if (p.children < 2) continue;  // a lone child is linked below, without a walk
     std::uint32_t found = 0, last = no_slot;
     for (std::uint32_t c = links.first_child(p.slot); found < p.children; c = links.next(c)) {
       if (++steps > budget) return false;
@@ -530,7 +526,7 @@ StoreResult<bool> DocumentStore::contains(NodeId node, NodeId other) const {
 
 StoreResult<bool> DocumentStore::is_connected(NodeId node) const {
   NC_TRY_VOID(validate(node));
-  return id_at(Links{*this}.root(node.index)) == document_;
+  return id_at(Links{*this}.climb(node.index).root) == document_;
 }
 
 StoreResult<std::int32_t> DocumentStore::compare_document_position(NodeId node, NodeId other) const {
@@ -539,15 +535,13 @@ StoreResult<std::int32_t> DocumentStore::compare_document_position(NodeId node, 
   if (node == other) return 0;
   const Links links{*this};
   // One climb per node gives both its root and its depth; the containment and
-  // order tests that follow work from the depths instead of walking again.
-  std::uint32_t dn = 0, dnode_root = node.index;
-  for (std::uint32_t p = slots_[node.index].parent; p != no_slot; p = slots_[p].parent, ++dn) dnode_root = p;
-  std::uint32_t doth = 0, other_root = other.index;
-  for (std::uint32_t p = slots_[other.index].parent; p != no_slot; p = slots_[p].parent, ++doth) other_root = p;
-  if (dnode_root != other_root) return disconnected | following | implementation_specific;
-  if (doth > dn && links.lift(other.index, doth - dn) == node.index) return contained_by | following;
-  if (dn > doth && links.lift(node.index, dn - doth) == other.index) return contains_bit | preceding;
-  return links.before(node.index, dn, other.index, doth) ? following : preceding;
+  // order tests work from the depths instead of walking to the root again.
+  const auto [node_root, dn] = links.climb(node.index);
+  const auto [other_root, dother] = links.climb(other.index);
+  if (node_root != other_root) return disconnected | following | implementation_specific;
+  if (dother > dn && links.lift(other.index, dother - dn) == node.index) return contained_by | following;
+  if (dn > dother && links.lift(node.index, dn - dother) == other.index) return contains_bit | preceding;
+  return links.before(node.index, dn, other.index, dother) ? following : preceding;
 }
 
 StoreResult<std::vector<NodeId>> DocumentStore::ancestor_path(NodeId node) const {
