@@ -27,7 +27,7 @@ function load() {
       return require(file);
     } catch (e) {
       // A binary for another libc or an older system library: try the next one.
-      tried.push(`${file}: ${String(e.message).split('\n')[0]}`);
+      tried.push(`${file}: ${String(e.message).split('\n')[0].replace(`${file}: `, '')}`);
     }
   }
   throw new Error(
