@@ -7,13 +7,16 @@
 // such elements stand (ascending). "Has an element in scope" is then a comparison of the
 // topmost position of the name with the topmost position of the scope's barriers, not a
 // walk: a million open elements cost nothing per token. Pushes and pops keep these lists
-// in step; the rare removals and insertions in the middle (adoption agency, "remove from
-// the stack") rebuild them, which is linear like the move of entries they go with.
+// in step. A removal or insertion in the middle ("remove from the stack", the adoption
+// agency) redoes the entries above that point only; the adoption agency's usual edit (an
+// element moving a few places up) only touches the lists of the few elements it moves.
 #pragma once
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <iterator>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -81,12 +84,56 @@ class OpenElements {
   }
 
   void erase(std::size_t index) {
-    entries_.erase(entries_.begin() + std::ptrdiff_t(index));
-    rebuild();
+    std::vector<Entry> tail(entries_.begin() + std::ptrdiff_t(index) + 1, entries_.end());
+    replace_tail(index, tail);
   }
   void insert(std::size_t index, const Entry& e) {
-    entries_.insert(entries_.begin() + std::ptrdiff_t(index), e);
-    rebuild();
+    std::vector<Entry> tail;
+    tail.reserve(entries_.size() - index + 1);
+    tail.push_back(e);
+    tail.insert(tail.end(), entries_.begin() + std::ptrdiff_t(index), entries_.end());
+    replace_tail(index, tail);
+  }
+  // Everything from `from` up is replaced by `tail`.
+  void replace_tail(std::size_t from, std::span<const Entry> tail) {
+    while (entries_.size() > from) pop();
+    for (const Entry& e : tail) push(e);
+  }
+  // The entry at `from` leaves, the ones above it up to `to` move down one place, and
+  // `moved` (same name and categories as the one that left) takes place `to`. Only the
+  // position lists of these entries change, and only in the range [from, to].
+  void move_up(std::size_t from, std::size_t to, const Entry& moved) {
+    std::rotate(entries_.begin() + std::ptrdiff_t(from), entries_.begin() + std::ptrdiff_t(from) + 1,
+                entries_.begin() + std::ptrdiff_t(to) + 1);
+    entries_[to] = moved;
+    std::vector<std::uint32_t>* lists[64];
+    std::size_t count = 0;
+    auto add = [&](std::vector<std::uint32_t>* list) {
+      for (std::size_t i = 0; i < count; ++i)
+        if (lists[i] == list) return;
+      if (count < std::size(lists)) lists[count++] = list;
+    };
+    for (std::size_t i = from; i <= to && count < std::size(lists); ++i) {
+      const Entry& e = entries_[i];
+      add(&key_positions(e)[e.key]);
+      for (unsigned bits = e.categories; bits != 0; bits &= bits - 1) add(&by_category_[std::countr_zero(bits)]);
+    }
+    if (count == std::size(lists)) {  // a long move (never made by the adoption agency): start over
+      rebuild();
+      return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      std::vector<std::uint32_t>& list = *lists[i];
+      auto lo = std::lower_bound(list.begin(), list.end(), std::uint32_t(from));
+      auto hi = std::upper_bound(lo, list.end(), std::uint32_t(to));
+      if (lo == hi) continue;
+      const bool had_from = *lo == from;
+      for (auto it = lo; it != hi; ++it) --*it;  // from itself wraps to `to` below
+      if (had_from) {
+        std::rotate(lo, lo + 1, hi);
+        *(hi - 1) = std::uint32_t(to);
+      }
+    }
   }
   void replace(std::size_t index, const Entry& e) {
     // Same name and categories (the adoption agency swaps a node for its copy).
@@ -129,17 +176,21 @@ class OpenElements {
     return at != none && at >= top_barrier(scope);
   }
 
+  // Position of the HTML element with this serial and name key: a walk over the elements
+  // of that name only.
+  [[nodiscard]] std::int64_t find_html(std::uint32_t serial, NameKey key) const noexcept {
+    if (key >= html_keys_.size()) return none;
+    const auto& positions = html_keys_[key];
+    for (std::size_t i = positions.size(); i-- > 0;)
+      if (entries_[positions[i]].serial == serial) return positions[i];
+    return none;
+  }
+
   // Position of the entry with this serial, searched from the top; none when absent.
   [[nodiscard]] std::int64_t find(std::uint32_t serial) const noexcept {
     for (std::size_t i = entries_.size(); i-- > 0;)
       if (entries_[i].serial == serial) return std::int64_t(i);
     return none;
-  }
-
-  // Replace all entries at once (the adoption agency's stack edit).
-  void assign(std::vector<Entry>&& entries) {
-    entries_ = std::move(entries);
-    rebuild();
   }
 
   void clear() {

@@ -852,7 +852,7 @@ typename TreeBuilder<Sink>::AdoptionOutcome TreeBuilder<Sink>::adoption_agency(c
       list_erase(std::size_t(fe_list));
       return AdoptionOutcome::Done;
     }
-    const std::int64_t fe_index = open_.find(fe_serial);
+    const std::int64_t fe_index = open_.find_html(fe_serial, key_of(subject));
     // 6. Open but out of scope: ignore the tag.
     if (!open_.has_position_in_scope(fe_index, Scope::Default)) {
       error("adoption-agency-4.4");
@@ -927,23 +927,24 @@ typename TreeBuilder<Sink>::AdoptionOutcome TreeBuilder<Sink>::adoption_agency(c
       list_insert(bookmark, std::move(entry));
     }
     // 19. On the stack: the formatting element and the marked nodes go, the new element
-    // goes just below the furthest block. One rebuild.
-    {
-      serial_flags_[fe_serial] &= std::uint8_t(~on_stack_flag);
-      serial_flags_[replacement.serial] |= on_stack_flag;
-      std::vector<Entry> entries;
-      entries.reserve(open_.size());
+    // goes just below the furthest block.
+    serial_flags_[fe_serial] &= std::uint8_t(~on_stack_flag);
+    serial_flags_[replacement.serial] |= on_stack_flag;
+    if (removed.empty()) {
+      open_.move_up(std::size_t(fe_index), std::size_t(fb_index), replacement);
+    } else {
+      std::vector<Entry> tail;
+      tail.reserve(open_.size() - std::size_t(fe_index));
       std::size_t r = removed.size();  // removed is in descending order
-      for (std::size_t i = 0; i < open_.size(); ++i) {
-        if (i == std::size_t(fe_index)) continue;
+      for (std::size_t i = std::size_t(fe_index) + 1; i < open_.size(); ++i) {
         if (r > 0 && removed[r - 1] == i) {
           --r;
           continue;
         }
-        entries.push_back(open_[i]);
-        if (i == std::size_t(fb_index)) entries.push_back(replacement);
+        tail.push_back(open_[i]);
+        if (i == std::size_t(fb_index)) tail.push_back(replacement);
       }
-      open_.assign(std::move(entries));
+      open_.replace_tail(std::size_t(fe_index), tail);
     }
   }
   return AdoptionOutcome::Done;

@@ -179,7 +179,7 @@ typename TreeBuilder<Sink>::Step TreeBuilder<Sink>::in_body_start_tag(Token& t) 
         const std::uint32_t serial = formatting_[std::size_t(open_a)].serial;
         if (adoption_agency(t) == AdoptionOutcome::TreatAsAnyOtherEndTag) any_other_end_tag_in_body(t);
         if (in_list(serial)) list_erase(std::size_t(formatting_.find_serial(serial)));
-        if (on_stack(serial)) remove_from_stack(std::size_t(open_.find(serial)));
+        if (on_stack(serial)) remove_from_stack(std::size_t(open_.find_html(serial, key_of(A))));
       }
       reconstruct_active_formatting_elements();
       push_formatting_element(insert_element(t), t);
@@ -431,7 +431,7 @@ typename TreeBuilder<Sink>::Step TreeBuilder<Sink>::in_body_end_tag(Token& t) {
       if (!template_on_stack()) {
         const std::optional<Entry> node = form_;
         form_.reset();
-        const std::int64_t at = node ? open_.find(node->serial) : OpenElements<Handle>::none;
+        const std::int64_t at = node ? open_.find_html(node->serial, key_of(Form)) : OpenElements<Handle>::none;
         if (!open_.has_position_in_scope(at, Scope::Default)) {
           error("unexpected-end-tag-form");
           return Step::Done;

@@ -285,7 +285,7 @@ typename TreeBuilder<Sink>::Step TreeBuilder<Sink>::after_head(Token& t) {
           error("unexpected-start-tag-out-of-head");
           push(*head_);
           const Step step = in_head(t);
-          const std::int64_t at = open_.find(head_->serial);
+          const std::int64_t at = open_.find_html(head_->serial, key_of(Atom::Head));
           if (at != OpenElements<Handle>::none) remove_from_stack(std::size_t(at));
           return step;
         }

@@ -13,6 +13,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,7 @@ class RecordingSink {
     for (const Attribute& a : attributes)
       n.attributes.push_back(StoredAttribute{a.name.ns, std::string(a.name.local), std::string(a.name.prefix), std::string(a.value)});
     n.annotation_xml_integration_point = flags.annotation_xml_integration_point;
+    if (name.ns == Namespace::Html && name.local == "selectedcontent") ++selectedcontents_;
     if (flags.template_element) {
       const Handle contents = new_node(Kind::Fragment);
       nodes_[h].contents = contents;
@@ -135,11 +137,10 @@ class RecordingSink {
 
   void add_attrs_if_missing(Handle h, std::span<const Attribute> attributes) {
     Node& n = nodes_[h];
+    std::unordered_set<std::string> present;
+    for (const StoredAttribute& s : n.attributes) present.insert(std::to_string(int(s.ns)) + ':' + s.local);
     for (const Attribute& a : attributes) {
-      const bool present = std::any_of(n.attributes.begin(), n.attributes.end(), [&](const StoredAttribute& s) {
-        return s.ns == a.name.ns && s.local == a.name.local;
-      });
-      if (!present)
+      if (present.insert(std::to_string(int(a.name.ns)) + ':' + std::string(a.name.local)).second)
         n.attributes.push_back(StoredAttribute{a.name.ns, std::string(a.name.local), std::string(a.name.prefix), std::string(a.value)});
     }
   }
@@ -345,6 +346,7 @@ class RecordingSink {
   }
 
   void maybe_clone_option_into_selectedcontent(Handle option) {
+    if (selectedcontents_ == 0) return;  // nothing could receive a clone
     // The option's nearest ancestor select (none across datalist, hr, option or a second optgroup).
     Handle select = none;
     bool seen_optgroup = false;
@@ -382,6 +384,7 @@ class RecordingSink {
 
   std::deque<Node> nodes_;
   std::size_t errors_ = 0;
+  std::size_t selectedcontents_ = 0;
   QuirksMode quirks_ = QuirksMode::NoQuirks;
 };
 
