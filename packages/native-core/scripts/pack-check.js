@@ -187,6 +187,9 @@ const b = installInto('source', broken, baseEnv);
 check('npm install <tarball>', b.status === 0, b.time);
 if (b.status === 0) {
   check('install saw the prebuilt fail and built from source', /does not load here .*; building from source/.test(b.out));
+  const cache = fs.readFileSync(path.join(b.dir, 'node_modules', 'native-core', 'build', 'Release', 'CMakeCache.txt'), 'utf8');
+  const headers = /^NODE_API_INCLUDE_DIR:PATH=(.*)$/m.exec(cache)?.[1] ?? '';
+  check('the build used the headers of node-api-headers', headers === path.join(b.dir, 'node_modules', 'node-api-headers', 'include'), headers);
   smokeChecks(b.dir, 'build/Release/native_core.node');
 } else process.stdout.write(b.out);
 console.log(`  (${seconds(t)})`);
