@@ -117,13 +117,14 @@ constexpr std::array<std::string_view, atom_count> names = {
 ${names.map((n) => `  "${n}",`).join('\n')}
 };
 
-// Per atom: the two words the lookup loads from a name of its length.
+// Per atom: the two words the lookup loads from a name of its length, and the length.
 struct Key {
   std::uint64_t a, b;
+  std::size_t length;
 };
 constexpr Key keys[atom_count] = {
-  {0, 0},
-${keys.map((k) => `  {${hex64(k.a)}, ${hex64(k.b)}},`).join('\n')}
+  {0, 0, 0},
+${keys.map((k) => `  {${hex64(k.a)}, ${hex64(k.b)}, ${k.len}},`).join('\n')}
 };
 
 constexpr std::uint16_t slots[${tableSize}] = {
@@ -140,6 +141,27 @@ inline std::uint64_t load(const char* p, std::size_t size) {
     v = w;
   }
   return v;  // little-endian order, as the generator computed the keys
+}
+
+constexpr std::uint64_t multiplier_a = ${hex64(best.m1)};
+constexpr std::uint64_t multiplier_b = ${hex64(best.m2)};
+
+inline std::size_t first_slot(std::uint64_t a, std::uint64_t b, std::size_t len) {
+  return (((a * multiplier_a) ^ (b * multiplier_b) ^ len) * 0x9e3779b97f4a7c15ull) >> ${64 - tableBits};
+}
+
+// Names longer than 16 bytes, whose two words do not decide equality: the same probe
+// with a comparison of the middle. Apart, so that the common path calls nothing and
+// saves no registers.
+[[gnu::noinline]] Atom lookup_long(const char* s, std::uint64_t a, std::uint64_t b, std::size_t len) noexcept {
+  for (std::size_t h = first_slot(a, b, len);; h = (h + 1) & ${tableSize - 1}) {
+    const std::uint16_t index = slots[h];
+    if (index == 0) return Atom::Unknown;
+    const Key& k = keys[index];
+    if (k.a == a && k.b == b && k.length == len && std::memcmp(s + 8, names[index].data() + 8, len - 16) == 0) {
+      return static_cast<Atom>(index);
+    }
+  }
 }
 
 }  // namespace
@@ -160,15 +182,12 @@ Atom lookup_atom(std::string_view lowercase_name) noexcept {
         static_cast<std::uint64_t>(static_cast<unsigned char>(s[len - 1])) << 16;
     b = 0;
   }
-  const std::uint64_t x = (a * ${hex64(best.m1)}) ^ (b * ${hex64(best.m2)}) ^ len;
-  for (std::size_t h = (x * 0x9e3779b97f4a7c15ull) >> ${64 - tableBits};; h = (h + 1) & ${tableSize - 1}) {
+  if (len > 16) return lookup_long(s, a, b, len);
+  for (std::size_t h = first_slot(a, b, len);; h = (h + 1) & ${tableSize - 1}) {
     const std::uint16_t index = slots[h];
     if (index == 0) return Atom::Unknown;
     const Key& k = keys[index];
-    if (k.a == a && k.b == b && names[index].size() == len &&
-        (len <= 16 || std::memcmp(s + 8, names[index].data() + 8, len - 16) == 0)) {
-      return static_cast<Atom>(index);
-    }
+    if (k.a == a && k.b == b && k.length == len) return static_cast<Atom>(index);
   }
 }
 

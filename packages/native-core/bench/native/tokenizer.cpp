@@ -4,10 +4,11 @@
 //
 // Reads every file, then tokenizes all of them again and again (one pass = every file
 // once) until S seconds (default 2) have passed, or N passes are done, after one
-// warm-up pass. Start tags of
-// the raw-text elements switch the state the way the tree builder would, so script and
-// style bodies are tokenized as such. Prints MB/s (1 MB = 10^6 bytes of input) per file
-// when there are few files, and always a final line
+// warm-up pass. Start tags of the raw-text elements switch the state the way the tree
+// builder would, so script and style bodies are tokenized as such; tokens are otherwise
+// only glanced at (kind and sizes), like the no-op callbacks the JavaScript tokenizers
+// get in bench/tokenizer.js. Prints MB/s (1 MB = 10^6 bytes of input) per file when
+// there are few files, and always a final line
 //   total: <files> files, <bytes> bytes, <passes> passes, <MB/s> MB/s
 #include <chrono>
 #include <cstdint>
@@ -33,7 +34,6 @@ std::uint64_t tokenize(std::string_view input) {
     sum += static_cast<std::uint64_t>(t.kind) + t.name.size() + t.data.size() + t.attributes.size();
     if (t.kind == html::TokenKind::EndOfFile) return sum;
     if (t.kind != html::TokenKind::StartTag) continue;
-    for (const auto& a : t.attributes) sum += a.value.size();
     switch (t.atom) {
       case Atom::Script: tokenizer.switch_to(State::ScriptData); break;
       case Atom::Style:
