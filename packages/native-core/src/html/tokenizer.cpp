@@ -2,6 +2,7 @@
 // of finished tokens. The state machine itself is in tokenizer_states.cpp.
 #include "html/tokenizer.h"
 
+#include <bit>
 #include <cstring>
 
 #include "html/char_scan.h"
@@ -52,18 +53,39 @@ Tokenizer::Tokenizer(std::string_view input, Options options) : options_(options
   // Newline normalisation, once: CR LF and lone CR become LF, so no state sees a CR.
   if (!input.empty()) {
     if (const void* cr = std::memchr(input.data(), '\r', input.size())) {
-      normalized_.reserve(input.size());
-      const char* p = input.data();
-      const char* end = p + input.size();
-      const char* at = static_cast<const char*>(cr);
-      while (at) {
-        normalized_.append(p, at);
-        normalized_.push_back('\n');
-        p = at + 1;
-        if (p != end && *p == '\n') ++p;
-        at = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
-      }
-      normalized_.append(p, end);
+      // One pass that copies sixteen bytes at a time: the output is never longer than the
+      // input, so each block may be stored whole and the write position advances only
+      // past what belongs.
+      const char* p = static_cast<const char*>(cr);
+      const char* end = input.data() + input.size();
+      // resize_and_overwrite: no zero fill of a buffer about to be overwritten.
+      normalized_.resize_and_overwrite(input.size(), [&](char* const start, std::size_t) {
+        char* out = start;
+        const auto head = static_cast<std::size_t>(p - input.data());
+        std::memcpy(out, input.data(), head);
+        out += head;
+        while (p != end) {  // *p is a CR
+          *out++ = '\n';
+          ++p;
+          if (p != end && *p == '\n') ++p;
+          // Copy up to the next CR.
+#if defined(__SSE2__)
+          for (; end - p >= 16; p += 16, out += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+            const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+            if (mask != 0) {
+              const int k = std::countr_zero(mask);
+              p += k;
+              out += k;
+              break;
+            }
+          }
+#endif
+          while (p != end && *p != '\r') *out++ = *p++;
+        }
+        return static_cast<std::size_t>(out - start);
+      });
       input = normalized_;
     }
   }
