@@ -17,6 +17,9 @@ struct ParseOptions {
   // RAWTEXT state (as with scripting on). Off, it starts in the data state while
   // `noscript` elements inside the fragment still follow `scripting`.
   bool context_scripting = true;
+  // Whether the sink hears parse errors. Off, the tokenizer skips its scan for input
+  // stream errors (control characters, noncharacters) altogether.
+  bool report_errors = true;
 };
 
 }  // namespace html

@@ -301,13 +301,13 @@ class TreeBuilder {
 
 template <TreeSink Sink>
 void TreeBuilder<Sink>::parse_document(std::string_view input) {
-  Tokenizer tokenizer(input, Tokenizer::Options{options_.discard_bom, &tokenizer_error, this});
+  Tokenizer tokenizer(input, Tokenizer::Options{options_.discard_bom, options_.report_errors ? &tokenizer_error : nullptr, this});
   run(tokenizer);
 }
 
 template <TreeSink Sink>
 void TreeBuilder<Sink>::parse_fragment(std::string_view input, const QualifiedName& context) {
-  Tokenizer tokenizer(input, Tokenizer::Options{options_.discard_bom, &tokenizer_error, this});
+  Tokenizer tokenizer(input, Tokenizer::Options{options_.discard_bom, options_.report_errors ? &tokenizer_error : nullptr, this});
   // The context element first (through the sink, so it gets its slot before the root).
   std::string_view context_name = context.local;
   std::string lowered;

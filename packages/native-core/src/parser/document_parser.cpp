@@ -78,7 +78,9 @@ StoreResult<DocumentStore> parse_html_document(std::string_view html) {
   DocumentStore empty = DocumentStore::new_empty_document();
   const NodeId document = empty.document();
   HtmlSink sink(std::move(empty), document);
-  html::parse_document(html, sink, html::ParseOptions{});
+  html::ParseOptions options;
+  options.report_errors = false;  // parse errors are not collected
+  html::parse_document(html, sink, options);
   auto [error, store] = std::move(sink).finish();
   if (error) return std::unexpected(*error);
   NC_TRY_VOID(normalize_malformed_table_content(store, document));

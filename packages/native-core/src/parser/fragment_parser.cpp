@@ -31,6 +31,7 @@ HtmlSink::Finished parse_fragment_into_sink(DocumentStore store, NodeId target, 
   // in the data state. Everything else parses as in a document (scripting on).
   html::ParseOptions options;
   options.context_scripting = false;
+  options.report_errors = false;
   HtmlSink sink(std::move(store), target);
   html::parse_fragment(html, context_element, sink, options);
   return std::move(sink).finish();

@@ -25,7 +25,8 @@ NodeId HtmlSink::create_element(const html::QualifiedName& name, std::span<const
   for (const html::Attribute& a : attributes)
     if (!has_quote(a.name.local)) attribute_buffer_.push_back(AttributeInit{a.name.local, a.value});
   const NodeId element = store_.create_element_with_attributes(name.local, attribute_buffer_);
-  put(element_names_, element.index, name, html::QualifiedName{html::Namespace::None});
+  if (element_names_.empty()) first_element_payload_ = store_.slot(element).payload;
+  element_names_.push_back(name);
   if (flags.template_element) {
     // The builder flags only HTML `template` elements, which the store has already given
     // a content fragment; anything else is a builder fault.
@@ -50,17 +51,11 @@ void HtmlSink::merge_text(NodeId target, std::string_view text) {
     return;
   }
   flush_text();
-  pending_text_ = *store_.character_data(target);
+  const std::string& old = *store_.character_data(target);
+  pending_text_.reserve(old.size() + text.size());
+  pending_text_.assign(old);
   pending_text_ += text;
   pending_text_node_ = target;
-}
-
-NodeId HtmlSink::new_pending_text(std::string_view text) {
-  flush_text();
-  const NodeId node = store_.create_text(std::string());
-  pending_text_.assign(text);
-  pending_text_node_ = node;
-  return node;
 }
 
 void HtmlSink::append_text(const NodeId& parent, std::string_view text) {
@@ -68,7 +63,7 @@ void HtmlSink::append_text(const NodeId& parent, std::string_view text) {
   if (!store_.is_valid(parent)) return record_invalid(parent);
   const std::uint32_t last = store_.slot(parent).last_child;
   if (last != no_slot && store_.slot(last).kind == NodeKind::Text) return merge_text(id_at(last), text);
-  record(store_.append_child(parent, new_pending_text(text)));
+  record(store_.append_child(parent, store_.create_text(std::string(text))));
 }
 
 void HtmlSink::insert_before(const NodeId& sibling, const NodeId& node) {
@@ -86,7 +81,7 @@ void HtmlSink::insert_text_before(const NodeId& sibling, std::string_view text) 
   if (s.previous_sibling != no_slot && store_.slot(s.previous_sibling).kind == NodeKind::Text)
     return merge_text(id_at(s.previous_sibling), text);
   const NodeId parent = id_at(s.parent);
-  record(store_.insert_before(parent, new_pending_text(text), sibling));
+  record(store_.insert_before(parent, store_.create_text(std::string(text)), sibling));
 }
 
 void HtmlSink::append_based_on_parent_node(const NodeId& element, const NodeId& previous, const NodeId& node) {
@@ -113,10 +108,19 @@ NodeId HtmlSink::template_contents(const NodeId& element) {
   return id_at(template_contents_[element.index]);
 }
 
+std::optional<std::size_t> HtmlSink::name_entry(NodeId element) const {
+  if (element.index >= store_.slot_count()) return std::nullopt;
+  const NodeSlot& s = store_.slot(element.index);
+  if (s.kind != NodeKind::Element || s.payload < first_element_payload_) return std::nullopt;
+  const std::size_t entry = s.payload - first_element_payload_;
+  if (entry >= element_names_.size()) return std::nullopt;
+  return entry;
+}
+
 const html::QualifiedName& HtmlSink::element_name(const NodeId& element) {
-  NC_CHECK(element.index < element_names_.size() && element_names_[element.index].ns != html::Namespace::None,
-           "the parser requested a name for a non-element node");
-  return element_names_[element.index];
+  const auto entry = name_entry(element);
+  NC_CHECK(entry.has_value(), "the parser requested a name for a non-element node");
+  return element_names_[*entry];
 }
 
 void HtmlSink::add_attrs_if_missing(const NodeId& element, std::span<const html::Attribute> attributes) {

@@ -71,24 +71,28 @@ class HtmlSink {
   void record_invalid(NodeId node) {
     if (!first_error_) first_error_ = StoreError::invalid_node(node);
   }
-  // Merges `text` into the Text node `target` (already holding its old text in the
-  // store), or makes `target` the node whose text is being gathered.
+  // Merges `text` into the Text node `target`: the first merge copies the node's text
+  // into pending_text_, later ones only append there.
   void merge_text(NodeId target, std::string_view text);
-  // A new Text node whose text is gathered from `text` on.
-  NodeId new_pending_text(std::string_view text);
   void flush_text();
+  // Position of an element's entry in element_names_, when this sink created it.
+  [[nodiscard]] std::optional<std::size_t> name_entry(NodeId element) const;
 
   DocumentStore store_;
   NodeId document_;
   std::optional<StoreError> first_error_;
-  // Side tables by slot index; generations are not checked (every slot has generation 1).
-  std::vector<html::QualifiedName> element_names_;  // ns None: no entry (no element is in None)
-  std::vector<std::uint32_t> template_contents_;    // no_slot: no entry
-  std::vector<bool> annotation_xml_integration_points_;
+  // Side tables; generations are not checked (every slot has generation 1). The names are
+  // kept in creation order: the store numbers elements densely (a slot's payload is its
+  // index among the store's elements), so the entry of an element is its payload minus
+  // the payload of the first element this sink made. No entry per text or comment slot.
+  std::vector<html::QualifiedName> element_names_;
+  std::uint32_t first_element_payload_ = 0;
+  std::vector<std::uint32_t> template_contents_;  // by slot index; no_slot: no entry
+  std::vector<bool> annotation_xml_integration_points_;  // by slot index
   // Adjacent text arrives in many pieces (one per character reference, say). Rather than
   // rewrite the node's whole text for each piece, the text of the one node being extended
-  // is gathered here and written to the store when another node starts or the parse ends.
-  // Nothing reads text during a parse, so the store is exact whenever anyone looks.
+  // is gathered here and written to the store when another node is extended or the parse
+  // ends. Nothing reads text during a parse, so the store is exact whenever anyone looks.
   std::optional<NodeId> pending_text_node_;
   std::string pending_text_;
   std::vector<AttributeInit> attribute_buffer_;  // reused for every element

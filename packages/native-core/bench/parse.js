@@ -1,0 +1,209 @@
+#!/usr/bin/env node
+// Whole-document parsing and serialization, side by side in one run, over the pages of
+// the npm package htmlparser-benchmark, plus memory per node while parsed copies of the
+// largest page stay alive.
+//
+//   node bench/parse.js [--seconds S] [--copies N] [--only name,name]
+//
+// Parse: text in (a JavaScript string), document out, string conversion included:
+//   native-core  parseHtmlDocumentNative(text)
+//   parse5       parse5.parse(text)
+//   htmlparser2  htmlparser2.parseDocument(text) (a domhandler tree)
+//   linkedom     new DOMParser().parseFromString(text, 'text/html')
+//   jsdom        new JSDOM(text)
+// Serialize: a whole parsed document back to one string (serializeNode(documentNode),
+// parse5.serialize, dom-serializer, linkedom's and jsdom's document serialization).
+// Both in MB/s of page bytes (1 MB = 10^6 bytes of UTF-8). Parse: warm-up pass, then
+// whole passes over all pages until S seconds (default 3) have passed, at least one.
+// Serialize: page by page (see serializeThroughput), about S seconds on the clock.
+// Memory: for each library a fresh `node --expose-gc` process parses N copies (default
+// 40) of the largest page and keeps them; (RSS after GC with the copies alive - RSS after
+// GC before) / (N x the library's own node count of one copy).
+'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const { pathToFileURL } = require('node:url');
+
+const packageRoot = path.resolve(__dirname, '..');
+const repoRoot = path.resolve(packageRoot, '..', '..');
+
+function option(name, fallback) {
+  const i = process.argv.indexOf(name);
+  return i >= 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
+}
+
+function corpus() {
+  const pkg = require.resolve('htmlparser-benchmark/package.json', { paths: [repoRoot] });
+  const dir = path.join(path.dirname(pkg), 'files');
+  return fs.readdirSync(dir).filter((f) => f.endsWith('.html')).sort().map((f) => fs.readFileSync(path.join(dir, f), 'utf8'));
+}
+
+async function load(name) {
+  const entry = require.resolve(name, { paths: [repoRoot] });
+  return import(pathToFileURL(entry).href);
+}
+
+// Each library: parse(text) -> document, serialize(document) -> string, count(document) ->
+// nodes in its tree (document node and template contents included).
+async function libraries() {
+  const native = require(packageRoot);
+  const parse5 = await load('parse5');
+  const htmlparser2 = await load('htmlparser2');
+  const domSerializer = await load('dom-serializer');
+  const linkedom = await load('linkedom');
+  const { JSDOM } = require(require.resolve('jsdom', { paths: [repoRoot] }));
+  const render = domSerializer.default ?? domSerializer.render;
+  const walk = (root, children) => {
+    let n = 0;
+    const stack = [root];
+    while (stack.length) {
+      const node = stack.pop();
+      n++;
+      for (const c of children(node)) stack.push(c);
+    }
+    return n;
+  };
+  const domChildren = (node) => {
+    const out = [];
+    const kids = node.childNodes ?? [];
+    for (let i = 0; i < kids.length; i++) out.push(kids[i]);
+    if (node.content) out.push(node.content);
+    return out;
+  };
+  return {
+    'native-core': {
+      parse: (text) => native.parseHtmlDocumentNative(text),
+      serialize: (doc) => doc.serializeNode(doc.documentNode()),
+      count: (doc) =>
+        walk(doc.documentNode(), (n) => {
+          const kids = doc.childNodes(n);
+          const content = doc.nodeType(n) === 1 ? doc.templateContent(n) : null;
+          return content === null ? kids : [...kids, content];
+        }),
+    },
+    parse5: {
+      parse: (text) => parse5.parse(text),
+      serialize: (doc) => parse5.serialize(doc),
+      count: (doc) => walk(doc, (n) => [...(n.childNodes ?? []), ...(n.content ? [n.content] : [])]),
+    },
+    'htmlparser2+domhandler': {
+      parse: (text) => htmlparser2.parseDocument(text),
+      serialize: (doc) => render(doc),
+      count: (doc) => walk(doc, (n) => n.children ?? []),
+    },
+    linkedom: {
+      parse: (text) => new linkedom.DOMParser().parseFromString(text, 'text/html'),
+      serialize: (doc) => doc.toString(),
+      count: (doc) => walk(doc, domChildren),
+    },
+    jsdom: {
+      parse: (text) => new JSDOM(text),
+      serialize: (dom) => dom.serialize(),
+      count: (dom) => walk(dom.window.document, domChildren),
+    },
+  };
+}
+
+function throughput(run, inputs, bytes, seconds) {
+  for (const x of inputs) run(x); // warm-up
+  const start = process.hrtime.bigint();
+  let passes = 0;
+  let elapsed = 0;
+  do {
+    for (const x of inputs) run(x);
+    passes++;
+    elapsed = Number(process.hrtime.bigint() - start) / 1e9;
+  } while (elapsed < seconds);
+  return (bytes * passes) / elapsed / 1e6;
+}
+
+// Serialization, page by page so that only one parsed document lives at a time: each page
+// is parsed, serialized once untimed, then serialized `reps` times on the clock, with reps
+// set from a first timed pass so the whole takes about S seconds.
+function serializeThroughput(lib, texts, bytes, seconds) {
+  const timeAll = (reps) => {
+    let ns = 0n;
+    for (const text of texts) {
+      const doc = lib.parse(text);
+      lib.serialize(doc);
+      const start = process.hrtime.bigint();
+      for (let i = 0; i < reps; i++) lib.serialize(doc);
+      ns += process.hrtime.bigint() - start;
+    }
+    return Number(ns) / 1e9;
+  };
+  const first = timeAll(1);
+  const reps = Math.max(1, Math.round(seconds / Math.max(first, 1e-3)));
+  const elapsed = reps === 1 ? first : timeAll(reps);
+  return (bytes * reps) / elapsed / 1e6;
+}
+
+// Child process: memory per node of one library.
+async function memoryChild(name, copies) {
+  const libs = await libraries();
+  const lib = libs[name];
+  const texts = corpus();
+  const page = texts.reduce((a, b) => (Buffer.byteLength(b) > Buffer.byteLength(a) ? b : a));
+  const nodes = lib.count(lib.parse(page));
+  const settle = () => {
+    for (let i = 0; i < 4; i++) global.gc();
+    return process.memoryUsage().rss;
+  };
+  const before = settle();
+  const kept = [];
+  for (let i = 0; i < copies; i++) kept.push(lib.parse(page));
+  const after = settle();
+  const perNode = (after - before) / (copies * nodes);
+  process.stdout.write(JSON.stringify({ nodes, perNode, pageBytes: Buffer.byteLength(page), kept: kept.length }));
+}
+
+function fmt(n, width = 9) {
+  return n.toFixed(n >= 100 ? 0 : n >= 10 ? 1 : 2).padStart(width);
+}
+
+async function main() {
+  if (process.argv.includes('--memory-child')) return memoryChild(option('--memory-child'), Number(option('--copies', '40')));
+  const seconds = Number(option('--seconds', '3'));
+  const copies = Number(option('--copies', '40'));
+  const only = option('--only', null)?.split(',');
+  const texts = corpus();
+  const bytes = texts.reduce((n, t) => n + Buffer.byteLength(t), 0);
+  const libs = await libraries();
+  const names = Object.keys(libs).filter((n) => !only || only.includes(n));
+  console.log(`corpus: ${texts.length} pages, ${(bytes / 1e6).toFixed(2)} MB; ${seconds} s per measurement`);
+
+  const rows = [];
+  for (const name of names) {
+    const lib = libs[name];
+    const parse = throughput(lib.parse, texts, bytes, seconds);
+    const serialize = serializeThroughput(lib, texts, bytes, seconds);
+    const out = execFileSync(process.execPath, ['--expose-gc', __filename, '--memory-child', name, '--copies', String(copies)], {
+      encoding: 'utf8',
+      maxBuffer: 1 << 20,
+    });
+    rows.push({ name, parse, serialize, ...JSON.parse(out) });
+    const r = rows.at(-1);
+    console.log(`  measured ${name}: parse ${fmt(r.parse, 0)} MB/s, serialize ${fmt(r.serialize, 0)} MB/s, ${fmt(r.perNode, 0)} B/node`);
+  }
+
+  const base = rows.find((r) => r.name === 'parse5');
+  const peer = rows.find((r) => r.name === 'htmlparser2+domhandler');
+  console.log('');
+  console.log(`${'library'.padEnd(24)}${'parse MB/s'.padStart(11)}${'vs parse5'.padStart(10)}${'serialize MB/s'.padStart(15)}${'vs parse5'.padStart(10)}${'bytes/node'.padStart(11)}${'vs h2+dh'.padStart(9)}`);
+  for (const r of rows) {
+    const rel = (v, b) => (b ? `${(v / b).toFixed(2)}x` : '-').padStart(10);
+    console.log(
+      `${r.name.padEnd(24)}${fmt(r.parse, 11)}${rel(r.parse, base?.parse)}${fmt(r.serialize, 15)}${rel(r.serialize, base?.serialize)}` +
+        `${fmt(r.perNode, 11)}${(peer ? `${(r.perNode / peer.perNode).toFixed(2)}x` : '-').padStart(9)}`,
+    );
+  }
+  const page = rows[0];
+  console.log(`\nmemory: ${copies} copies of the largest page (${(page.pageBytes / 1e3).toFixed(0)} kB; nodes per copy: ` +
+    rows.map((r) => `${r.name} ${r.nodes}`).join(', ') + ')');
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
