@@ -1271,11 +1271,13 @@ Atom lookup_atom(std::string_view lowercase_name) noexcept {
     b = 0;
   }
   if (len > 16) return lookup_long(s, a, b, len);
+  // Found and empty slot both end the probe: one branch, taken at the first slot unless
+  // it holds another name (keys[0] matches no name, its first word being 0).
   for (std::size_t h = first_slot(a, b, len);; h = (h + 1) & 2047) {
     const std::uint16_t index = slots[h];
-    if (index == 0) return Atom::Unknown;
     const Key& k = keys[index];
-    if (k.a == a && k.b == b && k.length == len) return static_cast<Atom>(index);
+    const bool match = (k.a == a) & (k.b == b) & (k.length == len);
+    if (match | (index == 0)) return static_cast<Atom>(match ? index : 0);
   }
 }
 
