@@ -132,6 +132,40 @@ class Matcher {
     return p;
   }
 
+  void collect(std::uint32_t root, const ParsedSelector& selector, Collect mode, std::vector<NodeId>& out) const {
+    const std::vector<ComplexSelector>& list = selector.selectors;
+    // Text, comments and the like can only match a chain ending in a lone ":scope".
+    bool non_elements = false;
+    for (const ComplexSelector& c : list) non_elements |= is_lone_scope(c.back().selector);
+    std::vector<bool> appended;  // the set guarding a list of several groups
+    auto test = [&](std::uint32_t n) {
+      if (list.size() == 1) return chain(n, list[0], list[0].size() - 1);
+      for (const ComplexSelector& c : list) {
+        if (!chain(n, c, c.size() - 1)) continue;
+        if (appended.empty()) appended.resize(store_.slot_count());
+        if (appended[n]) return false;
+        appended[n] = true;
+        return true;
+      }
+      return false;
+    };
+    std::uint32_t current = store_.slot(root).first_child;
+    while (current != no_slot) {
+      const NodeSlot& s = store_.slot(current);
+      if ((s.kind == NodeKind::Element || non_elements) && test(current)) {
+        out.push_back(id_at(current));
+        if (mode == Collect::First) return;
+      }
+      if (s.first_child != no_slot) {
+        current = s.first_child;
+        continue;
+      }
+      while (current != root && store_.slot(current).next_sibling == no_slot) current = store_.slot(current).parent;
+      if (current == root) break;
+      current = store_.slot(current).next_sibling;
+    }
+  }
+
   bool relative_has(std::uint32_t n, Combinator c, const SimpleSelector& s) const {
     for (std::uint32_t sib = next_element(n); sib != no_slot; sib = next_element(sib)) {
       if (simple(sib, s)) return true;
@@ -259,6 +293,12 @@ bool matches_any_complex(const DocumentStore& store, NodeId node, const ParsedSe
   for (const ComplexSelector& complex : selector.selectors)
     if (matches_selector_chain_at(store, node, complex, complex.size() - 1, context)) return true;
   return false;
+}
+
+void collect_descendants_matching(const DocumentStore& store, NodeId root, const ParsedSelector& selector,
+                                  const MatchContext& context, Collect mode, std::vector<NodeId>& out) {
+  if (!store.is_valid(root)) return;
+  Matcher(store, context).collect(root.index, selector, mode, out);
 }
 
 bool element_has_attribute(const DocumentStore& store, NodeId node, std::string_view name) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "document/document_store.h"
 #include "query/selector.h"
@@ -28,6 +29,13 @@ struct MatchContext {
 // Any complex selector of the list, tried in order, at its last step.
 [[nodiscard]] bool matches_any_complex(const DocumentStore& store, NodeId node, const ParsedSelector& selector,
                                        const MatchContext& context);
+
+enum class Collect : std::uint8_t { First, All };
+// The descendants of a valid `root` (preorder, root excluded, template contents
+// not entered) that match `selector`, appended to `out`: each once, and only the
+// first with Collect::First. One loop over the links for the whole walk.
+void collect_descendants_matching(const DocumentStore& store, NodeId root, const ParsedSelector& selector,
+                                  const MatchContext& context, Collect mode, std::vector<NodeId>& out);
 
 [[nodiscard]] bool element_has_attribute(const DocumentStore& store, NodeId node, std::string_view name);
 

@@ -166,49 +166,37 @@ SelectorResult<std::vector<NodeId>> indexed_matches(const DocumentStore& store, 
                                                     selector.selectors[0][0].selector);
 }
 
+// Every element is entered in the tag index once, so for a tag list a walk
+// finds exactly the same nodes; it is the cheaper way once the list is long
+// compared with the store (an index candidate costs an upward walk and an order
+// check, a walked node one step). Id and class lists keep their own semantics.
+bool walk_instead(const DocumentStore& store, const IndexedPath& path) {
+  if (path.index != IndexedPath::Index::Tag) return false;
+  return candidates_for(store, path).size() * 16 >= store.slot_count();
+}
+
+SelectorResult<std::vector<NodeId>> walk(const DocumentStore& store, NodeId root, const ParsedSelector& selector,
+                                         Collect mode) {
+  if (!store.is_valid(root)) return store_failure(StoreError::invalid_node(root));
+  std::vector<NodeId> out;
+  collect_descendants_matching(store, root, selector, MatchContext{root}, mode, out);
+  return out;
+}
+
 SelectorResult<std::optional<NodeId>> first_match(const DocumentStore& store, NodeId root,
                                                   const ParsedSelector& selector, const IndexedPath& path) {
-  if (path.index != IndexedPath::Index::None) {
-    const std::vector<NodeId> matches = NC_TRY(indexed_matches(store, root, path, selector));
-    if (matches.empty()) return std::nullopt;
-    return matches.front();
-  }
-  const MatchContext context{root};
-  std::optional<NodeId> found;
-  const auto walked = visit_descendants_until(store, root, [&](NodeId id) {
-    if (!matches_any_complex(store, id, selector, context)) return Visit::Continue;
-    found = id;
-    return Visit::Stop;
-  });
-  if (!walked) return store_failure(walked.error());
-  return found;
+  const bool indexed = path.index != IndexedPath::Index::None && !walk_instead(store, path);
+  const std::vector<NodeId> matches =
+      NC_TRY(indexed ? indexed_matches(store, root, path, selector) : walk(store, root, selector, Collect::First));
+  if (matches.empty()) return std::nullopt;
+  return matches.front();
 }
 
 SelectorResult<std::vector<NodeId>> all_matches(const DocumentStore& store, NodeId root,
                                                 const ParsedSelector& selector, const IndexedPath& path) {
-  if (path.index != IndexedPath::Index::None) return indexed_matches(store, root, path, selector);
-  const MatchContext context{root};
-  std::vector<NodeId> out;
-  StoreResult<void> walked;
-  if (selector.selectors.size() == 1) {
-    const ComplexSelector& complex = selector.selectors[0];
-    const std::size_t last = complex.size() - 1;
-    walked = visit_descendants(store, root, [&](NodeId id) {
-      if (matches_selector_chain_at(store, id, complex, last, context)) out.push_back(id);
-    });
-  } else {
-    // A set of appended nodes; a bit per slot is the cheapest set here.
-    std::vector<bool> appended;
-    walked = visit_descendants(store, root, [&](NodeId id) {
-      if (!matches_any_complex(store, id, selector, context)) return;
-      if (appended.empty()) appended.resize(store.slot_count());
-      if (appended[id.index]) return;
-      appended[id.index] = true;
-      out.push_back(id);
-    });
-  }
-  if (!walked) return store_failure(walked.error());
-  return out;
+  if (path.index != IndexedPath::Index::None && !walk_instead(store, path))
+    return indexed_matches(store, root, path, selector);
+  return walk(store, root, selector, Collect::All);
 }
 
 }  // namespace
