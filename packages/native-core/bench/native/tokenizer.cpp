@@ -24,9 +24,25 @@
 
 namespace {
 
+using State = html::Tokenizer::State;
+
+// The state a start tag switches to, the way the tree builder would (0: none), looked up
+// in a table so that the consumer adds no jump table of its own.
+struct RawTextStates {
+  std::uint8_t next[html::atom_count] = {};
+  constexpr RawTextStates() {
+    using html::Atom;
+    auto set = [this](Atom a, State s) { next[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(s) + 1; };
+    set(Atom::Script, State::ScriptData);
+    for (Atom a : {Atom::Style, Atom::Xmp, Atom::Iframe, Atom::Noembed, Atom::Noframes, Atom::Noscript}) set(a, State::Rawtext);
+    set(Atom::Title, State::Rcdata);
+    set(Atom::Textarea, State::Rcdata);
+    set(Atom::Plaintext, State::Plaintext);
+  }
+};
+constexpr RawTextStates raw_text_states;
+
 std::uint64_t tokenize(std::string_view input) {
-  using html::Atom;
-  using State = html::Tokenizer::State;
   html::Tokenizer tokenizer(input);
   std::uint64_t sum = 0;
   for (;;) {
@@ -34,18 +50,8 @@ std::uint64_t tokenize(std::string_view input) {
     sum += static_cast<std::uint64_t>(t.kind) + t.name.size() + t.data.size() + t.attributes.size();
     if (t.kind == html::TokenKind::EndOfFile) return sum;
     if (t.kind != html::TokenKind::StartTag) continue;
-    switch (t.atom) {
-      case Atom::Script: tokenizer.switch_to(State::ScriptData); break;
-      case Atom::Style:
-      case Atom::Xmp:
-      case Atom::Iframe:
-      case Atom::Noembed:
-      case Atom::Noframes:
-      case Atom::Noscript: tokenizer.switch_to(State::Rawtext); break;
-      case Atom::Title:
-      case Atom::Textarea: tokenizer.switch_to(State::Rcdata); break;
-      case Atom::Plaintext: tokenizer.switch_to(State::Plaintext); break;
-      default: break;
+    if (const std::uint8_t s = raw_text_states.next[static_cast<std::size_t>(t.atom)]) {
+      tokenizer.switch_to(static_cast<State>(s - 1));
     }
   }
 }
