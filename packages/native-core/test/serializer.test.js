@@ -169,3 +169,18 @@ test('a million nested elements serialize and give their text without recursion'
   assert.ok(out.endsWith('</template></template></body>'));
   assert.equal(out.length, '<body></body>'.length + 100_000 * '<template></template>'.length + 4);
 });
+
+test('strings come back exactly: ASCII, Latin-1, BMP and astral text at every alignment', () => {
+  const doc = new NativeDocument();
+  const samples = ['', 'a', 'é', 'ÿ\u0080', '€', '😀', '\u00a0', '\ufffd', '\u0000x', 'a\u07ff\u0800\uffff'];
+  for (const sample of samples) {
+    for (let pad = 0; pad < 34; pad += 3) {
+      const text = `${'x'.repeat(pad)}${sample}${'y'.repeat(pad % 17)}`;
+      const node = doc.createTextNode(text);
+      assert.equal(doc.textContent(node), text);
+      assert.equal(doc.nodeValue(node), text);
+    }
+  }
+  const big = `${'a'.repeat(100_000)}é${'b'.repeat(100_000)}😀`;
+  assert.equal(doc.textContent(doc.createTextNode(big)), big);
+});

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/js_string.h"
 #include "lib/napi_helpers.h"
 #include "node/node_id.h"
 
@@ -198,7 +199,14 @@ inline napi_value js_null(napi_env env) {
 
 inline napi_value to_js(napi_env env, const std::string& text) {
   napi_value out;
-  const napi_status s = napi_create_string_utf8(env, text.data(), text.size(), &out);
+  const napi_status s = create_js_string(env, text, &out);
+  return s == napi_ok ? out : fail(env, s, "Failed to create a string");
+}
+
+// Text lent by the operation (a scratch buffer it keeps), copied into the JavaScript string.
+inline napi_value to_js(napi_env env, std::string_view text) {
+  napi_value out;
+  const napi_status s = create_js_string(env, text, &out);
   return s == napi_ok ? out : fail(env, s, "Failed to create a string");
 }
 

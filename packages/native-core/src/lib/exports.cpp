@@ -14,13 +14,22 @@ napi_value parse_html_document_native(napi_env env, napi_callback_info info) noe
   napi_value argv[1];  // a missing argument reads as undefined
   const napi_status s = napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
   if (s != napi_ok) return fail(env, s, "Failed to read the call's arguments");
-  ArgState state;
-  auto html = ArgConverter<std::string>::convert(env, argv[0], state);
-  if (!html) {
-    throw_error(env, html.error());
+  // One pass over the string: a UTF-16 unit never needs more than three UTF-8 bytes, so a
+  // buffer of three bytes per unit (untouched beyond what is written) takes it whole,
+  // without first measuring its UTF-8 length.
+  std::size_t units = 0;
+  if (napi_get_value_string_utf16(env, argv[0], nullptr, 0, &units) != napi_ok) {
+    ArgState state;
+    throw_error(env, ArgConverter<std::string>::convert(env, argv[0], state).error());
     return nullptr;
   }
-  auto store = parser::parse_html_document(*html);
+  const std::size_t capacity = 3 * units + 1;
+  std::unique_ptr<char[]> buffer(new char[capacity]);
+  std::size_t length = 0;
+  const napi_status read = napi_get_value_string_utf8(env, argv[0], buffer.get(), capacity, &length);
+  if (read != napi_ok) return fail(env, read, "Failed to read the HTML text");
+  auto store = parser::parse_html_document(std::string_view(buffer.get(), length));
+  buffer.reset();
   if (!store) {
     throw_error(env, to_napi_error(store.error()));
     return nullptr;

@@ -167,16 +167,25 @@ StoreResult<void> set_inner_html_with_context(Doc& d, NodeId n, std::string html
 }
 
 // --- serialization and text content -------------------------------------------------
-StoreResult<std::string> serialize_node(Doc& d, NodeId n) {
-  std::string out;
+// Output goes into one buffer per thread that keeps its capacity between calls, so large
+// results do not take (and fault in) fresh memory each time; the JavaScript string is
+// made from it before the next call can reuse it. An unusually large buffer is let go.
+std::string& output_buffer() {
+  thread_local std::string buffer;
+  if (buffer.capacity() > (std::size_t{32} << 20)) std::string().swap(buffer);
+  buffer.clear();
+  return buffer;
+}
+StoreResult<std::string_view> serialize_node(Doc& d, NodeId n) {
+  std::string& out = output_buffer();
   NC_TRY_VOID(serializer::serialize_node_into(d.store, n, out));
-  return out;
+  return std::string_view(out);
 }
 StoreResult<std::string> serialize_children(Doc& d, NodeId n) { return serializer::serialize_children(d.store, n); }
-StoreResult<std::string> text_content(Doc& d, NodeId n) {
-  std::string out;
+StoreResult<std::string_view> text_content(Doc& d, NodeId n) {
+  std::string& out = output_buffer();
   NC_TRY_VOID(serializer::text_content_into(d.store, n, out));
-  return out;
+  return std::string_view(out);
 }
 
 // --- selectors --------------------------------------------------------------------
