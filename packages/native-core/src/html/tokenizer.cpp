@@ -209,12 +209,12 @@ void Tokenizer::append_code_point(Piece& piece, char32_t c) {
   append_bytes(piece, std::string_view(bytes, encode_utf8(c, bytes)));
 }
 
-// Appends text that the input usually holds already, `back` bytes before the current
-// position (the dashes and '!' the comment states put back), as a slice when it does.
-void Tokenizer::append_literal(Piece& piece, std::size_t back, std::string_view text) {
-  if (static_cast<std::size_t>(pos_ - begin_) >= back && back >= text.size() &&
-      std::memcmp(pos_ - back, text.data(), text.size()) == 0) {
-    append_input(piece, pos_ - back, pos_ - back + text.size());
+// Appends text that the input usually holds already at `at` (the dashes and '!' the
+// comment states put back), as a slice when it does.
+void Tokenizer::append_literal(Piece& piece, const char* at, std::string_view text) {
+  if (at - begin_ >= 0 && end_ - at >= static_cast<std::ptrdiff_t>(text.size()) &&
+      std::memcmp(at, text.data(), text.size()) == 0) {
+    append_input(piece, at, at + text.size());
   } else {
     append_bytes(piece, text);
   }

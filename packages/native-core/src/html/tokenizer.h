@@ -202,7 +202,7 @@ class Tokenizer {
   void append_bytes(Piece& piece, std::string_view bytes);
   void append_lowercased(Piece& piece, const char* from, const char* to);
   void append_code_point(Piece& piece, char32_t c);
-  void append_literal(Piece& piece, std::size_t back, std::string_view text);
+  void append_literal(Piece& piece, const char* at, std::string_view text);
   void to_buffer(Piece& piece);
 
   void start_tag(bool end_tag) {

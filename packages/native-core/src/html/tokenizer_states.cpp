@@ -87,43 +87,65 @@ bool Tokenizer::end_tag_name_state(State fallback) {
 }
 
 void Tokenizer::run() {
+  // The position lives in a local while the machine runs: as a member it would be
+  // reloaded after every byte stored through a char pointer (which may alias anything).
+  // Helpers that work on pos_ get it synchronised around the call; every exit writes
+  // it back.
+  const char* p = pos_;
+  const char* const end = end_;
+  struct WriteBack {
+    const char*& member;
+    const char*& local;
+    ~WriteBack() { member = local; }
+  } write_back{pos_, p};
+  auto error = [&](ParseError e) {
+    pos_ = p;  // stream errors are reported up to the current position
+    parse_error(e);
+  };
+  auto end_tag_name = [&](State fallback) {
+    pos_ = p;
+    const bool emitted = end_tag_name_state(fallback);
+    p = pos_;
+    return emitted;
+  };
+
   for (;;) {
     switch (state_) {
       case State::Data: {  // tokenizer: "data" state
-        const char* stop = scan_to<'<', '&', 0>(pos_, end_);
-        emit_text(pos_, stop);
-        pos_ = stop;
-        if (pos_ == end_) return emit_eof();
-        const char c = *pos_++;
+        const char* stop = scan_to<'<', '&', 0>(p, end);
+        emit_text(p, stop);
+        p = stop;
+        if (p == end) return emit_eof();
+        const char c = *p++;
         if (c == '<') {
           state_ = State::TagOpen;
           goto l_tag_open;
         } else if (c == '&') {
           return_state_ = State::Data;
-          temp_begin_ = pos_ - 1;
+          temp_begin_ = p - 1;
           state_ = State::CharacterReference;
           goto l_character_reference;
         } else {  // U+0000 goes to the tree builder as it is
-          parse_error(ParseError::UnexpectedNullCharacter);
-          emit_text(pos_ - 1, pos_);
+          error(ParseError::UnexpectedNullCharacter);
+          emit_text(p - 1, p);
         }
         break;
       }
 
       case State::Rcdata: {  // tokenizer: "RCDATA" state
-        const char* stop = scan_to<'<', '&', 0>(pos_, end_);
-        emit_text(pos_, stop);
-        pos_ = stop;
-        if (pos_ == end_) return emit_eof();
-        const char c = *pos_++;
+        const char* stop = scan_to<'<', '&', 0>(p, end);
+        emit_text(p, stop);
+        p = stop;
+        if (p == end) return emit_eof();
+        const char c = *p++;
         if (c == '<') {
           state_ = State::RcdataLessThanSign;
         } else if (c == '&') {
           return_state_ = State::Rcdata;
-          temp_begin_ = pos_ - 1;
+          temp_begin_ = p - 1;
           state_ = State::CharacterReference;
         } else {
-          parse_error(ParseError::UnexpectedNullCharacter);
+          error(ParseError::UnexpectedNullCharacter);
           emit_replacement_character();
         }
         break;
@@ -131,57 +153,57 @@ void Tokenizer::run() {
 
       case State::Rawtext:      // tokenizer: "RAWTEXT" state
       case State::ScriptData: {  // tokenizer: "script data" state
-        const char* stop = scan_to<'<', 0>(pos_, end_);
-        emit_text(pos_, stop);
-        pos_ = stop;
-        if (pos_ == end_) return emit_eof();
-        if (*pos_++ == '<') {
+        const char* stop = scan_to<'<', 0>(p, end);
+        emit_text(p, stop);
+        p = stop;
+        if (p == end) return emit_eof();
+        if (*p++ == '<') {
           state_ = state_ == State::Rawtext ? State::RawtextLessThanSign : State::ScriptDataLessThanSign;
         } else {
-          parse_error(ParseError::UnexpectedNullCharacter);
+          error(ParseError::UnexpectedNullCharacter);
           emit_replacement_character();
         }
         break;
       }
 
       case State::Plaintext: {  // tokenizer: "PLAINTEXT" state
-        const char* stop = scan_to<0>(pos_, end_);
-        emit_text(pos_, stop);
-        pos_ = stop;
-        if (pos_ == end_) return emit_eof();
-        ++pos_;
-        parse_error(ParseError::UnexpectedNullCharacter);
+        const char* stop = scan_to<0>(p, end);
+        emit_text(p, stop);
+        p = stop;
+        if (p == end) return emit_eof();
+        ++p;
+        error(ParseError::UnexpectedNullCharacter);
         emit_replacement_character();
         break;
       }
 
       case State::TagOpen: {  // tokenizer: "tag open" state
       l_tag_open:
-        if (pos_ == end_) {
-          parse_error(ParseError::EofBeforeTagName);
-          emit_text(pos_ - 1, pos_);
+        if (p == end) {
+          error(ParseError::EofBeforeTagName);
+          emit_text(p - 1, p);
           return emit_eof();
         }
-        const auto c = static_cast<unsigned char>(*pos_);
+        const auto c = static_cast<unsigned char>(*p);
         if (is_ascii_alpha(c)) {
           start_tag(false);
           state_ = State::TagName;
           goto l_tag_name;
         } else if (c == '!') {
-          ++pos_;
+          ++p;
           state_ = State::MarkupDeclarationOpen;
           goto l_markup_declaration_open;
         } else if (c == '/') {
-          ++pos_;
+          ++p;
           state_ = State::EndTagOpen;
           goto l_end_tag_open;
         } else if (c == '?') {
-          parse_error(ParseError::UnexpectedQuestionMarkInsteadOfTagName);
+          error(ParseError::UnexpectedQuestionMarkInsteadOfTagName);
           start_comment();
           state_ = State::BogusComment;
         } else {
-          parse_error(ParseError::InvalidFirstCharacterOfTagName);
-          emit_text(pos_ - 1, pos_);
+          error(ParseError::InvalidFirstCharacterOfTagName);
+          emit_text(p - 1, p);
           state_ = State::Data;
         }
         break;
@@ -189,22 +211,22 @@ void Tokenizer::run() {
 
       case State::EndTagOpen: {  // tokenizer: "end tag open" state
       l_end_tag_open:
-        if (pos_ == end_) {
-          parse_error(ParseError::EofBeforeTagName);
-          emit_text(pos_ - 2, pos_);
+        if (p == end) {
+          error(ParseError::EofBeforeTagName);
+          emit_text(p - 2, p);
           return emit_eof();
         }
-        const auto c = static_cast<unsigned char>(*pos_);
+        const auto c = static_cast<unsigned char>(*p);
         if (is_ascii_alpha(c)) {
           start_tag(true);
           state_ = State::TagName;
           goto l_tag_name;
         } else if (c == '>') {
-          ++pos_;
-          parse_error(ParseError::MissingEndTagName);
+          ++p;
+          error(ParseError::MissingEndTagName);
           state_ = State::Data;
         } else {
-          parse_error(ParseError::InvalidFirstCharacterOfTagName);
+          error(ParseError::InvalidFirstCharacterOfTagName);
           start_comment();
           state_ = State::BogusComment;
         }
@@ -214,14 +236,14 @@ void Tokenizer::run() {
       case State::TagName: {  // tokenizer: "tag name" state
       l_tag_name:
         for (;;) {
-          const char* stop = scan_name<'/', '>'>(pos_, end_, tag_name_stops);
-          append_input(tag_name_, pos_, stop);
-          pos_ = stop;
-          if (pos_ == end_) {
-            parse_error(ParseError::EofInTag);
+          const char* stop = scan_name<'/', '>'>(p, end, tag_name_stops);
+          append_input(tag_name_, p, stop);
+          p = stop;
+          if (p == end) {
+            error(ParseError::EofInTag);
             return emit_eof();
           }
-          const char c = *pos_++;
+          const char c = *p++;
           if (c == '>') {
             state_ = State::Data;
             return emit_current_tag();
@@ -231,7 +253,7 @@ void Tokenizer::run() {
             goto l_self_closing_start_tag;
           }
           if (c == '\0') {
-            parse_error(ParseError::UnexpectedNullCharacter);
+            error(ParseError::UnexpectedNullCharacter);
             append_bytes(tag_name_, replacement_character);
             continue;
           }
@@ -239,94 +261,94 @@ void Tokenizer::run() {
             state_ = State::BeforeAttributeName;
             goto l_before_attribute_name;
           }
-          append_lowercased(tag_name_, pos_ - 1, pos_);  // an upper-case letter
+          append_lowercased(tag_name_, p - 1, p);  // an upper-case letter
         }
         break;
       }
 
       case State::RcdataLessThanSign:  // tokenizer: "RCDATA less-than sign" state
-        if (pos_ != end_ && *pos_ == '/') {
-          ++pos_;
-          temp_begin_ = pos_ - 2;
+        if (p != end && *p == '/') {
+          ++p;
+          temp_begin_ = p - 2;
           state_ = State::RcdataEndTagOpen;
         } else {
-          emit_text(pos_ - 1, pos_);
+          emit_text(p - 1, p);
           state_ = State::Rcdata;
         }
         break;
 
       case State::RcdataEndTagOpen:  // tokenizer: "RCDATA end tag open" state
-        if (pos_ != end_ && is_ascii_alpha(static_cast<unsigned char>(*pos_))) {
+        if (p != end && is_ascii_alpha(static_cast<unsigned char>(*p))) {
           start_tag(true);
           state_ = State::RcdataEndTagName;
         } else {
-          emit_text(pos_ - 2, pos_);
+          emit_text(p - 2, p);
           state_ = State::Rcdata;
         }
         break;
 
       case State::RcdataEndTagName:  // tokenizer: "RCDATA end tag name" state
-        if (end_tag_name_state(State::Rcdata)) return;
+        if (end_tag_name(State::Rcdata)) return;
         break;
 
       case State::RawtextLessThanSign:  // tokenizer: "RAWTEXT less-than sign" state
-        if (pos_ != end_ && *pos_ == '/') {
-          ++pos_;
-          temp_begin_ = pos_ - 2;
+        if (p != end && *p == '/') {
+          ++p;
+          temp_begin_ = p - 2;
           state_ = State::RawtextEndTagOpen;
         } else {
-          emit_text(pos_ - 1, pos_);
+          emit_text(p - 1, p);
           state_ = State::Rawtext;
         }
         break;
 
       case State::RawtextEndTagOpen:  // tokenizer: "RAWTEXT end tag open" state
-        if (pos_ != end_ && is_ascii_alpha(static_cast<unsigned char>(*pos_))) {
+        if (p != end && is_ascii_alpha(static_cast<unsigned char>(*p))) {
           start_tag(true);
           state_ = State::RawtextEndTagName;
         } else {
-          emit_text(pos_ - 2, pos_);
+          emit_text(p - 2, p);
           state_ = State::Rawtext;
         }
         break;
 
       case State::RawtextEndTagName:  // tokenizer: "RAWTEXT end tag name" state
-        if (end_tag_name_state(State::Rawtext)) return;
+        if (end_tag_name(State::Rawtext)) return;
         break;
 
       case State::ScriptDataLessThanSign:  // tokenizer: "script data less-than sign" state
-        if (pos_ != end_ && *pos_ == '/') {
-          ++pos_;
-          temp_begin_ = pos_ - 2;
+        if (p != end && *p == '/') {
+          ++p;
+          temp_begin_ = p - 2;
           state_ = State::ScriptDataEndTagOpen;
-        } else if (pos_ != end_ && *pos_ == '!') {
-          ++pos_;
-          emit_text(pos_ - 2, pos_);
+        } else if (p != end && *p == '!') {
+          ++p;
+          emit_text(p - 2, p);
           state_ = State::ScriptDataEscapeStart;
         } else {
-          emit_text(pos_ - 1, pos_);
+          emit_text(p - 1, p);
           state_ = State::ScriptData;
         }
         break;
 
       case State::ScriptDataEndTagOpen:  // tokenizer: "script data end tag open" state
-        if (pos_ != end_ && is_ascii_alpha(static_cast<unsigned char>(*pos_))) {
+        if (p != end && is_ascii_alpha(static_cast<unsigned char>(*p))) {
           start_tag(true);
           state_ = State::ScriptDataEndTagName;
         } else {
-          emit_text(pos_ - 2, pos_);
+          emit_text(p - 2, p);
           state_ = State::ScriptData;
         }
         break;
 
       case State::ScriptDataEndTagName:  // tokenizer: "script data end tag name" state
-        if (end_tag_name_state(State::ScriptData)) return;
+        if (end_tag_name(State::ScriptData)) return;
         break;
 
       case State::ScriptDataEscapeStart:  // tokenizer: "script data escape start" state
-        if (pos_ != end_ && *pos_ == '-') {
-          ++pos_;
-          emit_text(pos_ - 1, pos_);
+        if (p != end && *p == '-') {
+          ++p;
+          emit_text(p - 1, p);
           state_ = State::ScriptDataEscapeStartDash;
         } else {
           state_ = State::ScriptData;
@@ -334,9 +356,9 @@ void Tokenizer::run() {
         break;
 
       case State::ScriptDataEscapeStartDash:  // tokenizer: "script data escape start dash" state
-        if (pos_ != end_ && *pos_ == '-') {
-          ++pos_;
-          emit_text(pos_ - 1, pos_);
+        if (p != end && *p == '-') {
+          ++p;
+          emit_text(p - 1, p);
           state_ = State::ScriptDataEscapedDashDash;
         } else {
           state_ = State::ScriptData;
@@ -344,21 +366,21 @@ void Tokenizer::run() {
         break;
 
       case State::ScriptDataEscaped: {  // tokenizer: "script data escaped" state
-        const char* stop = scan_to<'-', '<', 0>(pos_, end_);
-        emit_text(pos_, stop);
-        pos_ = stop;
-        if (pos_ == end_) {
-          parse_error(ParseError::EofInScriptHtmlCommentLikeText);
+        const char* stop = scan_to<'-', '<', 0>(p, end);
+        emit_text(p, stop);
+        p = stop;
+        if (p == end) {
+          error(ParseError::EofInScriptHtmlCommentLikeText);
           return emit_eof();
         }
-        const char c = *pos_++;
+        const char c = *p++;
         if (c == '-') {
-          emit_text(pos_ - 1, pos_);
+          emit_text(p - 1, p);
           state_ = State::ScriptDataEscapedDash;
         } else if (c == '<') {
           state_ = State::ScriptDataEscapedLessThanSign;
         } else {
-          parse_error(ParseError::UnexpectedNullCharacter);
+          error(ParseError::UnexpectedNullCharacter);
           emit_replacement_character();
         }
         break;
@@ -366,57 +388,57 @@ void Tokenizer::run() {
 
       case State::ScriptDataEscapedDash:       // tokenizer: "script data escaped dash" state
       case State::ScriptDataEscapedDashDash: {  // tokenizer: "script data escaped dash dash" state
-        if (pos_ == end_) {
-          parse_error(ParseError::EofInScriptHtmlCommentLikeText);
+        if (p == end) {
+          error(ParseError::EofInScriptHtmlCommentLikeText);
           return emit_eof();
         }
-        const char c = *pos_++;
+        const char c = *p++;
         if (c == '-') {
-          emit_text(pos_ - 1, pos_);
+          emit_text(p - 1, p);
           state_ = State::ScriptDataEscapedDashDash;
         } else if (c == '<') {
           state_ = State::ScriptDataEscapedLessThanSign;
         } else if (c == '>' && state_ == State::ScriptDataEscapedDashDash) {
-          emit_text(pos_ - 1, pos_);
+          emit_text(p - 1, p);
           state_ = State::ScriptData;
         } else if (c == '\0') {
-          parse_error(ParseError::UnexpectedNullCharacter);
+          error(ParseError::UnexpectedNullCharacter);
           emit_replacement_character();
           state_ = State::ScriptDataEscaped;
         } else {
-          emit_text(pos_ - 1, pos_);
+          emit_text(p - 1, p);
           state_ = State::ScriptDataEscaped;
         }
         break;
       }
 
       case State::ScriptDataEscapedLessThanSign:  // tokenizer: "script data escaped less-than sign" state
-        if (pos_ != end_ && *pos_ == '/') {
-          ++pos_;
-          temp_begin_ = pos_ - 2;
+        if (p != end && *p == '/') {
+          ++p;
+          temp_begin_ = p - 2;
           state_ = State::ScriptDataEscapedEndTagOpen;
-        } else if (pos_ != end_ && is_ascii_alpha(static_cast<unsigned char>(*pos_))) {
+        } else if (p != end && is_ascii_alpha(static_cast<unsigned char>(*p))) {
           script_len_ = 0;
-          emit_text(pos_ - 1, pos_);
+          emit_text(p - 1, p);
           state_ = State::ScriptDataDoubleEscapeStart;
         } else {
-          emit_text(pos_ - 1, pos_);
+          emit_text(p - 1, p);
           state_ = State::ScriptDataEscaped;
         }
         break;
 
       case State::ScriptDataEscapedEndTagOpen:  // tokenizer: "script data escaped end tag open" state
-        if (pos_ != end_ && is_ascii_alpha(static_cast<unsigned char>(*pos_))) {
+        if (p != end && is_ascii_alpha(static_cast<unsigned char>(*p))) {
           start_tag(true);
           state_ = State::ScriptDataEscapedEndTagName;
         } else {
-          emit_text(pos_ - 2, pos_);
+          emit_text(p - 2, p);
           state_ = State::ScriptDataEscaped;
         }
         break;
 
       case State::ScriptDataEscapedEndTagName:  // tokenizer: "script data escaped end tag name" state
-        if (end_tag_name_state(State::ScriptDataEscaped)) return;
+        if (end_tag_name(State::ScriptDataEscaped)) return;
         break;
 
       case State::ScriptDataDoubleEscapeStart:  // tokenizer: "script data double escape start" state
@@ -425,18 +447,18 @@ void Tokenizer::run() {
         const State inside = starting ? State::ScriptDataEscaped : State::ScriptDataDoubleEscaped;
         const State outside = starting ? State::ScriptDataDoubleEscaped : State::ScriptDataEscaped;
         // The temporary buffer only matters as "is it `script`": keep up to 7 letters.
-        const char* stop = pos_;
-        while (stop != end_ && is_ascii_alpha(static_cast<unsigned char>(*stop))) {
+        const char* stop = p;
+        while (stop != end && is_ascii_alpha(static_cast<unsigned char>(*stop))) {
           if (script_len_ < sizeof script_buf_) script_buf_[script_len_++] = to_ascii_lower(*stop);
           ++stop;
         }
-        emit_text(pos_, stop);
-        pos_ = stop;
-        if (pos_ != end_) {
-          const auto c = static_cast<unsigned char>(*pos_);
+        emit_text(p, stop);
+        p = stop;
+        if (p != end) {
+          const auto c = static_cast<unsigned char>(*p);
           if (is_tokenizer_whitespace(c) || c == '/' || c == '>') {
-            ++pos_;
-            emit_text(pos_ - 1, pos_);
+            ++p;
+            emit_text(p - 1, p);
             const bool is_script = script_len_ == 6 && std::memcmp(script_buf_, "script", 6) == 0;
             state_ = is_script ? outside : inside;
             break;
@@ -447,22 +469,22 @@ void Tokenizer::run() {
       }
 
       case State::ScriptDataDoubleEscaped: {  // tokenizer: "script data double escaped" state
-        const char* stop = scan_to<'-', '<', 0>(pos_, end_);
-        emit_text(pos_, stop);
-        pos_ = stop;
-        if (pos_ == end_) {
-          parse_error(ParseError::EofInScriptHtmlCommentLikeText);
+        const char* stop = scan_to<'-', '<', 0>(p, end);
+        emit_text(p, stop);
+        p = stop;
+        if (p == end) {
+          error(ParseError::EofInScriptHtmlCommentLikeText);
           return emit_eof();
         }
-        const char c = *pos_++;
+        const char c = *p++;
         if (c == '-') {
-          emit_text(pos_ - 1, pos_);
+          emit_text(p - 1, p);
           state_ = State::ScriptDataDoubleEscapedDash;
         } else if (c == '<') {
-          emit_text(pos_ - 1, pos_);
+          emit_text(p - 1, p);
           state_ = State::ScriptDataDoubleEscapedLessThanSign;
         } else {
-          parse_error(ParseError::UnexpectedNullCharacter);
+          error(ParseError::UnexpectedNullCharacter);
           emit_replacement_character();
         }
         break;
@@ -470,36 +492,36 @@ void Tokenizer::run() {
 
       case State::ScriptDataDoubleEscapedDash:       // tokenizer: "script data double escaped dash" state
       case State::ScriptDataDoubleEscapedDashDash: {  // tokenizer: "script data double escaped dash dash" state
-        if (pos_ == end_) {
-          parse_error(ParseError::EofInScriptHtmlCommentLikeText);
+        if (p == end) {
+          error(ParseError::EofInScriptHtmlCommentLikeText);
           return emit_eof();
         }
-        const char c = *pos_++;
+        const char c = *p++;
         if (c == '-') {
-          emit_text(pos_ - 1, pos_);
+          emit_text(p - 1, p);
           state_ = State::ScriptDataDoubleEscapedDashDash;
         } else if (c == '<') {
-          emit_text(pos_ - 1, pos_);
+          emit_text(p - 1, p);
           state_ = State::ScriptDataDoubleEscapedLessThanSign;
         } else if (c == '>' && state_ == State::ScriptDataDoubleEscapedDashDash) {
-          emit_text(pos_ - 1, pos_);
+          emit_text(p - 1, p);
           state_ = State::ScriptData;
         } else if (c == '\0') {
-          parse_error(ParseError::UnexpectedNullCharacter);
+          error(ParseError::UnexpectedNullCharacter);
           emit_replacement_character();
           state_ = State::ScriptDataDoubleEscaped;
         } else {
-          emit_text(pos_ - 1, pos_);
+          emit_text(p - 1, p);
           state_ = State::ScriptDataDoubleEscaped;
         }
         break;
       }
 
       case State::ScriptDataDoubleEscapedLessThanSign:  // tokenizer: "script data double escaped less-than sign" state
-        if (pos_ != end_ && *pos_ == '/') {
-          ++pos_;
+        if (p != end && *p == '/') {
+          ++p;
           script_len_ = 0;
-          emit_text(pos_ - 1, pos_);
+          emit_text(p - 1, p);
           state_ = State::ScriptDataDoubleEscapeEnd;
         } else {
           state_ = State::ScriptDataDoubleEscaped;
@@ -508,16 +530,16 @@ void Tokenizer::run() {
 
       case State::BeforeAttributeName: {  // tokenizer: "before attribute name" state
       l_before_attribute_name:
-        while (pos_ != end_ && is_tokenizer_whitespace(static_cast<unsigned char>(*pos_))) ++pos_;
-        if (pos_ == end_ || *pos_ == '/' || *pos_ == '>') {
+        while (p != end && is_tokenizer_whitespace(static_cast<unsigned char>(*p))) ++p;
+        if (p == end || *p == '/' || *p == '>') {
           state_ = State::AfterAttributeName;
           goto l_after_attribute_name;
         }
         start_attribute();
-        if (*pos_ == '=') {
-          parse_error(ParseError::UnexpectedEqualsSignBeforeAttributeName);
-          append_input(current_attribute().name, pos_, pos_ + 1);
-          ++pos_;
+        if (*p == '=') {
+          error(ParseError::UnexpectedEqualsSignBeforeAttributeName);
+          append_input(current_attribute().name, p, p + 1);
+          ++p;
         }
         state_ = State::AttributeName;
         goto l_attribute_name;
@@ -527,34 +549,34 @@ void Tokenizer::run() {
       l_attribute_name:
         Piece& name = current_attribute().name;
         for (;;) {
-          const char* stop = scan_name<'/', '>', '=', '"', '\'', '<'>(pos_, end_, attribute_name_stops);
-          append_input(name, pos_, stop);
-          pos_ = stop;
-          if (pos_ == end_) {
+          const char* stop = scan_name<'/', '>', '=', '"', '\'', '<'>(p, end, attribute_name_stops);
+          append_input(name, p, stop);
+          p = stop;
+          if (p == end) {
             finish_attribute_name();
             state_ = State::AfterAttributeName;
             goto l_after_attribute_name;
           }
-          const char c = *pos_;
+          const char c = *p;
           if (is_tokenizer_whitespace(static_cast<unsigned char>(c)) || c == '/' || c == '>') {
             finish_attribute_name();
             state_ = State::AfterAttributeName;
             goto l_after_attribute_name;
           }
-          ++pos_;
+          ++p;
           if (c == '=') {
             finish_attribute_name();
             state_ = State::BeforeAttributeValue;
             goto l_before_attribute_value;
           }
           if (c == '\0') {
-            parse_error(ParseError::UnexpectedNullCharacter);
+            error(ParseError::UnexpectedNullCharacter);
             append_bytes(name, replacement_character);
           } else if (c == '"' || c == '\'' || c == '<') {
-            parse_error(ParseError::UnexpectedCharacterInAttributeName);
-            append_input(name, pos_ - 1, pos_);
+            error(ParseError::UnexpectedCharacterInAttributeName);
+            append_input(name, p - 1, p);
           } else {
-            append_lowercased(name, pos_ - 1, pos_);
+            append_lowercased(name, p - 1, p);
           }
         }
         break;
@@ -562,22 +584,22 @@ void Tokenizer::run() {
 
       case State::AfterAttributeName: {  // tokenizer: "after attribute name" state
       l_after_attribute_name:
-        while (pos_ != end_ && is_tokenizer_whitespace(static_cast<unsigned char>(*pos_))) ++pos_;
-        if (pos_ == end_) {
-          parse_error(ParseError::EofInTag);
+        while (p != end && is_tokenizer_whitespace(static_cast<unsigned char>(*p))) ++p;
+        if (p == end) {
+          error(ParseError::EofInTag);
           return emit_eof();
         }
-        const char c = *pos_;
+        const char c = *p;
         if (c == '/') {
-          ++pos_;
+          ++p;
           state_ = State::SelfClosingStartTag;
           goto l_self_closing_start_tag;
         } else if (c == '=') {
-          ++pos_;
+          ++p;
           state_ = State::BeforeAttributeValue;
           goto l_before_attribute_value;
         } else if (c == '>') {
-          ++pos_;
+          ++p;
           state_ = State::Data;
           return emit_current_tag();
         } else {
@@ -590,19 +612,19 @@ void Tokenizer::run() {
 
       case State::BeforeAttributeValue: {  // tokenizer: "before attribute value" state
       l_before_attribute_value:
-        while (pos_ != end_ && is_tokenizer_whitespace(static_cast<unsigned char>(*pos_))) ++pos_;
-        const char c = pos_ == end_ ? 0 : *pos_;
-        if (pos_ != end_ && c == '"') {
-          ++pos_;
+        while (p != end && is_tokenizer_whitespace(static_cast<unsigned char>(*p))) ++p;
+        const char c = p == end ? 0 : *p;
+        if (p != end && c == '"') {
+          ++p;
           state_ = State::AttributeValueDoubleQuoted;
           goto l_attribute_value_quoted;
-        } else if (pos_ != end_ && c == '\'') {
-          ++pos_;
+        } else if (p != end && c == '\'') {
+          ++p;
           state_ = State::AttributeValueSingleQuoted;
           goto l_attribute_value_quoted;
-        } else if (pos_ != end_ && c == '>') {
-          ++pos_;
-          parse_error(ParseError::MissingAttributeValue);
+        } else if (p != end && c == '>') {
+          ++p;
+          error(ParseError::MissingAttributeValue);
           state_ = State::Data;
           return emit_current_tag();
         } else {
@@ -619,25 +641,25 @@ void Tokenizer::run() {
         const char quote = double_quoted ? '"' : '\'';
         Piece& value = current_attribute().value;
         for (;;) {
-          const char* stop = double_quoted ? scan_to<'"', '&', 0>(pos_, end_) : scan_to<'\'', '&', 0>(pos_, end_);
-          append_input(value, pos_, stop);
-          pos_ = stop;
-          if (pos_ == end_) {
-            parse_error(ParseError::EofInTag);
+          const char* stop = double_quoted ? scan_to<'"', '&', 0>(p, end) : scan_to<'\'', '&', 0>(p, end);
+          append_input(value, p, stop);
+          p = stop;
+          if (p == end) {
+            error(ParseError::EofInTag);
             return emit_eof();
           }
-          const char c = *pos_++;
+          const char c = *p++;
           if (c == quote) {
             state_ = State::AfterAttributeValueQuoted;
             goto l_after_attribute_value_quoted;
           }
           if (c == '&') {
             return_state_ = state_;
-            temp_begin_ = pos_ - 1;
+            temp_begin_ = p - 1;
             state_ = State::CharacterReference;
             goto l_character_reference;
           }
-          parse_error(ParseError::UnexpectedNullCharacter);
+          error(ParseError::UnexpectedNullCharacter);
           append_bytes(value, replacement_character);
         }
         break;
@@ -647,21 +669,21 @@ void Tokenizer::run() {
       l_attribute_value_unquoted:
         Piece& value = current_attribute().value;
         for (;;) {
-          const char* stop = scan_class(pos_, end_, unquoted_value_stops);
-          append_input(value, pos_, stop);
-          pos_ = stop;
-          if (pos_ == end_) {
-            parse_error(ParseError::EofInTag);
+          const char* stop = scan_class(p, end, unquoted_value_stops);
+          append_input(value, p, stop);
+          p = stop;
+          if (p == end) {
+            error(ParseError::EofInTag);
             return emit_eof();
           }
-          const char c = *pos_++;
+          const char c = *p++;
           if (is_tokenizer_whitespace(static_cast<unsigned char>(c))) {
             state_ = State::BeforeAttributeName;
             goto l_before_attribute_name;
           }
           if (c == '&') {
             return_state_ = State::AttributeValueUnquoted;
-            temp_begin_ = pos_ - 1;
+            temp_begin_ = p - 1;
             state_ = State::CharacterReference;
             goto l_character_reference;
           }
@@ -670,11 +692,11 @@ void Tokenizer::run() {
             return emit_current_tag();
           }
           if (c == '\0') {
-            parse_error(ParseError::UnexpectedNullCharacter);
+            error(ParseError::UnexpectedNullCharacter);
             append_bytes(value, replacement_character);
           } else {  // " ' < = `
-            parse_error(ParseError::UnexpectedCharacterInUnquotedAttributeValue);
-            append_input(value, pos_ - 1, pos_);
+            error(ParseError::UnexpectedCharacterInUnquotedAttributeValue);
+            append_input(value, p - 1, p);
           }
         }
         break;
@@ -682,25 +704,25 @@ void Tokenizer::run() {
 
       case State::AfterAttributeValueQuoted: {  // tokenizer: "after attribute value (quoted)" state
       l_after_attribute_value_quoted:
-        if (pos_ == end_) {
-          parse_error(ParseError::EofInTag);
+        if (p == end) {
+          error(ParseError::EofInTag);
           return emit_eof();
         }
-        const char c = *pos_;
+        const char c = *p;
         if (is_tokenizer_whitespace(static_cast<unsigned char>(c))) {
-          ++pos_;
+          ++p;
           state_ = State::BeforeAttributeName;
           goto l_before_attribute_name;
         } else if (c == '/') {
-          ++pos_;
+          ++p;
           state_ = State::SelfClosingStartTag;
           goto l_self_closing_start_tag;
         } else if (c == '>') {
-          ++pos_;
+          ++p;
           state_ = State::Data;
           return emit_current_tag();
         } else {
-          parse_error(ParseError::MissingWhitespaceBetweenAttributes);
+          error(ParseError::MissingWhitespaceBetweenAttributes);
           state_ = State::BeforeAttributeName;
         }
         break;
@@ -708,61 +730,61 @@ void Tokenizer::run() {
 
       case State::SelfClosingStartTag:  // tokenizer: "self-closing start tag" state
       l_self_closing_start_tag:
-        if (pos_ == end_) {
-          parse_error(ParseError::EofInTag);
+        if (p == end) {
+          error(ParseError::EofInTag);
           return emit_eof();
         }
-        if (*pos_ == '>') {
-          ++pos_;
+        if (*p == '>') {
+          ++p;
           self_closing_ = true;
           state_ = State::Data;
           return emit_current_tag();
         }
-        parse_error(ParseError::UnexpectedSolidusInTag);
+        error(ParseError::UnexpectedSolidusInTag);
         state_ = State::BeforeAttributeName;
         goto l_before_attribute_name;
 
       case State::BogusComment: {  // tokenizer: "bogus comment" state
         for (;;) {
-          const char* stop = scan_to<'>', 0>(pos_, end_);
-          append_input(comment_, pos_, stop);
-          pos_ = stop;
-          if (pos_ == end_) {
+          const char* stop = scan_to<'>', 0>(p, end);
+          append_input(comment_, p, stop);
+          p = stop;
+          if (p == end) {
             state_ = State::Data;  // which then emits the end-of-file token
             return emit_current_comment();
           }
-          if (*pos_++ == '>') {
+          if (*p++ == '>') {
             state_ = State::Data;
             return emit_current_comment();
           }
-          parse_error(ParseError::UnexpectedNullCharacter);
+          error(ParseError::UnexpectedNullCharacter);
           append_bytes(comment_, replacement_character);
         }
       }
 
       case State::MarkupDeclarationOpen: {  // tokenizer: "markup declaration open" state
       l_markup_declaration_open:
-        const auto left = static_cast<std::size_t>(end_ - pos_);
-        if (left >= 2 && pos_[0] == '-' && pos_[1] == '-') {
-          pos_ += 2;
+        const auto left = static_cast<std::size_t>(end - p);
+        if (left >= 2 && p[0] == '-' && p[1] == '-') {
+          p += 2;
           start_comment();
           state_ = State::CommentStart;
           goto l_comment_start;
-        } else if (ascii_case_insensitive_starts_with(pos_, end_, "doctype")) {
-          pos_ += 7;
+        } else if (ascii_case_insensitive_starts_with(p, end, "doctype")) {
+          p += 7;
           state_ = State::Doctype;
-        } else if (left >= 7 && std::memcmp(pos_, "[CDATA[", 7) == 0) {
-          pos_ += 7;
+        } else if (left >= 7 && std::memcmp(p, "[CDATA[", 7) == 0) {
+          p += 7;
           if (cdata_allowed_) {
             state_ = State::CdataSection;
           } else {
-            parse_error(ParseError::CdataInHtmlContent);
+            error(ParseError::CdataInHtmlContent);
             start_comment();
-            append_input(comment_, pos_ - 7, pos_);
+            append_input(comment_, p - 7, p);
             state_ = State::BogusComment;
           }
         } else {
-          parse_error(ParseError::IncorrectlyOpenedComment);
+          error(ParseError::IncorrectlyOpenedComment);
           start_comment();
           state_ = State::BogusComment;
         }
@@ -771,12 +793,12 @@ void Tokenizer::run() {
 
       case State::CommentStart:  // tokenizer: "comment start" state
       l_comment_start:
-        if (pos_ != end_ && *pos_ == '-') {
-          ++pos_;
+        if (p != end && *p == '-') {
+          ++p;
           state_ = State::CommentStartDash;
-        } else if (pos_ != end_ && *pos_ == '>') {
-          ++pos_;
-          parse_error(ParseError::AbruptClosingOfEmptyComment);
+        } else if (p != end && *p == '>') {
+          ++p;
+          error(ParseError::AbruptClosingOfEmptyComment);
           state_ = State::Data;
           return emit_current_comment();
         } else {
@@ -786,21 +808,21 @@ void Tokenizer::run() {
         break;
 
       case State::CommentStartDash:  // tokenizer: "comment start dash" state
-        if (pos_ == end_) {
-          parse_error(ParseError::EofInComment);
+        if (p == end) {
+          error(ParseError::EofInComment);
           state_ = State::Data;
           return emit_current_comment();
         }
-        if (*pos_ == '-') {
-          ++pos_;
+        if (*p == '-') {
+          ++p;
           state_ = State::CommentEnd;
-        } else if (*pos_ == '>') {
-          ++pos_;
-          parse_error(ParseError::AbruptClosingOfEmptyComment);
+        } else if (*p == '>') {
+          ++p;
+          error(ParseError::AbruptClosingOfEmptyComment);
           state_ = State::Data;
           return emit_current_comment();
         } else {
-          append_literal(comment_, 1, "-");
+          append_literal(comment_, p - 1, "-");
           state_ = State::Comment;
         }
         break;
@@ -808,17 +830,17 @@ void Tokenizer::run() {
       case State::Comment: {  // tokenizer: "comment" state
       l_comment:
         for (;;) {
-          const char* stop = scan_to<'<', '-', 0>(pos_, end_);
-          append_input(comment_, pos_, stop);
-          pos_ = stop;
-          if (pos_ == end_) {
-            parse_error(ParseError::EofInComment);
+          const char* stop = scan_to<'<', '-', 0>(p, end);
+          append_input(comment_, p, stop);
+          p = stop;
+          if (p == end) {
+            error(ParseError::EofInComment);
             state_ = State::Data;
             return emit_current_comment();
           }
-          const char c = *pos_++;
+          const char c = *p++;
           if (c == '<') {
-            append_input(comment_, pos_ - 1, pos_);
+            append_input(comment_, p - 1, p);
             state_ = State::CommentLessThanSign;
             break;
           }
@@ -826,28 +848,28 @@ void Tokenizer::run() {
             state_ = State::CommentEndDash;
             goto l_comment_end_dash;
           }
-          parse_error(ParseError::UnexpectedNullCharacter);
+          error(ParseError::UnexpectedNullCharacter);
           append_bytes(comment_, replacement_character);
         }
         break;
       }
 
       case State::CommentLessThanSign:  // tokenizer: "comment less-than sign" state
-        if (pos_ != end_ && *pos_ == '!') {
-          ++pos_;
-          append_input(comment_, pos_ - 1, pos_);
+        if (p != end && *p == '!') {
+          ++p;
+          append_input(comment_, p - 1, p);
           state_ = State::CommentLessThanSignBang;
-        } else if (pos_ != end_ && *pos_ == '<') {
-          ++pos_;
-          append_input(comment_, pos_ - 1, pos_);
+        } else if (p != end && *p == '<') {
+          ++p;
+          append_input(comment_, p - 1, p);
         } else {
           state_ = State::Comment;
         }
         break;
 
       case State::CommentLessThanSignBang:  // tokenizer: "comment less-than sign bang" state
-        if (pos_ != end_ && *pos_ == '-') {
-          ++pos_;
+        if (p != end && *p == '-') {
+          ++p;
           state_ = State::CommentLessThanSignBangDash;
         } else {
           state_ = State::Comment;
@@ -855,8 +877,8 @@ void Tokenizer::run() {
         break;
 
       case State::CommentLessThanSignBangDash:  // tokenizer: "comment less-than sign bang dash" state
-        if (pos_ != end_ && *pos_ == '-') {
-          ++pos_;
+        if (p != end && *p == '-') {
+          ++p;
           state_ = State::CommentLessThanSignBangDashDash;
         } else {
           state_ = State::CommentEndDash;
@@ -864,23 +886,23 @@ void Tokenizer::run() {
         break;
 
       case State::CommentLessThanSignBangDashDash:  // tokenizer: "comment less-than sign bang dash dash" state
-        if (pos_ != end_ && *pos_ != '>') parse_error(ParseError::NestedComment);
+        if (p != end && *p != '>') error(ParseError::NestedComment);
         state_ = State::CommentEnd;
         goto l_comment_end;
 
       case State::CommentEndDash:  // tokenizer: "comment end dash" state
       l_comment_end_dash:
-        if (pos_ == end_) {
-          parse_error(ParseError::EofInComment);
+        if (p == end) {
+          error(ParseError::EofInComment);
           state_ = State::Data;
           return emit_current_comment();
         }
-        if (*pos_ == '-') {
-          ++pos_;
+        if (*p == '-') {
+          ++p;
           state_ = State::CommentEnd;
           goto l_comment_end;
         } else {
-          append_literal(comment_, 1, "-");
+          append_literal(comment_, p - 1, "-");
           state_ = State::Comment;
           goto l_comment;
         }
@@ -888,81 +910,81 @@ void Tokenizer::run() {
 
       case State::CommentEnd: {  // tokenizer: "comment end" state
       l_comment_end:
-        if (pos_ == end_) {
-          parse_error(ParseError::EofInComment);
+        if (p == end) {
+          error(ParseError::EofInComment);
           state_ = State::Data;
           return emit_current_comment();
         }
-        const char c = *pos_;
+        const char c = *p;
         if (c == '>') {
-          ++pos_;
+          ++p;
           state_ = State::Data;
           return emit_current_comment();
         }
         if (c == '!') {
-          ++pos_;
+          ++p;
           state_ = State::CommentEndBang;
         } else if (c == '-') {
-          ++pos_;
+          ++p;
           // The dash that goes into the data is the first of the three, which keeps the
           // data one slice when it ends in dashes.
-          append_literal(comment_, 3, "-");
+          append_literal(comment_, p - 3, "-");
         } else {
-          append_literal(comment_, 2, "--");
+          append_literal(comment_, p - 2, "--");
           state_ = State::Comment;
         }
         break;
       }
 
       case State::CommentEndBang:  // tokenizer: "comment end bang" state
-        if (pos_ == end_) {
-          parse_error(ParseError::EofInComment);
+        if (p == end) {
+          error(ParseError::EofInComment);
           state_ = State::Data;
           return emit_current_comment();
         }
-        if (*pos_ == '-') {
-          ++pos_;
-          append_literal(comment_, 4, "--!");
+        if (*p == '-') {
+          ++p;
+          append_literal(comment_, p - 4, "--!");
           state_ = State::CommentEndDash;
-        } else if (*pos_ == '>') {
-          ++pos_;
-          parse_error(ParseError::IncorrectlyClosedComment);
+        } else if (*p == '>') {
+          ++p;
+          error(ParseError::IncorrectlyClosedComment);
           state_ = State::Data;
           return emit_current_comment();
         } else {
-          append_literal(comment_, 3, "--!");
+          append_literal(comment_, p - 3, "--!");
           state_ = State::Comment;
         }
         break;
 
       case State::Doctype:  // tokenizer: "DOCTYPE" state
-        if (pos_ == end_) {
-          parse_error(ParseError::EofInDoctype);
+        if (p == end) {
+          error(ParseError::EofInDoctype);
           start_doctype();
           force_quirks_ = true;
           state_ = State::Data;
           return emit_current_doctype();
         }
-        if (is_tokenizer_whitespace(static_cast<unsigned char>(*pos_))) {
-          ++pos_;
-        } else if (*pos_ != '>') {
-          parse_error(ParseError::MissingWhitespaceBeforeDoctypeName);
+        if (is_tokenizer_whitespace(static_cast<unsigned char>(*p))) {
+          ++p;
+        } else if (*p != '>') {
+          error(ParseError::MissingWhitespaceBeforeDoctypeName);
         }
         state_ = State::BeforeDoctypeName;
         break;
 
       case State::BeforeDoctypeName: {  // tokenizer: "before DOCTYPE name" state
-        while (pos_ != end_ && is_tokenizer_whitespace(static_cast<unsigned char>(*pos_))) ++pos_;
+        while (p != end && is_tokenizer_whitespace(static_cast<unsigned char>(*p))) ++p;
         start_doctype();
-        if (pos_ == end_) {
-          parse_error(ParseError::EofInDoctype);
+        if (p == end) {
+          error(ParseError::EofInDoctype);
           force_quirks_ = true;
           state_ = State::Data;
           return emit_current_doctype();
         }
-        if (*pos_ == '>') {
-          ++pos_;
-          parse_error(ParseError::MissingDoctypeName);
+        if (*p == '>') {
+          ++p;
+          error(ParseError::MissingDoctypeName);
           force_quirks_ = true;
           state_ = State::Data;
           return emit_current_doctype();
@@ -974,16 +996,16 @@ void Tokenizer::run() {
 
       case State::DoctypeName: {  // tokenizer: "DOCTYPE name" state
         for (;;) {
-          const char* stop = scan_name<'>'>(pos_, end_, doctype_name_stops);
-          append_input(doctype_name_, pos_, stop);
-          pos_ = stop;
-          if (pos_ == end_) {
-            parse_error(ParseError::EofInDoctype);
+          const char* stop = scan_name<'>'>(p, end, doctype_name_stops);
+          append_input(doctype_name_, p, stop);
+          p = stop;
+          if (p == end) {
+            error(ParseError::EofInDoctype);
             force_quirks_ = true;
             state_ = State::Data;
             return emit_current_doctype();
           }
-          const char c = *pos_++;
+          const char c = *p++;
           if (c == '>') {
             state_ = State::Data;
             return emit_current_doctype();
@@ -993,36 +1015,36 @@ void Tokenizer::run() {
             break;
           }
           if (c == '\0') {
-            parse_error(ParseError::UnexpectedNullCharacter);
+            error(ParseError::UnexpectedNullCharacter);
             append_bytes(doctype_name_, replacement_character);
           } else {
-            append_lowercased(doctype_name_, pos_ - 1, pos_);
+            append_lowercased(doctype_name_, p - 1, p);
           }
         }
         break;
       }
 
       case State::AfterDoctypeName: {  // tokenizer: "after DOCTYPE name" state
-        while (pos_ != end_ && is_tokenizer_whitespace(static_cast<unsigned char>(*pos_))) ++pos_;
-        if (pos_ == end_) {
-          parse_error(ParseError::EofInDoctype);
+        while (p != end && is_tokenizer_whitespace(static_cast<unsigned char>(*p))) ++p;
+        if (p == end) {
+          error(ParseError::EofInDoctype);
           force_quirks_ = true;
           state_ = State::Data;
           return emit_current_doctype();
         }
-        if (*pos_ == '>') {
-          ++pos_;
+        if (*p == '>') {
+          ++p;
           state_ = State::Data;
           return emit_current_doctype();
         }
-        if (ascii_case_insensitive_starts_with(pos_, end_, "public")) {
-          pos_ += 6;
+        if (ascii_case_insensitive_starts_with(p, end, "public")) {
+          p += 6;
           state_ = State::AfterDoctypePublicKeyword;
-        } else if (ascii_case_insensitive_starts_with(pos_, end_, "system")) {
-          pos_ += 6;
+        } else if (ascii_case_insensitive_starts_with(p, end, "system")) {
+          p += 6;
           state_ = State::AfterDoctypeSystemKeyword;
         } else {
-          parse_error(ParseError::InvalidCharacterSequenceAfterDoctypeName);
+          error(ParseError::InvalidCharacterSequenceAfterDoctypeName);
           force_quirks_ = true;
           state_ = State::BogusDoctype;
         }
@@ -1032,20 +1054,20 @@ void Tokenizer::run() {
       case State::AfterDoctypePublicKeyword:  // tokenizer: "after DOCTYPE public keyword" state
       case State::AfterDoctypeSystemKeyword: {  // tokenizer: "after DOCTYPE system keyword" state
         const bool is_public = state_ == State::AfterDoctypePublicKeyword;
-        if (pos_ == end_) {
-          parse_error(ParseError::EofInDoctype);
+        if (p == end) {
+          error(ParseError::EofInDoctype);
           force_quirks_ = true;
           state_ = State::Data;
           return emit_current_doctype();
         }
-        const char c = *pos_;
+        const char c = *p;
         if (is_tokenizer_whitespace(static_cast<unsigned char>(c))) {
-          ++pos_;
+          ++p;
           state_ = is_public ? State::BeforeDoctypePublicIdentifier : State::BeforeDoctypeSystemIdentifier;
         } else if (c == '"' || c == '\'') {
-          parse_error(is_public ? ParseError::MissingWhitespaceAfterDoctypePublicKeyword
+          error(is_public ? ParseError::MissingWhitespaceAfterDoctypePublicKeyword
                                 : ParseError::MissingWhitespaceAfterDoctypeSystemKeyword);
-          ++pos_;
+          ++p;
           if (is_public) {
             has_public_id_ = true;
             state_ = c == '"' ? State::DoctypePublicIdentifierDoubleQuoted : State::DoctypePublicIdentifierSingleQuoted;
@@ -1054,13 +1076,13 @@ void Tokenizer::run() {
             state_ = c == '"' ? State::DoctypeSystemIdentifierDoubleQuoted : State::DoctypeSystemIdentifierSingleQuoted;
           }
         } else if (c == '>') {
-          ++pos_;
-          parse_error(is_public ? ParseError::MissingDoctypePublicIdentifier : ParseError::MissingDoctypeSystemIdentifier);
+          ++p;
+          error(is_public ? ParseError::MissingDoctypePublicIdentifier : ParseError::MissingDoctypeSystemIdentifier);
           force_quirks_ = true;
           state_ = State::Data;
           return emit_current_doctype();
         } else {
-          parse_error(is_public ? ParseError::MissingQuoteBeforeDoctypePublicIdentifier
+          error(is_public ? ParseError::MissingQuoteBeforeDoctypePublicIdentifier
                                 : ParseError::MissingQuoteBeforeDoctypeSystemIdentifier);
           force_quirks_ = true;
           state_ = State::BogusDoctype;
@@ -1071,16 +1093,16 @@ void Tokenizer::run() {
       case State::BeforeDoctypePublicIdentifier:    // tokenizer: "before DOCTYPE public identifier" state
       case State::BeforeDoctypeSystemIdentifier: {  // tokenizer: "before DOCTYPE system identifier" state
         const bool is_public = state_ == State::BeforeDoctypePublicIdentifier;
-        while (pos_ != end_ && is_tokenizer_whitespace(static_cast<unsigned char>(*pos_))) ++pos_;
-        if (pos_ == end_) {
-          parse_error(ParseError::EofInDoctype);
+        while (p != end && is_tokenizer_whitespace(static_cast<unsigned char>(*p))) ++p;
+        if (p == end) {
+          error(ParseError::EofInDoctype);
           force_quirks_ = true;
           state_ = State::Data;
           return emit_current_doctype();
         }
-        const char c = *pos_;
+        const char c = *p;
         if (c == '"' || c == '\'') {
-          ++pos_;
+          ++p;
           if (is_public) {
             has_public_id_ = true;
             state_ = c == '"' ? State::DoctypePublicIdentifierDoubleQuoted : State::DoctypePublicIdentifierSingleQuoted;
@@ -1089,13 +1111,13 @@ void Tokenizer::run() {
             state_ = c == '"' ? State::DoctypeSystemIdentifierDoubleQuoted : State::DoctypeSystemIdentifierSingleQuoted;
           }
         } else if (c == '>') {
-          ++pos_;
-          parse_error(is_public ? ParseError::MissingDoctypePublicIdentifier : ParseError::MissingDoctypeSystemIdentifier);
+          ++p;
+          error(is_public ? ParseError::MissingDoctypePublicIdentifier : ParseError::MissingDoctypeSystemIdentifier);
           force_quirks_ = true;
           state_ = State::Data;
           return emit_current_doctype();
         } else {
-          parse_error(is_public ? ParseError::MissingQuoteBeforeDoctypePublicIdentifier
+          error(is_public ? ParseError::MissingQuoteBeforeDoctypePublicIdentifier
                                 : ParseError::MissingQuoteBeforeDoctypeSystemIdentifier);
           force_quirks_ = true;
           state_ = State::BogusDoctype;
@@ -1113,23 +1135,23 @@ void Tokenizer::run() {
                                    state_ == State::DoctypeSystemIdentifierDoubleQuoted;
         Piece& id = is_public ? public_id_ : system_id_;
         for (;;) {
-          const char* stop = double_quoted ? scan_to<'"', '>', 0>(pos_, end_) : scan_to<'\'', '>', 0>(pos_, end_);
-          append_input(id, pos_, stop);
-          pos_ = stop;
-          if (pos_ == end_) {
-            parse_error(ParseError::EofInDoctype);
+          const char* stop = double_quoted ? scan_to<'"', '>', 0>(p, end) : scan_to<'\'', '>', 0>(p, end);
+          append_input(id, p, stop);
+          p = stop;
+          if (p == end) {
+            error(ParseError::EofInDoctype);
             force_quirks_ = true;
             state_ = State::Data;
             return emit_current_doctype();
           }
-          const char c = *pos_++;
+          const char c = *p++;
           if (c == '\0') {
-            parse_error(ParseError::UnexpectedNullCharacter);
+            error(ParseError::UnexpectedNullCharacter);
             append_bytes(id, replacement_character);
             continue;
           }
           if (c == '>') {
-            parse_error(is_public ? ParseError::AbruptDoctypePublicIdentifier : ParseError::AbruptDoctypeSystemIdentifier);
+            error(is_public ? ParseError::AbruptDoctypePublicIdentifier : ParseError::AbruptDoctypeSystemIdentifier);
             force_quirks_ = true;
             state_ = State::Data;
             return emit_current_doctype();
@@ -1144,33 +1166,33 @@ void Tokenizer::run() {
       case State::BetweenDoctypePublicAndSystemIdentifiers: {  // tokenizer: "between DOCTYPE public and system identifiers" state
         const bool after = state_ == State::AfterDoctypePublicIdentifier;
         if (after) {
-          if (pos_ != end_ && is_tokenizer_whitespace(static_cast<unsigned char>(*pos_))) {
-            ++pos_;
+          if (p != end && is_tokenizer_whitespace(static_cast<unsigned char>(*p))) {
+            ++p;
             state_ = State::BetweenDoctypePublicAndSystemIdentifiers;
             break;
           }
         } else {
-          while (pos_ != end_ && is_tokenizer_whitespace(static_cast<unsigned char>(*pos_))) ++pos_;
+          while (p != end && is_tokenizer_whitespace(static_cast<unsigned char>(*p))) ++p;
         }
-        if (pos_ == end_) {
-          parse_error(ParseError::EofInDoctype);
+        if (p == end) {
+          error(ParseError::EofInDoctype);
           force_quirks_ = true;
           state_ = State::Data;
           return emit_current_doctype();
         }
-        const char c = *pos_;
+        const char c = *p;
         if (c == '>') {
-          ++pos_;
+          ++p;
           state_ = State::Data;
           return emit_current_doctype();
         }
         if (c == '"' || c == '\'') {
-          ++pos_;
-          if (after) parse_error(ParseError::MissingWhitespaceBetweenDoctypePublicAndSystemIdentifiers);
+          ++p;
+          if (after) error(ParseError::MissingWhitespaceBetweenDoctypePublicAndSystemIdentifiers);
           has_system_id_ = true;
           state_ = c == '"' ? State::DoctypeSystemIdentifierDoubleQuoted : State::DoctypeSystemIdentifierSingleQuoted;
         } else {
-          parse_error(ParseError::MissingQuoteBeforeDoctypeSystemIdentifier);
+          error(ParseError::MissingQuoteBeforeDoctypeSystemIdentifier);
           force_quirks_ = true;
           state_ = State::BogusDoctype;
         }
@@ -1178,106 +1200,108 @@ void Tokenizer::run() {
       }
 
       case State::AfterDoctypeSystemIdentifier:  // tokenizer: "after DOCTYPE system identifier" state
-        while (pos_ != end_ && is_tokenizer_whitespace(static_cast<unsigned char>(*pos_))) ++pos_;
-        if (pos_ == end_) {
-          parse_error(ParseError::EofInDoctype);
+        while (p != end && is_tokenizer_whitespace(static_cast<unsigned char>(*p))) ++p;
+        if (p == end) {
+          error(ParseError::EofInDoctype);
           force_quirks_ = true;
           state_ = State::Data;
           return emit_current_doctype();
         }
-        if (*pos_ == '>') {
-          ++pos_;
+        if (*p == '>') {
+          ++p;
           state_ = State::Data;
           return emit_current_doctype();
         }
-        parse_error(ParseError::UnexpectedCharacterAfterDoctypeSystemIdentifier);
+        error(ParseError::UnexpectedCharacterAfterDoctypeSystemIdentifier);
         state_ = State::BogusDoctype;  // force-quirks stays as it is
         break;
 
       case State::BogusDoctype: {  // tokenizer: "bogus DOCTYPE" state
-        const char* stop = scan_to<'>', 0>(pos_, end_);
-        pos_ = stop;
-        if (pos_ == end_) {
+        const char* stop = scan_to<'>', 0>(p, end);
+        p = stop;
+        if (p == end) {
           state_ = State::Data;
           return emit_current_doctype();
         }
-        if (*pos_++ == '>') {
+        if (*p++ == '>') {
           state_ = State::Data;
           return emit_current_doctype();
         }
-        parse_error(ParseError::UnexpectedNullCharacter);  // and the NUL is ignored
+        error(ParseError::UnexpectedNullCharacter);  // and the NUL is ignored
         break;
       }
 
       case State::CdataSection: {  // tokenizer: "CDATA section" state
-        const char* stop = scan_to<']'>(pos_, end_);
-        emit_text(pos_, stop);
-        pos_ = stop;
-        if (pos_ == end_) {
-          parse_error(ParseError::EofInCdata);
+        const char* stop = scan_to<']'>(p, end);
+        emit_text(p, stop);
+        p = stop;
+        if (p == end) {
+          error(ParseError::EofInCdata);
           return emit_eof();
         }
-        ++pos_;
+        ++p;
         state_ = State::CdataSectionBracket;
         break;
       }
 
       case State::CdataSectionBracket:  // tokenizer: "CDATA section bracket" state
-        if (pos_ != end_ && *pos_ == ']') {
-          ++pos_;
+        if (p != end && *p == ']') {
+          ++p;
           state_ = State::CdataSectionEnd;
         } else {
-          emit_text(pos_ - 1, pos_);
+          emit_text(p - 1, p);
           state_ = State::CdataSection;
         }
         break;
 
       case State::CdataSectionEnd:  // tokenizer: "CDATA section end" state
-        if (pos_ != end_ && *pos_ == ']') {
-          ++pos_;
-          emit_text(pos_ - 3, pos_ - 2);  // the first of three brackets; the last two may still close
-        } else if (pos_ != end_ && *pos_ == '>') {
-          ++pos_;
+        if (p != end && *p == ']') {
+          ++p;
+          emit_text(p - 3, p - 2);  // the first of three brackets; the last two may still close
+        } else if (p != end && *p == '>') {
+          ++p;
           state_ = State::Data;
         } else {
-          emit_text(pos_ - 2, pos_);
+          emit_text(p - 2, p);
           state_ = State::CdataSection;
         }
         break;
 
       case State::CharacterReference:  // tokenizer: "character reference" state
       l_character_reference:
-        if (pos_ != end_ && is_ascii_alphanumeric(static_cast<unsigned char>(*pos_))) {
+        if (p != end && is_ascii_alphanumeric(static_cast<unsigned char>(*p))) {
           state_ = State::NamedCharacterReference;
           goto l_named_character_reference;
-        } else if (pos_ != end_ && *pos_ == '#') {
-          ++pos_;
+        } else if (p != end && *p == '#') {
+          ++p;
           state_ = State::NumericCharacterReference;
         } else {
-          flush_input(temp_begin_, pos_);
+          flush_input(temp_begin_, p);
           state_ = return_state_;
         }
         break;
 
       case State::NamedCharacterReference:  // tokenizer: "named character reference" state
       l_named_character_reference:
+        pos_ = p;
         named_character_reference();
+        p = pos_;
         break;
 
       case State::AmbiguousAmpersand: {  // tokenizer: "ambiguous ampersand" state
-        const char* stop = pos_;
-        while (stop != end_ && is_ascii_alphanumeric(static_cast<unsigned char>(*stop))) ++stop;
-        flush_input(pos_, stop);
-        pos_ = stop;
-        if (pos_ != end_ && *pos_ == ';') parse_error(ParseError::UnknownNamedCharacterReference);
+        const char* stop = p;
+        while (stop != end && is_ascii_alphanumeric(static_cast<unsigned char>(*stop))) ++stop;
+        flush_input(p, stop);
+        p = stop;
+        if (p != end && *p == ';') error(ParseError::UnknownNamedCharacterReference);
         state_ = return_state_;
         break;
       }
 
       case State::NumericCharacterReference:  // tokenizer: "numeric character reference" state
         char_ref_code_ = 0;
-        if (pos_ != end_ && (*pos_ == 'x' || *pos_ == 'X')) {
-          ++pos_;
+        if (p != end && (*p == 'x' || *p == 'X')) {
+          ++p;
           state_ = State::HexadecimalCharacterReferenceStart;
         } else {
           state_ = State::DecimalCharacterReferenceStart;
@@ -1287,13 +1311,13 @@ void Tokenizer::run() {
       case State::HexadecimalCharacterReferenceStart:  // tokenizer: "hexadecimal character reference start" state
       case State::DecimalCharacterReferenceStart: {    // tokenizer: "decimal character reference start" state
         const bool hex = state_ == State::HexadecimalCharacterReferenceStart;
-        const bool digit = pos_ != end_ && (hex ? is_ascii_hex_digit(static_cast<unsigned char>(*pos_))
-                                                : is_ascii_digit(static_cast<unsigned char>(*pos_)));
+        const bool digit = p != end && (hex ? is_ascii_hex_digit(static_cast<unsigned char>(*p))
+                                                : is_ascii_digit(static_cast<unsigned char>(*p)));
         if (digit) {
           state_ = hex ? State::HexadecimalCharacterReference : State::DecimalCharacterReference;
         } else {
-          parse_error(ParseError::AbsenceOfDigitsInNumericCharacterReference);
-          flush_input(temp_begin_, pos_);
+          error(ParseError::AbsenceOfDigitsInNumericCharacterReference);
+          flush_input(temp_begin_, p);
           state_ = return_state_;
         }
         break;
@@ -1304,8 +1328,8 @@ void Tokenizer::run() {
         const bool hex = state_ == State::HexadecimalCharacterReference;
         // Past 0x10FFFF the value only has to stay out of range, so it saturates there
         // and long digit strings cannot overflow.
-        for (; pos_ != end_; ++pos_) {
-          const auto c = static_cast<unsigned char>(*pos_);
+        for (; p != end; ++p) {
+          const auto c = static_cast<unsigned char>(*p);
           std::uint32_t d;
           if (is_ascii_digit(c)) {
             d = c - '0';
@@ -1317,10 +1341,10 @@ void Tokenizer::run() {
           char_ref_code_ = char_ref_code_ * (hex ? 16 : 10) + d;
           if (char_ref_code_ > 0x10FFFF) char_ref_code_ = 0x110000;
         }
-        if (pos_ != end_ && *pos_ == ';') {
-          ++pos_;
+        if (p != end && *p == ';') {
+          ++p;
         } else {
-          parse_error(ParseError::MissingSemicolonAfterCharacterReference);
+          error(ParseError::MissingSemicolonAfterCharacterReference);
         }
         state_ = State::NumericCharacterReferenceEnd;
         break;
@@ -1329,18 +1353,18 @@ void Tokenizer::run() {
       case State::NumericCharacterReferenceEnd: {  // tokenizer: "numeric character reference end" state
         char32_t c = char_ref_code_;
         if (c == 0) {
-          parse_error(ParseError::NullCharacterReference);
+          error(ParseError::NullCharacterReference);
           c = 0xFFFD;
         } else if (c > 0x10FFFF) {
-          parse_error(ParseError::CharacterReferenceOutsideUnicodeRange);
+          error(ParseError::CharacterReferenceOutsideUnicodeRange);
           c = 0xFFFD;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
-          parse_error(ParseError::SurrogateCharacterReference);
+          error(ParseError::SurrogateCharacterReference);
           c = 0xFFFD;
         } else if (is_noncharacter(c)) {
-          parse_error(ParseError::NoncharacterCharacterReference);
+          error(ParseError::NoncharacterCharacterReference);
         } else if (c == 0x0D || ((c < 0x20 || (c >= 0x7F && c <= 0x9F)) && !is_tokenizer_whitespace(static_cast<unsigned char>(c)))) {
-          parse_error(ParseError::ControlCharacterReference);
+          error(ParseError::ControlCharacterReference);
           if (c >= 0x80 && c <= 0x9F) c = c1_replacements[c - 0x80];
         }
         flush_code_point(c);
