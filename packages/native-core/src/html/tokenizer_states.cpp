@@ -133,35 +133,53 @@ void Tokenizer::run() {
       }
 
       case State::Rcdata: {  // tokenizer: "RCDATA" state
-        const char* stop = scan_to<'<', '&', 0>(p, end);
-        emit_text(p, stop);
-        p = stop;
-        if (p == end) return emit_eof();
-        const char c = *p++;
-        if (c == '<') {
-          state_ = State::RcdataLessThanSign;
-        } else if (c == '&') {
-          return_state_ = State::Rcdata;
-          temp_begin_ = p - 1;
-          state_ = State::CharacterReference;
-        } else {
-          error(ParseError::UnexpectedNullCharacter);
-          emit_replacement_character();
+        for (;;) {
+          const char* stop = scan_to<'<', '&', 0>(p, end);
+          emit_text(p, stop);
+          p = stop;
+          if (p == end) return emit_eof();
+          const char c = *p++;
+          if (c == '<') {
+            // The "RCDATA less-than sign" state gives a '<' not followed by '/' straight
+            // back as text; we do that here and scan on.
+            if (p != end && *p == '/') {
+              state_ = State::RcdataLessThanSign;
+              break;
+            }
+            emit_text(p - 1, p);
+          } else if (c == '&') {
+            return_state_ = State::Rcdata;
+            temp_begin_ = p - 1;
+            state_ = State::CharacterReference;
+            break;
+          } else {
+            error(ParseError::UnexpectedNullCharacter);
+            emit_replacement_character();
+          }
         }
         break;
       }
 
       case State::Rawtext:      // tokenizer: "RAWTEXT" state
       case State::ScriptData: {  // tokenizer: "script data" state
-        const char* stop = scan_to<'<', 0>(p, end);
-        emit_text(p, stop);
-        p = stop;
-        if (p == end) return emit_eof();
-        if (*p++ == '<') {
-          state_ = state_ == State::Rawtext ? State::RawtextLessThanSign : State::ScriptDataLessThanSign;
-        } else {
-          error(ParseError::UnexpectedNullCharacter);
-          emit_replacement_character();
+        const bool script = state_ == State::ScriptData;
+        for (;;) {
+          const char* stop = scan_to<'<', 0>(p, end);
+          emit_text(p, stop);
+          p = stop;
+          if (p == end) return emit_eof();
+          if (*p++ == '<') {
+            // As in RCDATA: a '<' that cannot start an end tag (or, in script data, an
+            // escape) goes back as text without a trip through the less-than sign state.
+            if (p != end && (*p == '/' || (script && *p == '!'))) {
+              state_ = script ? State::ScriptDataLessThanSign : State::RawtextLessThanSign;
+              break;
+            }
+            emit_text(p - 1, p);
+          } else {
+            error(ParseError::UnexpectedNullCharacter);
+            emit_replacement_character();
+          }
         }
         break;
       }
