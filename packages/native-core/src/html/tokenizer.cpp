@@ -312,24 +312,28 @@ void Tokenizer::flush_code_point(char32_t c) {
 
 namespace {
 // Field by field: assigning a fresh Token{} compiles to a block fill that costs more
-// than the rest of a small token's hand-off.
-inline void reset(Token& t, TokenKind kind) {
+// than the rest of a small token's hand-off. The DOCTYPE fields are cleared only after a
+// DOCTYPE set them.
+inline void reset(Token& t, TokenKind kind, bool& doctype_fields_set) {
   t.kind = kind;
   t.name = {};
   t.atom = Atom::Unknown;
   t.self_closing = false;
   t.attributes = {};
   t.data = {};
-  t.has_name = t.has_public_id = t.has_system_id = t.force_quirks = false;
-  t.public_id = {};
-  t.system_id = {};
+  if (doctype_fields_set) {
+    t.has_name = t.has_public_id = t.has_system_id = t.force_quirks = false;
+    t.public_id = {};
+    t.system_id = {};
+    doctype_fields_set = false;
+  }
 }
 }  // namespace
 
 const Token& Tokenizer::next() {
   if (pending_ != Pending::None) return deliver_pending();
   if (finished_) {
-    reset(token_, TokenKind::EndOfFile);
+    reset(token_, TokenKind::EndOfFile, doctype_fields_set_);
     return token_;
   }
   text_begin_ = text_end_ = nullptr;
@@ -339,7 +343,7 @@ const Token& Tokenizer::next() {
   if (next_stream_error_ < stream_errors_.size()) report_stream_errors();
   const bool have_text = text_buffered_ ? !text_buf_.empty() : text_begin_ != text_end_;
   if (have_text) {  // characters first; the token that ended them comes on the next call
-    reset(token_, TokenKind::Character);
+    reset(token_, TokenKind::Character, doctype_fields_set_);
     token_.data = text_buffered_ ? std::string_view(text_buf_)
                                  : std::string_view(text_begin_, static_cast<std::size_t>(text_end_ - text_begin_));
     return token_;
@@ -348,31 +352,35 @@ const Token& Tokenizer::next() {
 }
 
 const Token& Tokenizer::deliver_pending() {
-  switch (pending_) {
-    case Pending::Tag: {
-      reset(token_, end_tag_ ? TokenKind::EndTag : TokenKind::StartTag);
-      token_.name = view(tag_name_);
-      token_.atom = tag_atom_;
-      token_.self_closing = self_closing_;
-      if (!end_tag_ && attribute_count_ != 0) {
-        if (token_attributes_.size() < attribute_count_) token_attributes_.resize(attribute_count_);
-        std::size_t n = 0;
-        for (std::size_t i = 0; i < attribute_count_; ++i) {
-          const PendingAttribute& a = attributes_[i];
-          if (a.dropped) continue;
-          const std::string_view name = view(a.name);
-          token_attributes_[n++] = {name, lookup_atom(name), view(a.value)};
-        }
-        token_.attributes = std::span<const TokenAttribute>(token_attributes_.data(), n);
+  if (pending_ == Pending::Tag) {  // by far the most common: ahead of the switch
+    reset(token_, end_tag_ ? TokenKind::EndTag : TokenKind::StartTag, doctype_fields_set_);
+    token_.name = view(tag_name_);
+    token_.atom = tag_atom_;
+    token_.self_closing = self_closing_;
+    if (!end_tag_ && attribute_count_ != 0) {
+      if (token_attributes_.size() < attribute_count_) token_attributes_.resize(attribute_count_);
+      std::size_t n = 0;
+      for (std::size_t i = 0; i < attribute_count_; ++i) {
+        const PendingAttribute& a = attributes_[i];
+        if (a.dropped) continue;
+        const std::string_view name = view(a.name);
+        token_attributes_[n++] = {name, lookup_atom(name), view(a.value)};
       }
-      break;
+      token_.attributes = std::span<const TokenAttribute>(token_attributes_.data(), n);
     }
+    pending_ = Pending::None;
+    return token_;
+  }
+  switch (pending_) {
+    case Pending::Tag:
+      break;  // handled above
     case Pending::Comment:
-      reset(token_, TokenKind::Comment);
+      reset(token_, TokenKind::Comment, doctype_fields_set_);
       token_.data = view(comment_);
       break;
     case Pending::Doctype:
-      reset(token_, TokenKind::Doctype);
+      reset(token_, TokenKind::Doctype, doctype_fields_set_);
+      doctype_fields_set_ = true;
       token_.has_name = has_doctype_name_;
       token_.name = view(doctype_name_);
       token_.has_public_id = has_public_id_;
@@ -383,7 +391,7 @@ const Token& Tokenizer::deliver_pending() {
       break;
     case Pending::EndOfFile:
     case Pending::None:
-      reset(token_, TokenKind::EndOfFile);
+      reset(token_, TokenKind::EndOfFile, doctype_fields_set_);
       finished_ = true;
       break;
   }

@@ -317,6 +317,7 @@ class Tokenizer {
   Pending pending_ = Pending::None;
   bool finished_ = false;  // EndOfFile was handed out
   Token token_;
+  bool doctype_fields_set_ = false;  // token_ still holds a DOCTYPE's fields
   std::vector<TokenAttribute> token_attributes_;
 };
 

@@ -221,6 +221,23 @@ TEST(HtmlTokenizer, PlainTextIsASliceOfTheInput) {
   EXPECT_EQ(tokenizer.next().kind, TokenKind::EndOfFile);  // repeats
 }
 
+TEST(HtmlTokenizer, TokenFieldsDoNotOutliveTheirKind) {
+  Tokenizer tokenizer("<!DOCTYPE html PUBLIC 'p' 'q'><p a=1>x</p>");
+  const Token& doctype = tokenizer.next();
+  ASSERT_EQ(doctype.kind, TokenKind::Doctype);
+  EXPECT_TRUE(doctype.has_public_id && doctype.has_system_id);
+  EXPECT_EQ(doctype.public_id, "p");
+  EXPECT_EQ(doctype.system_id, "q");
+  for (TokenKind kind : {TokenKind::StartTag, TokenKind::Character, TokenKind::EndTag, TokenKind::EndOfFile}) {
+    const Token& t = tokenizer.next();
+    ASSERT_EQ(t.kind, kind);
+    EXPECT_FALSE(t.has_name || t.has_public_id || t.has_system_id || t.force_quirks);
+    EXPECT_TRUE(t.public_id.empty() && t.system_id.empty());
+    if (kind != TokenKind::StartTag) EXPECT_TRUE(t.attributes.empty());
+    if (kind != TokenKind::Character) EXPECT_TRUE(t.data.empty());
+  }
+}
+
 TEST(HtmlTokenizer, AttributesCarryAtomsAndKeepTheFirstOfDuplicates) {
   Tokenizer tokenizer("<svg viewBox='0 0 1 1' CLASS=a class=b xlink:href=#u data-x>");
   const Token& t = tokenizer.next();
