@@ -81,10 +81,11 @@ test('node numbers are decoded against the receiving instance', () => {
   assert.throws(() => b.nodeName(p), invalid(p - BASE));
 });
 
-test('the prototype lists its methods in ascending code-unit order, enumerable', () => {
+test('the prototype lists its 78 methods in ascending code-unit order, enumerable', () => {
   const doc = new NativeDocument();
   const names = [];
   for (const k in doc) names.push(k);
+  assert.equal(names.length, 78);
   assert.ok(!names.includes('constructor'));
   assert.deepEqual(names, [...names].sort((x, y) => (x < y ? -1 : x > y ? 1 : 0)));
   const d = Object.getOwnPropertyDescriptor(NativeDocument.prototype, 'nodeName');
@@ -112,4 +113,17 @@ test('a worker thread loads the module and uses NativeDocument alongside the mai
   });
   assert.deepEqual(result, [BASE + 3, 'SPAN', BASE + 4]);
   assert.equal(main.nodeName(main.createElement('b')), 'B');
+});
+
+test('parseHtmlDocumentNative: string argument, instances of the class', () => {
+  const { parseHtmlDocumentNative } = native;
+  for (const bad of [[], [42]]) {
+    assert.throws(() => parseHtmlDocumentNative(...bad), (e) => e.code === 'StringExpected' && /into a string/.test(e.message));
+  }
+  const doc = parseHtmlDocumentNative('<p>x');
+  assert.ok(doc instanceof NativeDocument);
+  assert.equal(doc.nodeName(doc.body()), 'BODY');
+  // An instance made natively still constructs nothing extra when called again.
+  const again = new NativeDocument();
+  assert.equal(again.documentElement(), BASE + 1);
 });
