@@ -14,7 +14,8 @@
 // have passed, after one warm-up pass. Figures are microseconds per call
 // (lower is better); for native-core every call crosses Node-API. css-select
 // runs twice: "css-select" with its selectors compiled once, ahead of the clock
-// (its fastest use), and "css-select (text)" given the selector text each call.
+// (its fastest use), and "css-select (text)" given the selector text each call;
+// it has no closest of its own, so its closest is a parent walk calling is().
 // happy-dom hands back the same cached result for a repeated query on an
 // unchanged document, and jsdom answers repeated queries faster from state it
 // keeps until the next change; timing them on an unchanged document would time
@@ -110,7 +111,7 @@ async function libraries() {
       matches: (doc, el, s) => CSSselect.is(el, compile(s)),
       closest: (doc, el, s) => {
         const test = compile(s);
-        for (let n = el; n && n.type !== 'root'; n = n.parent) if (DomUtils.isTag(n) && CSSselect.is(n, test)) return n;
+        for (let n = el; n && n.type !== 'root'; n = n.parent) if (n.type === 'tag' || n.type === 'script' || n.type === 'style') if (CSSselect.is(n, test)) return n;
         return null;
       },
     },
@@ -122,7 +123,7 @@ async function libraries() {
       qs: (doc, s) => CSSselect.selectOne(s, doc),
       matches: (doc, el, s) => CSSselect.is(el, s),
       closest: (doc, el, s) => {
-        for (let n = el; n && n.type !== 'root'; n = n.parent) if (DomUtils.isTag(n) && CSSselect.is(n, s)) return n;
+        for (let n = el; n && n.type !== 'root'; n = n.parent) if (n.type === 'tag' || n.type === 'script' || n.type === 'style') if (CSSselect.is(n, s)) return n;
         return null;
       },
     },
