@@ -1,15 +1,17 @@
 // bench_tokenizer: tokenizer throughput over real pages.
 //
-//   bench_tokenizer [--seconds S | --passes N] file...
+//   bench_tokenizer [--seconds S | --passes N] [--repeat K] file...
 //
 // Reads every file, then tokenizes all of them again and again (one pass = every file
-// once) until S seconds (default 2) have passed, or N passes are done, after one
-// warm-up pass. Start tags of the raw-text elements switch the state the way the tree
+// K times in a row, default 1) until S seconds (default 2) have passed, or N passes are
+// done, after one warm-up pass. K > 1 measures pages that are already in the cache, as
+// a page just read is; bench/tokenizer.js gives the JavaScript tokenizers the same K. Start tags of the raw-text elements switch the state the way the tree
 // builder would, so script and style bodies are tokenized as such; tokens are otherwise
 // only glanced at (kind and sizes), like the no-op callbacks the JavaScript tokenizers
 // get in bench/tokenizer.js. Prints MB/s (1 MB = 10^6 bytes of input) per file when
 // there are few files, and always a final line
 //   total: <files> files, <bytes> bytes, <passes> passes, <MB/s> MB/s
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -65,11 +67,14 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 int main(int argc, char** argv) {
   double budget = 2.0;
   std::size_t fixed_passes = 0;
+  std::size_t repeat = 1;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--seconds" && i + 1 < argc) {
       budget = std::atof(argv[++i]);
+    } else if (arg == "--repeat" && i + 1 < argc) {
+      repeat = std::max<std::size_t>(1, static_cast<std::size_t>(std::atol(argv[++i])));
     } else if (arg == "--passes" && i + 1 < argc) {
       fixed_passes = static_cast<std::size_t>(std::atol(argv[++i]));
     } else {
@@ -77,7 +82,7 @@ int main(int argc, char** argv) {
     }
   }
   if (paths.empty()) {
-    std::fprintf(stderr, "usage: bench_tokenizer [--seconds S | --passes N] file...\n");
+    std::fprintf(stderr, "usage: bench_tokenizer [--seconds S | --passes N] [--repeat K] file...\n");
     return 2;
   }
   std::vector<std::string> inputs;
@@ -113,11 +118,14 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   std::size_t passes = 0;
   do {
-    for (const auto& input : inputs) checksum += tokenize(input);
+    for (const auto& input : inputs) {
+      for (std::size_t k = 0; k < repeat; ++k) checksum += tokenize(input);
+    }
     ++passes;
   } while (fixed_passes ? passes < fixed_passes : seconds_since(start) < budget);
   const double elapsed = seconds_since(start);
-  const double mbps = static_cast<double>(total_bytes) * static_cast<double>(passes) / elapsed / 1e6;
+  const double mbps =
+      static_cast<double>(total_bytes) * static_cast<double>(passes) * static_cast<double>(repeat) / elapsed / 1e6;
   std::printf("total: %zu files, %zu bytes, %zu passes, %.1f MB/s (checksum %llu)\n", inputs.size(), total_bytes,
               passes, mbps, static_cast<unsigned long long>(checksum));
   return 0;
