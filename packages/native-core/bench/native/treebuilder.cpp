@@ -64,7 +64,9 @@ static_assert(html::TreeSink<CountingSink>);
 
 std::uint64_t parse_counting(std::string_view input) {
   CountingSink sink;
-  html::parse_document(input, sink, html::ParseOptions{});
+  html::ParseOptions options;
+  options.report_errors = false;  // as parse5.parse without onParseError
+  html::parse_document(input, sink, options);
   return sink.checksum();
 }
 

@@ -7,9 +7,9 @@
 // apply?) are answered without walking a long list.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "html/qualified_name.h"
@@ -80,9 +80,10 @@ class ActiveFormattingElements {
   [[nodiscard]] std::uint32_t count_of(Atom atom) const noexcept {
     return std::size_t(atom) < per_atom_.size() ? per_atom_[std::size_t(atom)] : 0;
   }
-  [[nodiscard]] std::uint32_t count_of_signature(std::uint64_t signature) const {
-    auto it = per_signature_.find(signature);
-    return it == per_signature_.end() ? 0 : it->second;
+  // At least the number of elements with this signature (entries whose signatures share
+  // a bucket count together): below three, the Noah's Ark clause cannot apply.
+  [[nodiscard]] std::uint32_t count_of_signature(std::uint64_t signature) const noexcept {
+    return per_signature_[bucket(signature)];
   }
 
   // The last element with the tag between the end of the list and the last marker.
@@ -105,14 +106,13 @@ class ActiveFormattingElements {
     if (e.marker) return;
     if (per_atom_.size() <= std::size_t(e.atom)) per_atom_.resize(std::size_t(e.atom) + 1);
     per_atom_[std::size_t(e.atom)] += std::uint32_t(delta);
-    auto& n = per_signature_[e.signature];
-    n += std::uint32_t(delta);
-    if (n == 0) per_signature_.erase(e.signature);
+    per_signature_[bucket(e.signature)] += std::uint32_t(delta);
   }
+  static std::size_t bucket(std::uint64_t signature) noexcept { return (signature ^ (signature >> 29)) & 1023; }
 
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> per_atom_;
-  std::unordered_map<std::uint64_t, std::uint32_t> per_signature_;
+  std::array<std::uint32_t, 1024> per_signature_{};
 };
 
 }  // namespace html

@@ -258,7 +258,9 @@ class TreeBuilder {
   void list_replace_node(std::size_t index, const Entry& e);
   void list_clear_to_last_marker();
 
-  void error(std::string_view message) { sink_.parse_error(message); }
+  void error(std::string_view message) {
+    if (options_.report_errors) sink_.parse_error(message);
+  }
   static void tokenizer_error(void* self, ParseError e) {
     static_cast<TreeBuilder*>(self)->sink_.parse_error(parse_error_code(e));
   }
@@ -761,7 +763,9 @@ void TreeBuilder<Sink>::push_formatting_element(const Entry& e, const Token& t) 
     saved.value_size = std::uint32_t(a.value.size());
     saved_text_.append(a.value);
     saved_attributes_.push_back(saved);
-    attribute_sum += detail::hash_text(a.value, detail::hash_text(a.name) ^ 0x9e3779b97f4a7c15ull);
+    // A cheap signature: only a filter for the Noah's Ark clause, which compares exactly.
+    const std::uint64_t ends = a.value.empty() ? 0 : (std::uint64_t(std::uint8_t(a.value.front())) << 8) | std::uint8_t(a.value.back());
+    attribute_sum += (std::uint64_t(a.atom) << 48) ^ (std::uint64_t(a.name.size()) << 40) ^ (std::uint64_t(a.value.size()) << 16) ^ ends;
   }
   entry.signature = (attribute_sum ^ (std::uint64_t(t.attributes.size()) * 0x100000001b3ull)) * 0x9e3779b97f4a7c15ull +
                     std::uint64_t(e.atom);

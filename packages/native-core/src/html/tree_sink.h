@@ -78,7 +78,8 @@ concept TreeSink = requires(S& s, const typename S::Handle& h, std::string_view 
   { s.reparent_children(h, h) } -> std::same_as<void>;
   // The document's mode, as the DOCTYPE decided it.
   { s.set_quirks_mode(quirks) } -> std::same_as<void>;
-  // A parse error: the standard's code for tokenizer errors, a short text for tree ones.
+  // A parse error: the standard's code for tokenizer errors, a short text for tree ones
+  // (never called when ParseOptions::report_errors is off).
   { s.parse_error(text) } -> std::same_as<void>;
   // Attach a declarative shadow root to the host (first handle) for the template element
   // (second); false declines, and the builder then makes an ordinary template instead.
