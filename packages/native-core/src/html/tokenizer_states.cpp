@@ -89,8 +89,8 @@ bool Tokenizer::end_tag_name_state(State fallback) {
 void Tokenizer::run() {
   // The position lives in a local while the machine runs: as a member it would be
   // reloaded after every byte stored through a char pointer (which may alias anything).
-  // Helpers that work on pos_ get it synchronised around the call; every exit writes
-  // it back.
+  // Helpers that work on pos_ (or report errors, which are ordered by it) get it
+  // synchronised around the call; every exit writes it back.
   const char* p = pos_;
   const char* const end = end_;
   struct WriteBack {
@@ -101,6 +101,14 @@ void Tokenizer::run() {
   auto error = [&](ParseError e) {
     pos_ = p;  // stream errors are reported up to the current position
     parse_error(e);
+  };
+  auto emit_tag = [&] {  // may report end tag errors
+    pos_ = p;
+    emit_current_tag();
+  };
+  auto finish_name = [&] {  // may report a duplicate
+    pos_ = p;
+    finish_attribute_name();
   };
   auto end_tag_name = [&](State fallback) {
     pos_ = p;
@@ -264,7 +272,7 @@ void Tokenizer::run() {
           const char c = *p++;
           if (c == '>') {
             state_ = State::Data;
-            return emit_current_tag();
+            return emit_tag();
           }
           if (c == '/') {
             state_ = State::SelfClosingStartTag;
@@ -571,19 +579,19 @@ void Tokenizer::run() {
           append_input(name, p, stop);
           p = stop;
           if (p == end) {
-            finish_attribute_name();
+            finish_name();
             state_ = State::AfterAttributeName;
             goto l_after_attribute_name;
           }
           const char c = *p;
           if (is_tokenizer_whitespace(static_cast<unsigned char>(c)) || c == '/' || c == '>') {
-            finish_attribute_name();
+            finish_name();
             state_ = State::AfterAttributeName;
             goto l_after_attribute_name;
           }
           ++p;
           if (c == '=') {
-            finish_attribute_name();
+            finish_name();
             state_ = State::BeforeAttributeValue;
             goto l_before_attribute_value;
           }
@@ -619,7 +627,7 @@ void Tokenizer::run() {
         } else if (c == '>') {
           ++p;
           state_ = State::Data;
-          return emit_current_tag();
+          return emit_tag();
         } else {
           start_attribute();
           state_ = State::AttributeName;
@@ -644,7 +652,7 @@ void Tokenizer::run() {
           ++p;
           error(ParseError::MissingAttributeValue);
           state_ = State::Data;
-          return emit_current_tag();
+          return emit_tag();
         } else {
           state_ = State::AttributeValueUnquoted;
           goto l_attribute_value_unquoted;
@@ -707,7 +715,7 @@ void Tokenizer::run() {
           }
           if (c == '>') {
             state_ = State::Data;
-            return emit_current_tag();
+            return emit_tag();
           }
           if (c == '\0') {
             error(ParseError::UnexpectedNullCharacter);
@@ -738,7 +746,7 @@ void Tokenizer::run() {
         } else if (c == '>') {
           ++p;
           state_ = State::Data;
-          return emit_current_tag();
+          return emit_tag();
         } else {
           error(ParseError::MissingWhitespaceBetweenAttributes);
           state_ = State::BeforeAttributeName;
@@ -756,7 +764,7 @@ void Tokenizer::run() {
           ++p;
           self_closing_ = true;
           state_ = State::Data;
-          return emit_current_tag();
+          return emit_tag();
         }
         error(ParseError::UnexpectedSolidusInTag);
         state_ = State::BeforeAttributeName;

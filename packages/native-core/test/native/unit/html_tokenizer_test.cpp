@@ -199,6 +199,10 @@ TEST(HtmlTokenizer, ParseErrorsReachTheCallbackAndMayBeIgnored) {
   EXPECT_EQ(errors_of("a\x01<\x7F"), (std::vector<ParseError>{ParseError::ControlCharacterInInputStream,
                                                               ParseError::ControlCharacterInInputStream,
                                                               ParseError::InvalidFirstCharacterOfTagName}));
+  EXPECT_EQ(errors_of("<a b=\x01 b>"), (std::vector<ParseError>{ParseError::ControlCharacterInInputStream,
+                                                               ParseError::DuplicateAttribute}));
+  EXPECT_EQ(errors_of("</a \x01>"), (std::vector<ParseError>{ParseError::ControlCharacterInInputStream,
+                                                            ParseError::EndTagWithAttributes}));
   EXPECT_EQ(errors_of("\xC2\x80 \xEF\xB7\x90 \xF4\x8F\xBF\xBF \xED\xA0\x80 \xFF"),
             (std::vector<ParseError>{ParseError::ControlCharacterInInputStream, ParseError::NoncharacterInInputStream,
                                      ParseError::NoncharacterInInputStream, ParseError::SurrogateInInputStream}));
