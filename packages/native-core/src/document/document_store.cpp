@@ -160,17 +160,17 @@ StoreResult<std::optional<NodeId>> DocumentStore::template_content(NodeId node) 
 }
 
 std::size_t DocumentStore::memory_estimate() const {
+  // O(1): called after every method call. Index lists are estimated from the
+  // element count (a tag entry each, id and class entries for some).
   std::size_t bytes = sizeof(*this);
   bytes += slots_.capacity() * sizeof(NodeSlot);
   bytes += elements_.capacity() * sizeof(ElementData);
   bytes += character_data_.capacity() * sizeof(std::string);
   bytes += doctypes_.capacity() * sizeof(DoctypeData);
   bytes += text_bytes_;
-  for (const LookupIndex* index : {&id_index_, &class_index_, &tag_index_}) {
-    bytes += index->bucket_count() * sizeof(void*);
-    for (const auto& [key, list] : *index)
-      bytes += sizeof(std::string) + key.capacity() + list.capacity() * sizeof(NodeId) + 32;
-  }
+  bytes += elements_.size() * 2 * sizeof(NodeId);
+  for (const LookupIndex* index : {&id_index_, &class_index_, &tag_index_})
+    bytes += index->bucket_count() * sizeof(void*) + index->size() * (sizeof(std::string) + 48);
   return bytes;
 }
 

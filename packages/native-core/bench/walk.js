@@ -1,0 +1,183 @@
+#!/usr/bin/env node
+// A DOM walk through the navigation methods, side by side in one run: every page of the
+// htmlparser-benchmark corpus is parsed once per library, then walked in document order
+// by first child / next sibling / parent links, reading each element's name. Reported in
+// million nodes visited per second (parsing excluded).
+//
+//   node bench/walk.js [--seconds S] [--json out.json]
+'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+
+const packageRoot = path.resolve(__dirname, '..');
+const repoRoot = path.resolve(packageRoot, '..', '..');
+
+function option(name, fallback) {
+  const i = process.argv.indexOf(name);
+  return i >= 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
+}
+const seconds = Number(option('--seconds', '2'));
+
+function corpus() {
+  const pkg = require.resolve('htmlparser-benchmark/package.json', { paths: [repoRoot] });
+  const dir = path.join(path.dirname(pkg), 'files');
+  return fs.readdirSync(dir).filter((f) => f.endsWith('.html')).sort().map((f) => fs.readFileSync(path.join(dir, f), 'utf8'));
+}
+
+async function load(name) {
+  return import(pathToFileURL(require.resolve(name, { paths: [repoRoot] })).href);
+}
+
+// Each library: parse(text) -> root, walk(root) -> nodes visited.
+async function libraries() {
+  const native = require(packageRoot);
+  const parse5 = await load('parse5');
+  const htmlparser2 = await load('htmlparser2');
+  const linkedom = await load('linkedom');
+  const { Window } = await load('happy-dom');
+  const { JSDOM } = require(require.resolve('jsdom', { paths: [repoRoot] }));
+  // The standard DOM shape: firstChild / nextSibling / parentNode, nodeName of elements.
+  const domWalk = (root) => {
+    let n = 0;
+    let names = 0;
+    let node = root;
+    while (node) {
+      n++;
+      if (node.nodeType === 1) names += node.nodeName.length;
+      if (node.firstChild) {
+        node = node.firstChild;
+        continue;
+      }
+      while (node && node !== root && !node.nextSibling) node = node.parentNode;
+      if (!node || node === root) break;
+      node = node.nextSibling;
+    }
+    return n + (names & 0);
+  };
+  return {
+    'native-core': {
+      parse: (text) => native.parseHtmlDocumentNative(text),
+      walk: (doc) => {
+        const root = doc.documentNode();
+        let n = 0;
+        let names = 0;
+        let node = root;
+        while (node !== null) {
+          n++;
+          if (doc.nodeType(node) === 1) names += doc.nodeName(node).length;
+          const first = doc.firstChild(node);
+          if (first !== null) {
+            node = first;
+            continue;
+          }
+          let next = null;
+          while (node !== root && (next = doc.nextSibling(node)) === null) node = doc.parentNode(node);
+          if (node === root) break;
+          node = next;
+        }
+        return n + (names & 0);
+      },
+    },
+    parse5: {
+      parse: (text) => parse5.parse(text),
+      walk: (root) => {
+        let n = 0;
+        const stack = [root];
+        while (stack.length) {
+          const node = stack.pop();
+          n++;
+          if (node.tagName) void node.tagName.length;
+          const kids = node.childNodes;
+          if (kids) for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]);
+        }
+        return n;
+      },
+    },
+    'htmlparser2+domhandler': {
+      parse: (text) => htmlparser2.parseDocument(text),
+      walk: (root) => {
+        let n = 0;
+        let node = root;
+        while (node) {
+          n++;
+          if (node.type === 'tag') void node.name.length;
+          if (node.children && node.children.length) {
+            node = node.children[0];
+            continue;
+          }
+          while (node && node !== root && !node.next) node = node.parent;
+          if (!node || node === root) break;
+          node = node.next;
+        }
+        return n;
+      },
+    },
+    linkedom: {
+      parse: (text) => new linkedom.DOMParser().parseFromString(text, 'text/html'),
+      walk: domWalk,
+    },
+    'happy-dom': {
+      parse: (text) => {
+        const window = new Window();
+        window.document.write(text);
+        return window.document;
+      },
+      walk: domWalk,
+    },
+    jsdom: {
+      parse: (text) => new JSDOM(text).window.document,
+      walk: domWalk,
+    },
+  };
+}
+
+function measure(walk, docs) {
+  let nodes = 0;
+  for (const d of docs) nodes += walk(d); // warm-up
+  let visited = 0;
+  const start = process.hrtime.bigint();
+  let elapsed = 0;
+  do {
+    for (const d of docs) visited += walk(d);
+    elapsed = Number(process.hrtime.bigint() - start) / 1e9;
+  } while (elapsed < seconds);
+  return { nodesPerPass: nodes, mnodesPerSecond: visited / elapsed / 1e6 };
+}
+
+async function main() {
+  const texts = corpus();
+  const libs = await libraries();
+  const results = {};
+  for (const [name, lib] of Object.entries(libs)) {
+    let docs;
+    try {
+      docs = texts.map(lib.parse);
+    } catch (e) {
+      console.log(`  ${name}: skipped (${e.message})`);
+      continue;
+    }
+    results[name] = measure(lib.walk, docs);
+    console.log(`  measured ${name}: ${results[name].mnodesPerSecond.toFixed(2)} M nodes/s`);
+  }
+  const ours = results['native-core'].mnodesPerSecond;
+  console.log(`\n| library | M nodes/s | nodes per corpus pass | ours / library |`);
+  console.log('|---|---:|---:|---:|');
+  for (const [name, r] of Object.entries(results)) {
+    console.log(`| ${name} | ${r.mnodesPerSecond.toFixed(2)} | ${r.nodesPerPass} | ${(ours / r.mnodesPerSecond).toFixed(2)}x |`);
+  }
+  const json = option('--json', null);
+  if (json) {
+    fs.writeFileSync(json, JSON.stringify({
+      title: 'DOM walk (first child / next sibling / parent, element names)',
+      unit: 'M nodes/s',
+      higherIsBetter: true,
+      rows: [{ case: 'walk', results: Object.fromEntries(Object.entries(results).map(([k, v]) => [k, v.mnodesPerSecond])) }],
+    }, null, 2));
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
