@@ -16,7 +16,9 @@
 // Both in MB/s of page bytes (1 MB = 10^6 bytes of UTF-8). Parse: warm-up pass, then
 // whole passes over all pages until S seconds (default 3) have passed, at least one.
 // Serialize: page by page (see serializeThroughput), about S seconds on the clock.
-// Memory: for each library a fresh `node --expose-gc` process parses N copies (default
+// Each library runs in child processes of its own (`node --expose-gc`), so no heap, JIT
+// state or leak of one library weighs on another.
+// Memory: for each library a fresh process parses N copies (default
 // 40) of the largest page and keeps them; (RSS after GC with the copies alive - RSS after
 // GC before) / (N x the library's own node count of one copy).
 'use strict';
@@ -52,7 +54,7 @@ async function libraries() {
   const htmlparser2 = await load('htmlparser2');
   const domSerializer = await load('dom-serializer');
   const linkedom = await load('linkedom');
-  const { JSDOM } = require(require.resolve('jsdom', { paths: [repoRoot] }));
+  const { JSDOM, VirtualConsole } = require(require.resolve('jsdom', { paths: [repoRoot] }));
   const render = domSerializer.default ?? domSerializer.render;
   const walk = (root, children) => {
     let n = 0;
@@ -98,11 +100,28 @@ async function libraries() {
       count: (doc) => walk(doc, domChildren),
     },
     jsdom: {
-      parse: (text) => new JSDOM(text),
+      parse: (text) => new JSDOM(text, { virtualConsole: new VirtualConsole() }), // silent: no CSS warnings
       serialize: (dom) => dom.serialize(),
       count: (dom) => walk(dom.window.document, domChildren),
+      // A window is not collected until it is closed.
+      dispose: (dom) => dom.window.close(),
     },
   };
+}
+
+// Parse throughput. A library with `dispose` (jsdom) has each document disposed when the
+// next parse begins, on the clock: closing is part of what a jsdom user pays.
+function parseThroughput(lib, inputs, bytes, seconds) {
+  let last = null;
+  const run = lib.dispose
+    ? (text) => {
+        if (last) lib.dispose(last);
+        last = lib.parse(text);
+      }
+    : lib.parse;
+  const mbps = throughput(run, inputs, bytes, seconds);
+  if (last) lib.dispose(last);
+  return mbps;
 }
 
 function throughput(run, inputs, bytes, seconds) {
@@ -130,6 +149,7 @@ function serializeThroughput(lib, texts, bytes, seconds) {
       const start = process.hrtime.bigint();
       for (let i = 0; i < reps; i++) lib.serialize(doc);
       ns += process.hrtime.bigint() - start;
+      if (lib.dispose) lib.dispose(doc);
     }
     return Number(ns) / 1e9;
   };
@@ -139,13 +159,26 @@ function serializeThroughput(lib, texts, bytes, seconds) {
   return (bytes * reps) / elapsed / 1e6;
 }
 
+// Child process: parse and serialize throughput of one library, in a heap of its own.
+async function throughputChild(name, seconds) {
+  const lib = (await libraries())[name];
+  const texts = corpus();
+  const bytes = texts.reduce((n, t) => n + Buffer.byteLength(t), 0);
+  const parse = parseThroughput(lib, texts, bytes, seconds);
+  global.gc();
+  const serialize = serializeThroughput(lib, texts, bytes, seconds);
+  process.stdout.write(JSON.stringify({ parse, serialize }));
+}
+
 // Child process: memory per node of one library.
 async function memoryChild(name, copies) {
   const libs = await libraries();
   const lib = libs[name];
   const texts = corpus();
   const page = texts.reduce((a, b) => (Buffer.byteLength(b) > Buffer.byteLength(a) ? b : a));
-  const nodes = lib.count(lib.parse(page));
+  const probe = lib.parse(page);
+  const nodes = lib.count(probe);
+  if (lib.dispose) lib.dispose(probe);
   const settle = () => {
     for (let i = 0; i < 4; i++) global.gc();
     return process.memoryUsage().rss;
@@ -163,8 +196,9 @@ function fmt(n, width = 9) {
 }
 
 async function main() {
-  if (process.argv.includes('--memory-child')) return memoryChild(option('--memory-child'), Number(option('--copies', '40')));
   const seconds = Number(option('--seconds', '3'));
+  if (process.argv.includes('--memory-child')) return memoryChild(option('--memory-child'), Number(option('--copies', '40')));
+  if (process.argv.includes('--throughput-child')) return throughputChild(option('--throughput-child'), seconds);
   const copies = Number(option('--copies', '40'));
   const only = option('--only', null)?.split(',');
   const texts = corpus();
@@ -176,13 +210,16 @@ async function main() {
   const rows = [];
   for (const name of names) {
     const lib = libs[name];
-    const parse = throughput(lib.parse, texts, bytes, seconds);
-    const serialize = serializeThroughput(lib, texts, bytes, seconds);
-    const out = execFileSync(process.execPath, ['--expose-gc', __filename, '--memory-child', name, '--copies', String(copies)], {
-      encoding: 'utf8',
-      maxBuffer: 1 << 20,
-    });
-    rows.push({ name, parse, serialize, ...JSON.parse(out) });
+    const child = (args) =>
+      JSON.parse(
+        execFileSync(process.execPath, ['--expose-gc', '--max-old-space-size=8192', __filename, ...args], {
+          encoding: 'utf8',
+          maxBuffer: 1 << 20,
+        }),
+      );
+    const speed = child(['--throughput-child', name, '--seconds', String(seconds)]);
+    const memory = child(['--memory-child', name, '--copies', String(copies)]);
+    rows.push({ name, ...speed, ...memory });
     const r = rows.at(-1);
     console.log(`  measured ${name}: parse ${fmt(r.parse, 0)} MB/s, serialize ${fmt(r.serialize, 0)} MB/s, ${fmt(r.perNode, 0)} B/node`);
   }

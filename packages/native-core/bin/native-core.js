@@ -37,7 +37,7 @@ const SAMPLE = `<!DOCTYPE html>
 </html>
 `;
 
-const KIND_NAMES = { 1: 'elements', 3: 'texts', 8: 'comments', 9: 'documents', 10: 'doctypes', 11: 'fragments' };
+const KIND_NAMES = { 1: 'element', 3: 'text', 8: 'comment', 9: 'document', 10: 'doctype', 11: 'fragment' };
 
 function main(argv) {
   if (argv.includes('-h') || argv.includes('--help')) {
@@ -129,7 +129,7 @@ function printCounts(doc) {
     counts[kind] = (counts[kind] || 0) + 1;
   }
   const total = Object.values(counts).reduce((a, b) => a + b, 0);
-  const parts = Object.entries(counts).map(([k, n]) => `${n} ${k}`);
+  const parts = Object.entries(counts).map(([k, n]) => `${n} ${k}${n === 1 ? '' : 's'}`);
   console.log(`# ${total} nodes in the document tree: ${parts.join(', ')}`);
 }
 

@@ -3,6 +3,7 @@
 // repair), then serialize_node_into of each parsed document.
 //
 //   bench_document_parse [--seconds S] [--parse-only] file...
+//   bench_document_parse --memory file...   where a parsed store's bytes go, per field
 //
 // One warm-up pass, then whole passes until S seconds (default 2). 1 MB = 10^6 bytes of
 // page input (for serialization too, so both figures share one unit).
@@ -37,13 +38,67 @@ double measure(F run, std::size_t bytes, double budget) {
 
 }  // namespace
 
+// Heap bytes behind a string (none while it fits the small-string buffer).
+std::size_t heap(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
+
+// Bytes by field over the given stores, in the layout the store uses today.
+void print_memory(const std::vector<nc::DocumentStore>& docs) {
+  struct Line {
+    const char* what;
+    double bytes = 0;
+  };
+  Line slots{"node slots (links, kind, payload)"}, elements{"element records (name, attribute list, content)"},
+      names{"element name heap"}, attr_records{"attribute entries (two strings each)"},
+      attr_heap{"attribute name/value heap"}, text_records{"character data records"}, text_heap{"character data heap"},
+      doctypes{"doctypes"}, indexes{"id, class and tag indexes"};
+  std::size_t nodes = 0;
+  for (const nc::DocumentStore& doc : docs) {
+    nodes += doc.slot_count();
+    slots.bytes += doc.slot_count() * sizeof(nc::NodeSlot);
+    for (std::uint32_t i = 0; i < doc.slot_count(); ++i) {
+      const nc::NodeSlot& s = doc.slot(i);
+      if (s.kind == nc::NodeKind::Element) {
+        const nc::ElementData& e = doc.element_at(i);
+        elements.bytes += sizeof(nc::ElementData);
+        names.bytes += heap(e.name);
+        attr_records.bytes += e.attributes.entries().capacity() * sizeof(nc::Attribute);
+        for (const nc::Attribute& a : e.attributes) attr_heap.bytes += heap(a.name) + heap(a.value);
+      } else if (s.kind == nc::NodeKind::Text || s.kind == nc::NodeKind::Comment) {
+        text_records.bytes += sizeof(std::string);
+        text_heap.bytes += heap(*doc.character_data(nc::id_at(i)));
+      } else if (s.kind == nc::NodeKind::Doctype) {
+        doctypes.bytes += sizeof(nc::DoctypeData);
+      }
+    }
+    for (const nc::LookupIndex* index : {&doc.id_index(), &doc.class_index(), &doc.tag_index()}) {
+      indexes.bytes += index->bucket_count() * sizeof(void*);
+      for (const auto& [key, list] : *index)
+        indexes.bytes += 32 + sizeof(std::string) + heap(key) + sizeof(std::vector<nc::NodeId>) +
+                         list.capacity() * sizeof(nc::NodeId);
+    }
+  }
+  double total = 0;
+  for (const Line* l : {&slots, &elements, &names, &attr_records, &attr_heap, &text_records, &text_heap, &doctypes,
+                        &indexes})
+    total += l->bytes;
+  std::printf("%zu nodes; bytes per node by field (vector slack and malloc headers not counted):\n", nodes);
+  for (const Line* l : {&slots, &elements, &names, &attr_records, &attr_heap, &text_records, &text_heap, &doctypes,
+                        &indexes})
+    std::printf("  %-50s %6.1f\n", l->what, l->bytes / static_cast<double>(nodes));
+  std::printf("  %-50s %6.1f\n", "total", total / static_cast<double>(nodes));
+}
+
 int main(int argc, char** argv) {
   double budget = 2.0;
   std::vector<std::string> inputs;
   std::size_t bytes = 0;
-  bool parse_only = false;
+  bool parse_only = false, by_field = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--memory") {
+      by_field = true;
+      continue;
+    }
     if (arg == "--parse-only") {
       parse_only = true;
       continue;
@@ -61,6 +116,12 @@ int main(int argc, char** argv) {
   if (inputs.empty()) {
     std::fprintf(stderr, "usage: bench_document_parse [--seconds S] file...\n");
     return 2;
+  }
+  if (by_field) {
+    std::vector<nc::DocumentStore> docs;
+    for (const std::string& text : inputs) docs.push_back(*nc::parser::parse_html_document(text));
+    print_memory(docs);
+    return 0;
   }
   std::size_t checksum = 0;
   const double parse = measure(

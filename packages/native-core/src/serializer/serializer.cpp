@@ -10,6 +10,10 @@
 #include <unordered_set>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace nc::serializer {
 namespace {
 
@@ -20,9 +24,17 @@ constexpr std::uint64_t byte_hits(std::uint64_t word, unsigned char b) {
   return (x - ones) & ~x & highs;
 }
 
-// First byte in [p, end) equal to one of Stops, or end; eight bytes per step.
+// First byte in [p, end) equal to one of Stops, or end; sixteen bytes per step where
+// SSE2 is there, eight otherwise.
 template <unsigned char... Stops>
 const char* scan_to(const char* p, const char* end) {
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = (_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(Stops))) | ...);
+    if (const int mask = _mm_movemask_epi8(hits)) return p + std::countr_zero(static_cast<unsigned>(mask));
+  }
+#endif
   for (; end - p >= 8; p += 8) {
     std::uint64_t w;
     std::memcpy(&w, p, 8);
