@@ -4,10 +4,12 @@
 // that keeps the tree), parse5.parse and htmlparser2.parseDocument, over the pages of the
 // npm package htmlparser-benchmark. 1 MB = 10^6 bytes of UTF-8 input.
 //
-//   node bench/treebuilder.js [--seconds S] [--program path/to/bench_treebuilder]
+//   node bench/treebuilder.js [--seconds S] [--rounds R] [--program path/to/bench_treebuilder]
 //
 // Every parser gets the same treatment: the pages are read once, one warm-up pass, then
-// whole passes over all pages until S seconds (default 3) have passed.
+// whole passes over all pages until S seconds (default 2) have passed. The parsers take
+// turns for R rounds (default 3) and each keeps its best round, so a busy machine skews
+// no one in particular.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -21,7 +23,8 @@ function option(name, fallback) {
   const i = process.argv.indexOf(name);
   return i >= 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
 }
-const seconds = Number(option('--seconds', '3'));
+const seconds = Number(option('--seconds', '2'));
+const rounds = Math.max(1, Number(option('--rounds', '3')));
 
 function findProgram() {
   const given = option('--program', process.env.NC_BENCH_TREEBUILDER);
@@ -62,25 +65,29 @@ async function main() {
   const texts = files.map((f) => fs.readFileSync(f, 'utf8'));
   const bytes = files.reduce((n, f) => n + fs.statSync(f).size, 0);
   console.log(`pages: ${files.length} files, ${(bytes / 1e6).toFixed(1)} MB (htmlparser-benchmark)`);
-  const results = [];
-
   const program = findProgram();
-  if (program) {
-    const out = execFileSync(program, ['--seconds', String(seconds), ...files], { encoding: 'utf8', maxBuffer: 1 << 24 });
-    const counting = /counting sink: .* ([0-9.]+) MB\/s/.exec(out);
-    const recording = /recording sink: .* ([0-9.]+) MB\/s/.exec(out);
-    if (!counting || !recording) throw new Error(`unexpected output of ${program}:\n${out}`);
-    results.push({ name: 'native-core (counting sink)', mbps: Number(counting[1]), ours: true });
-    results.push({ name: 'native-core (recording sink)', mbps: Number(recording[1]) });
-  } else {
-    console.log('bench_treebuilder not found: build first (npm run build -- --all) or pass --program');
-  }
-
+  if (!program) console.log('bench_treebuilder not found: build first (npm run build -- --all) or pass --program');
   const parse5 = await load('parse5');
-  results.push({ name: 'parse5.parse', ...measure((text) => parse5.parse(text), texts, bytes) });
-
   const htmlparser2 = await load('htmlparser2');
-  results.push({ name: 'htmlparser2.parseDocument', ...measure((text) => htmlparser2.parseDocument(text), texts, bytes) });
+
+  const best = new Map();
+  const keep = (name, mbps, extra = {}) => {
+    const prev = best.get(name);
+    if (!prev || mbps > prev.mbps) best.set(name, { name, mbps, ...extra });
+  };
+  for (let round = 0; round < rounds; round++) {
+    if (program) {
+      const out = execFileSync(program, ['--seconds', String(seconds), ...files], { encoding: 'utf8', maxBuffer: 1 << 24 });
+      const counting = /counting sink: .* ([0-9.]+) MB\/s/.exec(out);
+      const recording = /recording sink: .* ([0-9.]+) MB\/s/.exec(out);
+      if (!counting || !recording) throw new Error(`unexpected output of ${program}:\n${out}`);
+      keep('native-core (counting sink)', Number(counting[1]), { ours: true });
+      keep('native-core (recording sink)', Number(recording[1]));
+    }
+    keep('parse5.parse', measure((text) => parse5.parse(text), texts, bytes).mbps);
+    keep('htmlparser2.parseDocument', measure((text) => htmlparser2.parseDocument(text), texts, bytes).mbps);
+  }
+  const results = [...best.values()];
 
   const ours = results.find((r) => r.ours);
   for (const r of results) {

@@ -284,10 +284,8 @@ class TreeBuilder {
   bool frameset_ok_ = true;
   bool foster_parenting_ = false;
   bool ignore_next_lf_ = false;
-  bool stopped_ = false;
 
   std::string pending_table_text_;  // "pending table character tokens"
-  bool pending_table_text_dirty_ = false;
 
   // Interned names outside the atom table: stable text for the sink, keys for the stack.
   std::deque<std::string> name_storage_;
@@ -366,7 +364,7 @@ void TreeBuilder<Sink>::run(Tokenizer& tokenizer) {
       }
     }
     process(token);
-    if (token.kind == TokenKind::EndOfFile || stopped_) break;
+    if (token.kind == TokenKind::EndOfFile) break;
   }
   stop_parsing();
   tokenizer_ = nullptr;
