@@ -82,7 +82,8 @@ concept TreeSink = requires(S& s, const typename S::Handle& h, std::string_view 
   // (never called when ParseOptions::report_errors is off).
   { s.parse_error(text) } -> std::same_as<void>;
   // Attach a declarative shadow root to the host (first handle) for the template element
-  // (second); false declines, and the builder then makes an ordinary template instead.
+  // (second, never inserted); accepting means template_contents(template) answers the
+  // shadow root from then on; false declines, and the builder makes an ordinary template.
   { s.attach_declarative_shadow_root(h, h, shadow) } -> std::same_as<bool>;
 };
 
