@@ -1,5 +1,6 @@
 // The module's exported functions besides the NativeDocument class.
 #include <memory>
+#include <new>
 
 #include "lib/instance.h"
 #include "lib/invoke.h"
@@ -23,8 +24,14 @@ napi_value parse_html_document_native(napi_env env, napi_callback_info info) noe
     throw_error(env, ArgConverter<std::string>::convert(env, argv[0], state).error());
     return nullptr;
   }
-  const std::size_t capacity = 3 * units + 1;
-  std::unique_ptr<char[]> buffer(new char[capacity]);
+  std::size_t capacity = 3 * units + 1;
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[capacity]);
+  if (!buffer) {
+    // Too much to reserve at once for a huge text: measure first, then take it exactly.
+    if (napi_get_value_string_utf8(env, argv[0], nullptr, 0, &capacity) != napi_ok ||
+        !(buffer = std::unique_ptr<char[]>(new (std::nothrow) char[++capacity])))
+      return fail(env, napi_generic_failure, "Failed to allocate memory for the HTML text");
+  }
   std::size_t length = 0;
   const napi_status read = napi_get_value_string_utf8(env, argv[0], buffer.get(), capacity, &length);
   if (read != napi_ok) return fail(env, read, "Failed to read the HTML text");

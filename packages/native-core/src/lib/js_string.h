@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -24,12 +25,16 @@ namespace detail {
 
 // Scratch space for the UTF-16 form, kept per thread: large results would otherwise take
 // fresh pages (and the kernel's zeroing of them) on every call.
+// nullptr when the memory cannot be had.
 inline char16_t* scratch_units(std::size_t n) {
   thread_local std::unique_ptr<char16_t[]> buffer;
   thread_local std::size_t capacity = 0;
   if (n > capacity) {
+    buffer.reset();
+    capacity = 0;
+    buffer.reset(new (std::nothrow) char16_t[n + n / 4]);
+    if (!buffer) return nullptr;
     capacity = n + n / 4;
-    buffer.reset(new char16_t[capacity]);
   }
   return buffer.get();
 }
@@ -125,6 +130,7 @@ inline napi_status create_js_string(napi_env env, std::string_view text, napi_va
   if (ascii == n) return napi_create_string_latin1(env, text.data(), n, out);
   // Every UTF-8 byte makes at most one UTF-16 unit.
   char16_t* units = detail::scratch_units(n);
+  if (!units) return napi_create_string_utf8(env, text.data(), n, out);
   std::size_t written = 0;
   char16_t max = 0;
   // The ASCII prefix is decoded again with the rest: the widening loop is fast.
