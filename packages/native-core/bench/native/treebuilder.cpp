@@ -72,7 +72,9 @@ std::uint64_t parse_counting(std::string_view input) {
 
 std::uint64_t parse_recording(std::string_view input) {
   html::testing::RecordingSink sink;
-  html::parse_document(input, sink, html::ParseOptions{});
+  html::ParseOptions options;
+  options.report_errors = false;
+  html::parse_document(input, sink, options);
   return sink.node_count();
 }
 

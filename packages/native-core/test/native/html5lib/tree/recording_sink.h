@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -37,7 +36,7 @@ class RecordingSink {
   struct Node {
     Kind kind = Kind::Element;
     std::string local, prefix;  // element name; local also holds text, comment and doctype name
-    QualifiedName name;         // views into local/prefix (nodes never move: a deque)
+    QualifiedName name;         // ns and atom; its views are refreshed by element_name()
     std::string public_id, system_id;
     std::vector<StoredAttribute> attributes;
     Handle parent = none, first_child = none, last_child = none, prev = none, next = none;
@@ -131,7 +130,12 @@ class RecordingSink {
   }
 
   Handle template_contents(Handle h) { return nodes_[h].contents; }
-  const QualifiedName& element_name(Handle h) { return nodes_[h].name; }
+  const QualifiedName& element_name(Handle h) {
+    Node& n = nodes_[h];  // nodes move as the vector grows: point the views again
+    n.name.local = n.local;
+    n.name.prefix = n.prefix;
+    return n.name;
+  }
   bool is_mathml_annotation_xml_integration_point(Handle h) { return nodes_[h].annotation_xml_integration_point; }
   bool same_node(Handle a, Handle b) { return a == b; }
 
@@ -382,7 +386,7 @@ class RecordingSink {
     for (Handle k : kids) link_before(selectedcontent, deep_clone(k), none);
   }
 
-  std::deque<Node> nodes_;
+  std::vector<Node> nodes_;
   std::size_t errors_ = 0;
   std::size_t selectedcontents_ = 0;
   QuirksMode quirks_ = QuirksMode::NoQuirks;
