@@ -234,7 +234,7 @@ napi_value to_js(napi_env env, const std::optional<T>& value) {
 }
 
 template <typename T>
-napi_value to_js(napi_env env, const std::vector<T>& list) {
+napi_value element_list_to_js(napi_env env, const std::vector<T>& list) {
   napi_value array;
   napi_status s = napi_create_array_with_length(env, list.size(), &array);
   if (s != napi_ok) return fail(env, s, "Failed to create an array");
@@ -246,6 +246,15 @@ napi_value to_js(napi_env env, const std::vector<T>& list) {
   }
   return array;
 }
+
+template <typename T>
+napi_value to_js(napi_env env, const std::vector<T>& list) {
+  return element_list_to_js(env, list);
+}
+
+// Node lists: short ones element by element, long ones through one typed array.
+napi_value node_list_to_js(napi_env env, const std::vector<NodeId>& list);
+inline napi_value to_js(napi_env env, const std::vector<NodeId>& list) { return node_list_to_js(env, list); }
 
 inline napi_value js_undefined(napi_env env) {
   napi_value out;

@@ -11,6 +11,13 @@
 
 namespace nc::napi {
 
+// What each environment keeps: its class constructor and the helper that turns a
+// Float64Array of node numbers into an Array (absent if it could not be made).
+struct EnvironmentData {
+  napi_ref constructor = nullptr;
+  napi_ref list_from_numbers = nullptr;
+};
+
 // A new instance of this environment's NativeDocument class around `doc`, made
 // through the class constructor so `instanceof` holds; nullptr after throwing.
 napi_value wrap_new_document(napi_env env, std::unique_ptr<NativeDocument> doc);

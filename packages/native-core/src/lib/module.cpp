@@ -19,10 +19,6 @@ constexpr const char* unwrap_message = "Failed to unwrap exclusive reference of 
 // constructor, so the constructor attaches nothing of its own.
 thread_local bool creating_native_instance = false;
 
-struct EnvironmentData {
-  napi_ref constructor = nullptr;
-};
-
 void finalize_document(napi_env env, void* data, void*) {
   auto* doc = static_cast<NativeDocument*>(data);
   if (doc->reported_bytes) {
@@ -35,6 +31,7 @@ void finalize_document(napi_env env, void* data, void*) {
 void finalize_environment(napi_env env, void* data, void*) {
   auto* env_data = static_cast<EnvironmentData*>(data);
   if (env_data->constructor) napi_delete_reference(env, env_data->constructor);
+  if (env_data->list_from_numbers) napi_delete_reference(env, env_data->list_from_numbers);
   delete env_data;
 }
 
@@ -148,6 +145,15 @@ napi_value init(napi_env env, napi_value exports) {
     delete env_data;
     return fail_registration(env, s, "Failed to register class `NativeDocument`");
   }
+  // Long node lists cross as one Float64Array turned into an Array by this loop:
+  // setting elements one Node-API call at a time costs far more per node.
+  napi_value source, helper;
+  static constexpr char list_source[] =
+      "(function (numbers) { const n = numbers.length; const out = new Array(n);"
+      " for (let i = 0; i < n; i++) out[i] = numbers[i]; return out; })";
+  if (napi_create_string_utf8(env, list_source, sizeof(list_source) - 1, &source) == napi_ok &&
+      napi_run_script(env, source, &helper) == napi_ok)
+    napi_create_reference(env, helper, 1, &env_data->list_from_numbers);
   s = napi_set_named_property(env, exports, "NativeDocument", cls);
   if (s != napi_ok) return fail_registration(env, s, "Failed to register class `NativeDocument`");
   for (const ExportedFunction& f : exported_functions()) {
@@ -163,3 +169,28 @@ napi_value init(napi_env env, napi_value exports) {
 }  // namespace nc::napi
 
 NAPI_MODULE_INIT() { return nc::napi::init(env, exports); }
+
+namespace nc::napi {
+
+napi_value node_list_to_js(napi_env env, const std::vector<NodeId>& list) {
+  constexpr std::size_t typed_from = 16;
+  EnvironmentData* env_data = nullptr;
+  napi_value helper = nullptr;
+  if (list.size() < typed_from || napi_get_instance_data(env, reinterpret_cast<void**>(&env_data)) != napi_ok ||
+      env_data == nullptr || env_data->list_from_numbers == nullptr ||
+      napi_get_reference_value(env, env_data->list_from_numbers, &helper) != napi_ok || helper == nullptr)
+    return element_list_to_js(env, list);
+  void* data = nullptr;
+  napi_value buffer, numbers, undefined, result;
+  napi_status s = napi_create_arraybuffer(env, list.size() * sizeof(double), &data, &buffer);
+  if (s != napi_ok) return fail(env, s, "Failed to create an array");
+  auto* out = static_cast<double*>(data);
+  for (std::size_t i = 0; i < list.size(); ++i) out[i] = static_cast<double>(node_number(list[i]));
+  s = napi_create_typedarray(env, napi_float64_array, list.size(), buffer, 0, &numbers);
+  if (s == napi_ok) s = napi_get_undefined(env, &undefined);
+  if (s == napi_ok) s = napi_call_function(env, undefined, helper, 1, &numbers, &result);
+  if (s != napi_ok) return fail(env, s, "Failed to create an array");
+  return result;
+}
+
+}  // namespace nc::napi
