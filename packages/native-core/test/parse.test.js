@@ -232,3 +232,15 @@ test('deep nesting: a million elements parse without recursion', () => {
   doc = parseHtmlDocumentNative(`${'<b><i>'.repeat(50_000)}x${'</b></i>'.repeat(50_000)}`);
   assert.equal(doc.textContent(doc.body()), 'x');
 });
+
+test('parse input: every kind of character survives the trip in, at every alignment', () => {
+  const samples = ['ş', 'é', '\u00ff', '\u0100', '\u07ff', '\u0800', '月', '\uffff', '😀', '\ud800', '\udc00x'];
+  for (const sample of samples) {
+    for (let pad = 0; pad < 20; pad++) {
+      const text = `${'a'.repeat(pad)}${sample}${'b'.repeat(pad)}${sample}`;
+      const doc = parseHtmlDocumentNative(`<p>${text}</p>`);
+      const expected = text.replace(/[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g, '\ufffd');
+      assert.equal(doc.textContent(doc.body()), expected, JSON.stringify(text));
+    }
+  }
+});

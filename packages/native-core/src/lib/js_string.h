@@ -1,4 +1,4 @@
-// js_string.h: UTF-8 text to a JavaScript string, fast.
+// js_string.h: UTF-8 text to a JavaScript string and back, fast.
 // napi_create_string_utf8 runs V8's general UTF-8 decoder, several times slower per byte
 // than the copy napi_create_string_latin1 makes. Most results (serialized pages, text)
 // are ASCII or nearly so, so: ASCII goes in as Latin-1 as it is; other well-formed UTF-8
@@ -120,7 +120,72 @@ inline bool utf8_to_utf16(const unsigned char* p, std::size_t n, char16_t* out, 
   return true;
 }
 
+// UTF-16 units to UTF-8, eight ASCII units at a time; a lone surrogate becomes U+FFFD, as
+// V8's own conversion does. `out` holds three bytes per unit. Answers the bytes written.
+inline std::size_t utf16_to_utf8(const char16_t* in, std::size_t n, char* out) {
+  std::size_t i = 0, o = 0;
+  while (i < n) {
+#if defined(__SSE2__)
+    if (i + 8 <= n) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {  // all below 0x80
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + o), _mm_packus_epi16(units, units));
+        i += 8, o += 8;
+        continue;
+      }
+    }
+#endif
+    const std::uint32_t c = in[i++];
+    if (c < 0x80) {
+      out[o++] = static_cast<char>(c);
+    } else if (c < 0x800) {
+      out[o++] = static_cast<char>(0xC0 | (c >> 6));
+      out[o++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c >= 0xD800 && c <= 0xDBFF && i < n && in[i] >= 0xDC00 && in[i] <= 0xDFFF) {
+      const std::uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (in[i++] - 0xDC00);
+      out[o++] = static_cast<char>(0xF0 | (cp >> 18));
+      out[o++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out[o++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out[o++] = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      const std::uint32_t cp = (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c;
+      out[o++] = static_cast<char>(0xE0 | (cp >> 12));
+      out[o++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out[o++] = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return o;
+}
+
 }  // namespace detail
+
+// A JavaScript string's text as UTF-8, into `out` (resized to fit). V8 hands out UTF-16
+// with a plain copy (widening one-byte strings), far faster than its UTF-8 writer; the
+// transcoding here then costs little for mostly-ASCII text. False when the value is not
+// a string or the memory cannot be had; the caller falls back to napi_get_value_string_utf8.
+template <typename Buffer>
+bool read_js_string(napi_env env, napi_value value, Buffer& out) {
+  std::size_t units = 0;
+  if (napi_get_value_string_utf16(env, value, nullptr, 0, &units) != napi_ok) return false;
+  std::unique_ptr<char16_t[]> wide(new (std::nothrow) char16_t[units + 1]);
+  if (!wide || !out.allocate(3 * units + 1)) return false;
+  std::size_t copied = 0;
+  if (napi_get_value_string_utf16(env, value, wide.get(), units + 1, &copied) != napi_ok) return false;
+  out.size = detail::utf16_to_utf8(wide.get(), copied, out.data.get());
+  return true;
+}
+
+// An owned byte buffer that is never zero-filled.
+struct TextBuffer {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  bool allocate(std::size_t n) {
+    data.reset(new (std::nothrow) char[n]);
+    return data != nullptr;
+  }
+  [[nodiscard]] std::string_view view() const { return {data.get(), size}; }
+};
 
 // A JavaScript string holding `text` (UTF-8); the status of the Node-API call that made it.
 inline napi_status create_js_string(napi_env env, std::string_view text, napi_value* out) {
