@@ -146,6 +146,12 @@ class OpenElements {
     const auto& v = by_category_[std::size_t(c)];
     return v.empty() ? none : v.back();
   }
+  // The position of the first element of the category above `position`, or none.
+  [[nodiscard]] std::int64_t next_of(Category c, std::size_t position) const noexcept {
+    const auto& v = by_category_[std::size_t(c)];
+    auto it = std::upper_bound(v.begin(), v.end(), std::uint32_t(position));
+    return it == v.end() ? none : std::int64_t(*it);
+  }
   // The position of the topmost HTML element with this name key, or none.
   [[nodiscard]] std::int64_t top_html(NameKey key) const noexcept {
     return key < html_keys_.size() && !html_keys_[key].empty() ? html_keys_[key].back() : none;

@@ -837,50 +837,45 @@ template <TreeSink Sink>
 typename TreeBuilder<Sink>::AdoptionOutcome TreeBuilder<Sink>::adoption_agency(const Token& t) {
   const Atom subject = t.atom;
   constexpr std::int64_t none = OpenElements<Handle>::none;
-  // 1. The current node is the subject and not a formatting element in the list: pop it.
+  // 2. The current node is the subject and not a formatting element in the list: pop it.
   if (current_is(subject) && !in_list(open_.current().serial)) {
     pop();
     return AdoptionOutcome::Done;
   }
-  // 2-3. The outer loop, at most eight times.
+  // 3-4. The outer loop, at most eight times.
   for (int outer = 0; outer < 8; ++outer) {
-    // 4. The formatting element: the last one with the subject's tag after the last marker.
+    // 4.3. The formatting element: the last one with the subject's tag after the last marker.
     const std::int64_t fe_list = formatting_.find_after_last_marker(subject);
     if (fe_list < 0) return AdoptionOutcome::TreatAsAnyOtherEndTag;
     const auto fe_serial = formatting_[std::size_t(fe_list)].serial;
-    // 5. Not open: drop it from the list.
+    // 4.4. Not open: drop it from the list.
     if (!on_stack(fe_serial)) {
       error("adoption-agency-1.2");
       list_erase(std::size_t(fe_list));
       return AdoptionOutcome::Done;
     }
     const std::int64_t fe_index = open_.find_html(fe_serial, key_of(subject));
-    // 6. Open but out of scope: ignore the tag.
+    // 4.5. Open but out of scope: ignore the tag.
     if (!open_.has_position_in_scope(fe_index, Scope::Default)) {
       error("adoption-agency-4.4");
       return AdoptionOutcome::Done;
     }
-    // 7.
+    // 4.6.
     if (fe_index != std::int64_t(open_.size()) - 1) error("adoption-agency-1.3");
-    // 8. The furthest block: the lowest special element below it on the stack.
-    std::int64_t fb_index = none;
-    for (std::size_t i = std::size_t(fe_index) + 1; i < open_.size(); ++i) {
-      if (open_[i].is(Category::Special)) {
-        fb_index = std::int64_t(i);
-        break;
-      }
-    }
+    // 4.7-4.8. The furthest block: the first special element above it on the stack; without
+    // one, the formatting element and everything above it are popped.
+    const std::int64_t fb_index = open_.next_of(Category::Special, std::size_t(fe_index));
     if (fb_index == none) {
       pop_to_size(std::size_t(fe_index));
       list_erase(std::size_t(fe_list));
       return AdoptionOutcome::Done;
     }
-    // 9-11.
+    // 4.9-4.12.
     const std::size_t common_ancestor = std::size_t(fe_index) - 1;
     std::size_t bookmark = std::size_t(fe_list);
     const Entry furthest_block = open_[std::size_t(fb_index)];
     Entry last_node = furthest_block;
-    // 12-13. The inner loop, walking up from the furthest block. Removals from the stack
+    // 4.13. The inner loop, walking back from the furthest block. Removals from the stack
     // are marked and done in one pass afterwards (the standard removes them one by one;
     // the stack comes out the same, without a linear shift per node).
     std::vector<std::size_t> removed;
@@ -911,15 +906,15 @@ typename TreeBuilder<Sink>::AdoptionOutcome TreeBuilder<Sink>::adoption_agency(c
       sink_.append(copy.node, last_node.node);
       last_node = copy;
     }
-    // 14. The last node goes where the common ancestor takes children.
+    // 4.14. The last node goes where the common ancestor takes children.
     sink_.remove_from_parent(last_node.node);
     insert_at(appropriate_place(common_ancestor), last_node.node);
-    // 15-17. A new formatting element takes the furthest block's children.
+    // 4.15-4.17. A new formatting element takes the furthest block's children.
     const std::size_t fe_list_now = std::size_t(formatting_.find_serial(fe_serial));
     Entry replacement = recreate_formatting_element(fe_list_now, nullptr);
     sink_.reparent_children(furthest_block.node, replacement.node);
     sink_.append(furthest_block.node, replacement.node);
-    // 18. In the list, at the bookmark, instead of the formatting element.
+    // 4.18. In the list, at the bookmark, instead of the formatting element.
     {
       auto entry = formatting_[fe_list_now];
       entry.node = replacement.node;
@@ -928,8 +923,8 @@ typename TreeBuilder<Sink>::AdoptionOutcome TreeBuilder<Sink>::adoption_agency(c
       if (fe_list_now < bookmark) --bookmark;
       list_insert(bookmark, std::move(entry));
     }
-    // 19. On the stack: the formatting element and the marked nodes go, the new element
-    // goes just below the furthest block.
+    // 4.19. On the stack: the formatting element and the marked nodes go, the new element
+    // goes just below (after) the furthest block.
     serial_flags_[fe_serial] &= std::uint8_t(~on_stack_flag);
     serial_flags_[replacement.serial] |= on_stack_flag;
     if (removed.empty()) {
