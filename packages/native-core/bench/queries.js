@@ -210,6 +210,7 @@ async function main() {
   };
   console.log(`# Selector queries: microseconds per call, ${texts.length} pages, Node ${process.version}\n`);
   const summary = [];
+  const jsonRows = [];
   for (const op of ops) {
     console.log(`## ${titles[op]}\n`);
     console.log(`| selector | ${names.join(' | ')} | best peer / ours |`);
@@ -221,6 +222,7 @@ async function main() {
       const peers = row.slice(1).filter((t) => t !== null && !Number.isNaN(t));
       const ratio = ours !== null && peers.length ? Math.min(...peers) / ours : null;
       if (ratio !== null) ratios.push(ratio);
+      jsonRows.push({ case: `${op} ${s}`, results: Object.fromEntries(names.map((n, k) => [n, row[k]])) });
       console.log(`| \`${s}\` | ${row.map(fmt).join(' | ')} | ${ratio === null ? 'n/a' : ratio.toFixed(1) + 'x'} |`);
     }
     const line = { op, median: median(ratios), min: Math.min(...ratios) };
@@ -231,6 +233,13 @@ async function main() {
   console.log('| operation | median best peer / ours | lowest |');
   console.log('|---|---:|---:|');
   for (const l of summary) console.log(`| ${l.op} | ${l.median.toFixed(1)}x | ${l.min.toFixed(1)}x |`);
+  require('./report').writeResults({
+    title: 'Selector queries',
+    unit: 'µs per call',
+    higherIsBetter: false,
+    rows: jsonRows,
+    summary: summary.map((l) => ({ case: l.op, median: l.median, lowest: l.min })),
+  });
 }
 
 main().catch((e) => {

@@ -135,6 +135,12 @@ async function main() {
     if (ours && r !== ours) line += `   (ours: ${(ours.mbps / r.mbps).toFixed(1)}x)`;
     console.log(line);
   }
+  require('./report').writeResults({
+    title: 'Tokenizer throughput',
+    unit: 'MB/s',
+    higherIsBetter: true,
+    rows: [{ case: 'tokenize corpus', results: Object.fromEntries(results.map((r) => [r.name, r.mbps])) }],
+  });
 }
 
 main().catch((e) => {

@@ -166,15 +166,12 @@ async function main() {
   for (const [name, r] of Object.entries(results)) {
     console.log(`| ${name} | ${r.mnodesPerSecond.toFixed(2)} | ${r.nodesPerPass} | ${(ours / r.mnodesPerSecond).toFixed(2)}x |`);
   }
-  const json = option('--json', null);
-  if (json) {
-    fs.writeFileSync(json, JSON.stringify({
-      title: 'DOM walk (first child / next sibling / parent, element names)',
-      unit: 'M nodes/s',
-      higherIsBetter: true,
-      rows: [{ case: 'walk', results: Object.fromEntries(Object.entries(results).map(([k, v]) => [k, v.mnodesPerSecond])) }],
-    }, null, 2));
-  }
+  require('./report').writeResults({
+    title: 'DOM walk (first child / next sibling / parent, element names)',
+    unit: 'M nodes/s',
+    higherIsBetter: true,
+    rows: [{ case: 'walk', results: Object.fromEntries(Object.entries(results).map(([k, v]) => [k, v.mnodesPerSecond])) }],
+  });
 }
 
 main().catch((e) => {
