@@ -80,10 +80,10 @@ class ActiveFormattingElements {
   [[nodiscard]] std::uint32_t count_of(Atom atom) const noexcept {
     return std::size_t(atom) < per_atom_.size() ? per_atom_[std::size_t(atom)] : 0;
   }
-  // At least the number of elements with this signature (entries whose signatures share
-  // a bucket count together): below three, the Noah's Ark clause cannot apply.
+  // The number of elements with this signature: below three, the Noah's Ark clause
+  // cannot apply.
   [[nodiscard]] std::uint32_t count_of_signature(std::uint64_t signature) const noexcept {
-    return per_signature_[bucket(signature)];
+    return per_signature_.get(signature);
   }
 
   // The last element with the tag between the end of the list and the last marker.
@@ -106,13 +106,78 @@ class ActiveFormattingElements {
     if (e.marker) return;
     if (per_atom_.size() <= std::size_t(e.atom)) per_atom_.resize(std::size_t(e.atom) + 1);
     per_atom_[std::size_t(e.atom)] += std::uint32_t(delta);
-    per_signature_[bucket(e.signature)] += std::uint32_t(delta);
+    per_signature_.add(e.signature, delta);
   }
-  static std::size_t bucket(std::uint64_t signature) noexcept { return (signature ^ (signature >> 29)) & 1023; }
+
+  // Counts per 64-bit key in one open-addressing table (linear probing, deletion by
+  // backward shift): no allocation per entry, unlike a node-based map.
+  class Counter {
+   public:
+    [[nodiscard]] std::uint32_t get(std::uint64_t key) const noexcept {
+      if (slots_.empty()) return 0;
+      key = stored(key);
+      for (std::size_t i = index(key);; i = (i + 1) & mask()) {
+        if (slots_[i].key == key) return slots_[i].count;
+        if (slots_[i].key == 0) return 0;
+      }
+    }
+    void add(std::uint64_t key, int delta) {
+      key = stored(key);
+      if (delta > 0 && (used_ + 1) * 2 > slots_.size()) grow();
+      std::size_t i = index(key);
+      while (slots_[i].key != key && slots_[i].key != 0) i = (i + 1) & mask();
+      if (slots_[i].key == 0) {
+        if (delta <= 0) return;
+        slots_[i].key = key;
+        ++used_;
+      }
+      slots_[i].count += std::uint32_t(delta);
+      if (slots_[i].count == 0) erase_at(i);
+    }
+
+   private:
+    struct Slot {
+      std::uint64_t key = 0;  // 0: empty
+      std::uint32_t count = 0;
+    };
+    static std::uint64_t stored(std::uint64_t key) noexcept { return key == 0 ? 1 : key; }
+    [[nodiscard]] std::size_t mask() const noexcept { return slots_.size() - 1; }
+    [[nodiscard]] std::size_t index(std::uint64_t key) const noexcept {
+      return std::size_t((key * 0x9e3779b97f4a7c15ull) >> 32) & mask();
+    }
+    void grow() {
+      std::vector<Slot> old = std::move(slots_);
+      slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+      used_ = 0;
+      for (const Slot& s : old) {
+        if (s.key == 0) continue;
+        std::size_t i = index(s.key);
+        while (slots_[i].key != 0) i = (i + 1) & mask();
+        slots_[i] = s;
+        ++used_;
+      }
+    }
+    void erase_at(std::size_t hole) {
+      slots_[hole] = Slot{};
+      --used_;
+      // Backward shift: move later entries of the probe run into the hole.
+      for (std::size_t i = (hole + 1) & mask(); slots_[i].key != 0; i = (i + 1) & mask()) {
+        const std::size_t home = index(slots_[i].key);
+        const bool movable = hole <= i ? (home <= hole || home > i) : (home <= hole && home > i);
+        if (movable) {
+          slots_[hole] = slots_[i];
+          slots_[i] = Slot{};
+          hole = i;
+        }
+      }
+    }
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+  };
 
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> per_atom_;
-  std::array<std::uint32_t, 1024> per_signature_{};
+  Counter per_signature_;
 };
 
 }  // namespace html

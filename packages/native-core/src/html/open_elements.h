@@ -38,8 +38,9 @@ enum class Category : std::uint8_t {
   HtmlIntegrationPoint,
   MathMlTextIntegrationPoint,
   NeedsEndTag,            // an open one at the end of the body is a parse error
+  ListItemStop,           // special but not address, div or p: ends the li/dd/dt walk
 };
-inline constexpr std::size_t category_count = 10;
+inline constexpr std::size_t category_count = 11;
 constexpr std::uint16_t bit(Category c) noexcept { return std::uint16_t(1u << unsigned(c)); }
 
 enum class Scope : std::uint8_t { Default, ListItem, Button, Table };

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <span>
@@ -85,9 +86,20 @@ inline bool equals_ascii_ci(std::string_view a, std::string_view b) noexcept {
   return true;
 }
 
-inline std::uint64_t hash_text(std::string_view s, std::uint64_t h = 1469598103934665603ull) noexcept {
-  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-  return h;
+// A fast hash of bytes, eight at a time.
+inline std::uint64_t hash_bytes(std::string_view s, std::uint64_t h) noexcept {
+  constexpr std::uint64_t k = 0x9e3779b97f4a7c15ull;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    h = (h ^ w) * k;
+    h ^= h >> 29;
+  }
+  std::uint64_t w = 0;
+  std::memcpy(&w, s.data() + i, s.size() - i);
+  h = (h ^ w ^ (std::uint64_t(s.size()) << 56)) * k;
+  return h ^ (h >> 32);
 }
 
 inline const TokenAttribute* find_attribute(const Token& t, Atom atom) noexcept {
@@ -107,6 +119,7 @@ constexpr std::array<std::uint16_t, atom_count> make_html_categories() {
     if (a == Atom::Button) c |= bit(Category::ButtonBarrier);
     if (tags::table_scope.contains(a)) c |= bit(Category::TableBarrier);
     if (tags::special.contains(a)) c |= bit(Category::Special);
+    if (tags::special.contains(a) && a != Atom::Address && a != Atom::Div && a != Atom::P) c |= bit(Category::ListItemStop);
     if (tags::mode_anchors.contains(a)) c |= bit(Category::ModeAnchor);
     if (!tags::closable_at_end.contains(a)) c |= bit(Category::NeedsEndTag);
     table[i] = c;
@@ -645,9 +658,10 @@ typename TreeBuilder<Sink>::Entry TreeBuilder<Sink>::create_element(Namespace ns
       break;
     case Namespace::MathMl:
       if (tags::mathml_text_integration_points.contains(atom)) {
-        e.categories |= bit(Category::DefaultBarrier) | bit(Category::Special) | bit(Category::MathMlTextIntegrationPoint);
+        e.categories |= bit(Category::DefaultBarrier) | bit(Category::Special) | bit(Category::ListItemStop) |
+                        bit(Category::MathMlTextIntegrationPoint);
       } else if (atom == Atom::AnnotationXml) {
-        e.categories |= bit(Category::DefaultBarrier) | bit(Category::Special);
+        e.categories |= bit(Category::DefaultBarrier) | bit(Category::Special) | bit(Category::ListItemStop);
         for (const TokenAttribute& a : attributes) {
           if (a.atom == Atom::Encoding && (detail::equals_ascii_ci(a.value, "text/html") ||
                                            detail::equals_ascii_ci(a.value, "application/xhtml+xml"))) {
@@ -659,7 +673,8 @@ typename TreeBuilder<Sink>::Entry TreeBuilder<Sink>::create_element(Namespace ns
       break;
     case Namespace::Svg:
       if (tags::svg_html_integration_points.contains(atom))
-        e.categories |= bit(Category::DefaultBarrier) | bit(Category::Special) | bit(Category::HtmlIntegrationPoint);
+        e.categories |= bit(Category::DefaultBarrier) | bit(Category::Special) | bit(Category::ListItemStop) |
+                        bit(Category::HtmlIntegrationPoint);
       break;
     default: break;
   }
@@ -761,14 +776,13 @@ void TreeBuilder<Sink>::push_formatting_element(const Entry& e, const Token& t) 
     saved.value_size = std::uint32_t(a.value.size());
     saved_text_.append(a.value);
     saved_attributes_.push_back(saved);
-    // A cheap signature: only a filter for the Noah's Ark clause, which compares exactly.
-    const std::uint64_t ends = a.value.empty() ? 0 : (std::uint64_t(std::uint8_t(a.value.front())) << 8) | std::uint8_t(a.value.back());
-    attribute_sum += (std::uint64_t(a.atom) << 48) ^ (std::uint64_t(a.name.size()) << 40) ^ (std::uint64_t(a.value.size()) << 16) ^ ends;
+    // The signature only filters for the Noah's Ark clause, which then compares exactly.
+    attribute_sum += detail::hash_bytes(a.value, detail::hash_bytes(a.name, std::uint64_t(a.atom) + 1));
   }
   entry.signature = (attribute_sum ^ (std::uint64_t(t.attributes.size()) * 0x100000001b3ull)) * 0x9e3779b97f4a7c15ull +
                     std::uint64_t(e.atom);
 
-  if (formatting_.count_of_signature(entry.signature) >= 3) {
+  if (const std::uint32_t total = formatting_.count_of_signature(entry.signature); total >= 3) {
     auto name_of = [&](const SavedAttribute& a) { return std::string_view(saved_text_).substr(a.name, a.name_size); };
     auto value_of = [&](const SavedAttribute& a) { return std::string_view(saved_text_).substr(a.value, a.value_size); };
     auto same = [&](const typename FormattingList::Entry& other) {
@@ -787,10 +801,13 @@ void TreeBuilder<Sink>::push_formatting_element(const Entry& e, const Token& t) 
       }
       return true;
     };
-    std::size_t matches = 0;
+    // Walk back to the last marker, or until every entry with the signature was seen.
+    std::size_t matches = 0, seen = 0;
     std::int64_t earliest = -1;
-    for (std::size_t i = formatting_.size(); i-- > 0;) {
+    for (std::size_t i = formatting_.size(); i-- > 0 && seen < total;) {
       if (formatting_[i].marker) break;
+      if (formatting_[i].signature != entry.signature) continue;
+      ++seen;
       if (same(formatting_[i])) {
         ++matches;
         earliest = std::int64_t(i);

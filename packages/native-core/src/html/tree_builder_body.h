@@ -133,25 +133,17 @@ typename TreeBuilder<Sink>::Step TreeBuilder<Sink>::in_body_start_tag(Token& t) 
     case Dd:
     case Dt: {
       frameset_ok_ = false;
-      // Close an open li (or dd/dt) unless a special element other than address, div and
-      // p stands in between. Nothing to look for when none is open.
+      // The walk stops at the first li (dd or dt) or at a special element other than
+      // address, div and p; with the positions kept per name and category, that is
+      // comparing the topmost of each.
       const bool is_li = t.atom == Li;
-      const bool any_open = is_li ? open_.contains_html(key_of(Li))
-                                  : open_.contains_html(key_of(Dd)) || open_.contains_html(key_of(Dt));
-      if (any_open) {
-        for (std::size_t i = open_.size(); i-- > 0;) {
-          const Entry& node = open_[i];
-          const bool match = node.ns == Namespace::Html &&
-                             (is_li ? node.atom == Li : (node.atom == Dd || node.atom == Dt));
-          if (match) {
-            const Atom found = node.atom;
-            generate_implied_end_tags(found);
-            if (!current_is(found)) error("end-tag-too-early");
-            pop_until_html(found);
-            break;
-          }
-          if (node.is(Category::Special) && !node.is_html(Address) && !node.is_html(Div) && !node.is_html(P)) break;
-        }
+      const std::int64_t found = is_li ? open_.top_html(key_of(Li))
+                                       : std::max(open_.top_html(key_of(Dd)), open_.top_html(key_of(Dt)));
+      if (found != OpenElements<Handle>::none && found >= open_.top_of(Category::ListItemStop)) {
+        const Atom atom = open_[std::size_t(found)].atom;
+        generate_implied_end_tags(atom);
+        if (!current_is(atom)) error("end-tag-too-early");
+        pop_until_html(atom);
       }
       if (has_in_scope(P, Scope::Button)) close_p_element();
       insert_element(t);

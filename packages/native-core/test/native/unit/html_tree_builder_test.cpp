@@ -115,6 +115,32 @@ TEST(TreeBuilderHostileInput, NoahsArkKeepsThreeOfAKind) {
   EXPECT_EQ(count_elements(distinct, "b"), 100'000u);
 }
 
+TEST(TreeBuilderHostileInput, NoahsArkAcrossALongList) {
+  // The three identical <b>s are far apart; the earliest leaves the list when a fourth
+  // comes, so </p> reconstructs the other three and every <i>.
+  std::string html = "<p><b>";
+  for (int i = 0; i < 50'000; ++i) html += "<i id=" + std::to_string(i) + ">";
+  RecordingSink sink;
+  html::parse_document(html + "<b><b><b></p>x", sink);
+  EXPECT_EQ(count_elements(sink, "b"), 4u + 3u);
+  EXPECT_EQ(count_elements(sink, "i"), 100'000u);
+}
+
+TEST(TreeBuilderHostileInput, ListItemsBehindASpecialElement) {
+  // The open li sits below a section, so no <li> closes it: each new one goes into the
+  // innermost span, next to the previous one.
+  const std::size_t spans = 50'000, items = 50'000;
+  RecordingSink sink;
+  html::parse_document("<li><section>" + repeat("<span>", spans) + repeat("<li></li>", items), sink);
+  Handle section = sink.node(sink.node(body_of(sink)).first_child).first_child;
+  ASSERT_TRUE(is_element(sink, section, "section"));
+  Handle innermost = none;
+  EXPECT_EQ(chain_length(sink, section, "span", &innermost), spans);
+  std::size_t children = 0;
+  for (Handle c = sink.node(innermost).first_child; c != none; c = sink.node(c).next) children += is_element(sink, c, "li");
+  EXPECT_EQ(children, items);
+}
+
 TEST(TreeBuilderHostileInput, AdoptionAgencyAgainstDeepStack) {
   // Each </b> moves the formatting element at most eight blocks deeper (the outer loop's
   // bound); it ends at the top, then later </b>s are ignored.
