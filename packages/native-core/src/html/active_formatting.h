@@ -45,19 +45,23 @@ class ActiveFormattingElements {
   [[nodiscard]] const Entry& back() const noexcept { return entries_.back(); }
 
   void push_marker() {
+    ++stamp_;
     Entry e;
     e.marker = true;
     entries_.push_back(std::move(e));
   }
   void push(Entry e) {
     count(e, +1);
+    if (std::size_t(e.atom) < lookups_.size()) lookups_[std::size_t(e.atom)].stamp = 0;  // only its tag's answer changes
     entries_.push_back(std::move(e));
   }
   void insert(std::size_t index, Entry e) {
+    ++stamp_;
     count(e, +1);
     entries_.insert(entries_.begin() + std::ptrdiff_t(index), std::move(e));
   }
   void erase(std::size_t index) {
+    ++stamp_;
     count(entries_[index], -1);
     entries_.erase(entries_.begin() + std::ptrdiff_t(index));
   }
@@ -69,6 +73,7 @@ class ActiveFormattingElements {
 
   // "Clear the list of active formatting elements up to the last marker".
   void clear_to_last_marker() {
+    ++stamp_;
     while (!entries_.empty()) {
       const bool was_marker = entries_.back().marker;
       count(entries_.back(), -1);
@@ -87,13 +92,23 @@ class ActiveFormattingElements {
   }
 
   // The last element with the tag between the end of the list and the last marker.
-  [[nodiscard]] std::int64_t find_after_last_marker(Atom atom) const noexcept {
+  // The answer is kept per tag until the list changes in a way that can move it, so a
+  // tag that keeps failing (out of scope behind a table) does not walk a long list again.
+  [[nodiscard]] std::int64_t find_after_last_marker(Atom atom) const {
     if (count_of(atom) == 0) return -1;
+    if (lookups_.size() <= std::size_t(atom)) lookups_.resize(std::size_t(atom) + 1);
+    Lookup& cached = lookups_[std::size_t(atom)];
+    if (cached.stamp == stamp_) return cached.index;
+    std::int64_t found = -1;
     for (std::size_t i = entries_.size(); i-- > 0;) {
-      if (entries_[i].marker) return -1;
-      if (entries_[i].atom == atom) return std::int64_t(i);
+      if (entries_[i].marker) break;
+      if (entries_[i].atom == atom) {
+        found = std::int64_t(i);
+        break;
+      }
     }
-    return -1;
+    cached = Lookup{stamp_, found};
+    return found;
   }
   [[nodiscard]] std::int64_t find_serial(std::uint32_t serial) const noexcept {
     for (std::size_t i = entries_.size(); i-- > 0;)
@@ -175,8 +190,14 @@ class ActiveFormattingElements {
     std::size_t used_ = 0;
   };
 
+  struct Lookup {
+    std::uint64_t stamp = 0;  // valid while equal to stamp_
+    std::int64_t index = -1;
+  };
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> per_atom_;
+  std::uint64_t stamp_ = 1;  // advances on every change that can move a lookup's answer
+  mutable std::vector<Lookup> lookups_;
   Counter per_signature_;
 };
 

@@ -126,6 +126,20 @@ TEST(TreeBuilderHostileInput, NoahsArkAcrossALongList) {
   EXPECT_EQ(count_elements(sink, "i"), 100'000u);
 }
 
+TEST(TreeBuilderHostileInput, FormattingEndTagsOutOfScopeBehindALongList) {
+  // The <a> is behind the table (out of scope), so every </a> is ignored, each after
+  // looking past the long list of <b>s.
+  std::string html = "<a>";
+  for (int i = 0; i < 50'000; ++i) html += "<b id=" + std::to_string(i) + ">";
+  RecordingSink sink;
+  html::parse_document(html + "<table>" + repeat("</a>", 50'000) + "<td>x", sink);
+  EXPECT_EQ(count_elements(sink, "a"), 1u);
+  EXPECT_EQ(count_elements(sink, "b"), 50'000u);
+  Handle deepest = none;
+  EXPECT_EQ(chain_length(sink, sink.node(body_of(sink)).first_child, "b", &deepest), 50'000u);
+  EXPECT_TRUE(is_element(sink, sink.node(deepest).first_child, "table"));
+}
+
 TEST(TreeBuilderHostileInput, ListItemsBehindASpecialElement) {
   // The open li sits below a section, so no <li> closes it: each new one goes into the
   // innermost span, next to the previous one.
