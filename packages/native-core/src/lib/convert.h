@@ -7,6 +7,7 @@
 
 #include <node_api.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <expected>
@@ -84,8 +85,11 @@ inline std::string render_value(napi_env env, napi_value value) {
       napi_get_value_double(env, value, &d);
       if (std::isnan(d)) return "NaN";
       if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
-      if (d == std::floor(d) && std::fabs(d) < 1e15) return std::to_string(static_cast<long long>(d));
-      return std::to_string(d);
+      // Shortest form that reads back as the same double, as JavaScript prints it
+      // (fixed notation would show 1e-7 as 0.000000).
+      char text[32];
+      const auto end = std::to_chars(text, text + sizeof text, d).ptr;
+      return std::string(text, end);
     }
     case napi_symbol: return "Symbol()";
     case napi_object: return "[object Object]";
