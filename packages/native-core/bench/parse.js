@@ -3,7 +3,7 @@
 // the npm package htmlparser-benchmark, plus memory per node while parsed copies of the
 // largest page stay alive.
 //
-//   node bench/parse.js [--seconds S] [--copies N] [--only name,name]
+//   node bench/parse.js [--seconds S] [--rounds R] [--copies N] [--only name,name] [--json file]
 //
 // Parse: text in (a JavaScript string), document out, string conversion included:
 //   native-core  parseHtmlDocumentNative(text)
@@ -17,7 +17,9 @@
 // whole passes over all pages until S seconds (default 3) have passed, at least one.
 // Serialize: page by page (see serializeThroughput), about S seconds on the clock.
 // Each library runs in child processes of its own (`node --expose-gc`), so no heap, JIT
-// state or leak of one library weighs on another.
+// state or leak of one library weighs on another. The libraries take turns for R rounds
+// (default 3) and each keeps its best round, so a burst of load on the machine does not
+// decide a comparison. --json writes the figures for bench/run.js.
 // Memory: for each library a fresh process parses N copies (default
 // 40) of the largest page and keeps them; (RSS after GC with the copies alive - RSS after
 // GC before) / (N x the library's own node count of one copy).
@@ -207,21 +209,26 @@ async function main() {
   const names = Object.keys(libs).filter((n) => !only || only.includes(n));
   console.log(`corpus: ${texts.length} pages, ${(bytes / 1e6).toFixed(2)} MB; ${seconds} s per measurement`);
 
-  const rows = [];
-  for (const name of names) {
-    const lib = libs[name];
-    const child = (args) =>
-      JSON.parse(
-        execFileSync(process.execPath, ['--expose-gc', '--max-old-space-size=8192', __filename, ...args], {
-          encoding: 'utf8',
-          maxBuffer: 1 << 20,
-        }),
-      );
-    const speed = child(['--throughput-child', name, '--seconds', String(seconds)]);
-    const memory = child(['--memory-child', name, '--copies', String(copies)]);
-    rows.push({ name, ...speed, ...memory });
-    const r = rows.at(-1);
-    console.log(`  measured ${name}: parse ${fmt(r.parse, 0)} MB/s, serialize ${fmt(r.serialize, 0)} MB/s, ${fmt(r.perNode, 0)} B/node`);
+  const rounds = Number(option('--rounds', '3'));
+  const child = (args) =>
+    JSON.parse(
+      execFileSync(process.execPath, ['--expose-gc', '--max-old-space-size=8192', __filename, ...args], {
+        encoding: 'utf8',
+        maxBuffer: 1 << 20,
+      }),
+    );
+  const rows = names.map((name) => ({ name, parse: 0, serialize: 0 }));
+  for (let round = 1; round <= rounds; round++) {
+    for (const r of rows) {
+      const speed = child(['--throughput-child', r.name, '--seconds', String(seconds)]);
+      r.parse = Math.max(r.parse, speed.parse);
+      r.serialize = Math.max(r.serialize, speed.serialize);
+      console.log(`  round ${round}: ${r.name} parse ${fmt(speed.parse, 0)} MB/s, serialize ${fmt(speed.serialize, 0)} MB/s`);
+    }
+  }
+  for (const r of rows) {
+    Object.assign(r, child(['--memory-child', r.name, '--copies', String(copies)]));
+    console.log(`  memory: ${r.name} ${fmt(r.perNode, 0)} bytes/node`);
   }
 
   const base = rows.find((r) => r.name === 'parse5');
@@ -238,6 +245,24 @@ async function main() {
   const page = rows[0];
   console.log(`\nmemory: ${copies} copies of the largest page (${(page.pageBytes / 1e3).toFixed(0)} kB; nodes per copy: ` +
     rows.map((r) => `${r.name} ${r.nodes}`).join(', ') + ')');
+
+  const json = option('--json', null);
+  if (json) {
+    const set = (title, unit, higherIsBetter, caseName, field) => ({
+      title,
+      unit,
+      higherIsBetter,
+      rows: [{ case: caseName, results: Object.fromEntries(rows.map((r) => [r.name, r[field]])) }],
+    });
+    fs.writeFileSync(
+      json,
+      JSON.stringify([
+        set('Whole-document parse, string in', 'MB/s', true, `${texts.length} pages`, 'parse'),
+        set('Serialize whole documents to a string', 'MB/s', true, `${texts.length} pages`, 'serialize'),
+        set('Memory per node, RSS growth after GC', 'bytes/node', false, `${copies} copies of the largest page`, 'perNode'),
+      ]),
+    );
+  }
 }
 
 main().catch((e) => {
