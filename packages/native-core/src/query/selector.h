@@ -85,14 +85,10 @@ struct SimpleSelector {
   // Compound only; kept out of line so the frequent compact shapes stay small.
   std::unique_ptr<CompoundSelector> compound;
 
-  static SimpleSelector universal() { return {}; }
-  static SimpleSelector with(Shape shape, std::string name, std::string class_name = {}) {
-    SimpleSelector s;
-    s.shape = shape;
-    s.name = std::move(name);
-    s.class_name = std::move(class_name);
-    return s;
-  }
+  // Defined below ParsedSelector: building and dropping a SimpleSelector needs the whole
+  // model complete, and clang (unlike g++) insists on that where the body stands.
+  static SimpleSelector universal();
+  static SimpleSelector with(Shape shape, std::string name, std::string class_name = {});
 };
 
 // ":scope" and nothing else: the one compound that also matches non-elements.
@@ -115,5 +111,14 @@ using ComplexSelector = std::vector<SelectorStep>;
 struct ParsedSelector {
   std::vector<ComplexSelector> selectors;
 };
+
+inline SimpleSelector SimpleSelector::universal() { return {}; }
+inline SimpleSelector SimpleSelector::with(Shape shape, std::string name, std::string class_name) {
+  SimpleSelector s;
+  s.shape = shape;
+  s.name = std::move(name);
+  s.class_name = std::move(class_name);
+  return s;
+}
 
 }  // namespace nc
