@@ -90,7 +90,7 @@ const skip = !program
     : false;
 if (skip) console.log(`# parse5 differential skipped: ${skip}`);
 
-test('parse5 differential: every corpus page builds the same tree', { skip }, () => {
+function compareCorpus(scripting) {
   const parse5 = require('parse5');
   const files = fs.readdirSync(corpus).filter((f) => fs.statSync(path.join(corpus, f)).isFile()).sort();
   assert.ok(files.length > 0, 'the corpus has pages');
@@ -99,9 +99,8 @@ test('parse5 differential: every corpus page builds the same tree', { skip }, ()
   const batch = 16;
   for (let i = 0; i < files.length; i += batch) {
     const group = files.slice(i, i + batch);
-    const out = execFileSync(program, group.map((f) => path.join(corpus, f)), {
-      maxBuffer: 1 << 30,
-    }).toString('utf8');
+    const args = [...(scripting ? [] : ['--no-scripting']), ...group.map((f) => path.join(corpus, f))];
+    const out = execFileSync(program, args, { maxBuffer: 1 << 30 }).toString('utf8');
     const ours = new Map();
     const parts = group.length > 1 ? out.split(/\0(.*)\n/).slice(1) : [path.join(corpus, group[0]), out];
     for (let k = 0; k < parts.length; k += 2) ours.set(path.basename(parts[k]), parts[k + 1]);
@@ -109,10 +108,10 @@ test('parse5 differential: every corpus page builds the same tree', { skip }, ()
       // A byte-order mark belongs to decoding, which drops it before any parser sees the
       // text; ours drops it itself, so parse5 gets the text without it.
       const html = fs.readFileSync(path.join(corpus, file), 'utf8').replace(/^\uFEFF/, '');
-      const expected = html5libDump(parse5.parse(html));
+      const expected = html5libDump(parse5.parse(html, { scriptingEnabled: scripting }));
       const actual = ours.get(file);
       if (actual !== expected) {
-        const a = actual.split('\n');
+        const a = (actual ?? '').split('\n');
         const e = expected.split('\n');
         let line = 0;
         while (line < a.length && a[line] === e[line]) line++;
@@ -121,4 +120,7 @@ test('parse5 differential: every corpus page builds the same tree', { skip }, ()
     }
   }
   assert.deepEqual(mismatches, [], `${mismatches.length} of ${files.length} pages differ from parse5`);
-});
+}
+
+test('parse5 differential: every corpus page builds the same tree (scripting on)', { skip }, () => compareCorpus(true));
+test('parse5 differential: every corpus page builds the same tree (scripting off)', { skip }, () => compareCorpus(false));
