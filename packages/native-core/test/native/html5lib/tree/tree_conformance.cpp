@@ -11,6 +11,7 @@
 // Known failures live in known_failures below and are checked both ways.
 // Exit code 1 when a case fails, 2 when the data is missing.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,9 +30,7 @@ namespace {
 
 // Cases expected to fail, by name. The list only shrinks; a listed case that passes, or
 // that no longer exists, fails the run.
-constexpr std::string_view known_failures[] = {
-    "",  // (none)
-};
+constexpr std::array<std::string_view, 0> known_failures{};  // none left
 
 struct TreeTest {
   std::string file;
@@ -186,8 +185,7 @@ int main(int argc, char** argv) {
       if (entry.path().extension() == ".dat") skipped_scripted += parse_dat("", read_file(entry.path())).size();
 
   std::set<std::string> listed;
-  for (std::string_view k : known_failures)
-    if (!k.empty()) listed.emplace(k);
+  for (std::string_view k : known_failures) listed.emplace(k);
   std::set<std::string> seen;
 
   std::size_t passed = 0, failed = 0, known = 0;
