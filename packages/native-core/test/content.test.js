@@ -318,3 +318,24 @@ test('deep clone and normalize of a chain a million elements deep', () => {
   assert.equal(doc.normalizeSubtree(clone), false);
   assert.equal(doc.normalizeSubtree(top), true);
 });
+
+test('cloneNode of a template placed inside its own content ends, the inner copy empty', () => {
+  const doc = new NativeDocument();
+  const t = doc.createElement('template');
+  const p = doc.createElement('p');
+  doc.appendChild(doc.templateContent(t), p);
+  doc.appendChild(p, t); // t now lies inside its own content
+  const copy = doc.cloneNode(t, true);
+  const copiedP = doc.firstChild(doc.templateContent(copy));
+  assert.equal(doc.nodeName(copiedP), 'P');
+  const innerCopy = doc.firstChild(copiedP);
+  assert.equal(doc.nodeName(innerCopy), 'TEMPLATE');
+  assert.notEqual(innerCopy, t);
+  assert.equal(doc.firstChild(doc.templateContent(innerCopy)), null);
+  // Nested templates that do not loop are copied whole.
+  const outer = doc.createElement('template');
+  const inner = doc.createElement('template');
+  doc.appendChild(doc.templateContent(outer), inner);
+  doc.appendChild(doc.templateContent(inner), doc.createTextNode('x'));
+  assert.equal(doc.serializeNode(doc.cloneNode(outer, true)), '<template><template>x</template></template>');
+});

@@ -1,6 +1,7 @@
 // Text content, normalization of text runs, cloning, and the combined
 // prepare-and-append operations. Every walk is a loop over links or an
 // explicit stack: a chain a million elements deep is an ordinary input.
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -148,23 +149,36 @@ StoreResult<NodeId> DocumentStore::clone_node(NodeId node, bool deep) {
   // node's children before its template content's children makes the content
   // come out first, so slots are handed out in the same order as a recursive
   // clone: the node, its content fragment, the content, then the children.
+  //
+  // A template can be moved into its own content (at any depth); copying that
+  // content would then never end. A content fragment already being copied
+  // further up is therefore not entered again: that template copy keeps an
+  // empty content, as the serializer writes it.
   struct Pending {
     std::uint32_t source;
-    std::uint32_t target;
+    std::uint32_t target;  // no_slot: the content fragment `source` is done
   };
   std::vector<Pending> stack;
+  std::unordered_set<std::uint32_t> contents_in_progress;
   auto push_children = [&](std::uint32_t source, std::uint32_t target) {
     for (std::uint32_t c = slots_[source].last_child; c != no_slot; c = slots_[c].previous_sibling)
       stack.push_back({c, target});
   };
   auto push_all = [&](std::uint32_t source, NodeId copy_id, std::optional<NodeId> source_content) {
     push_children(source, copy_id.index);
-    if (source_content) push_children(source_content->index, element_at(copy_id.index).template_content->index);
+    if (source_content && contents_in_progress.insert(source_content->index).second) {
+      stack.push_back({source_content->index, no_slot});
+      push_children(source_content->index, element_at(copy_id.index).template_content->index);
+    }
   };
   push_all(node.index, root, root_content);
   while (!stack.empty()) {
     const Pending p = stack.back();
     stack.pop_back();
+    if (p.target == no_slot) {
+      contents_in_progress.erase(p.source);
+      continue;
+    }
     NC_TRY_VOID(validate(id_at(p.source)));
     const auto [clone, content] = copy(p.source);
     // The copy is fresh and its parent accepts children (it copies one that
