@@ -57,6 +57,10 @@ class AncestorRule {
   [[nodiscard]] static StoreResult<void> check_one(const DocumentStore& store, NodeId parent, NodeId node) {
     if (node == parent) return std::unexpected(StoreError::hierarchy_request());
     if (store.slot(node).first_child == no_slot) return {};
+    // A child or grandchild of the parent cannot be one of its ancestors either:
+    // moving a node up next to its own parent (the table repair) stays O(1).
+    const std::uint32_t up = store.slot(node).parent;
+    if (up == parent.index || (up != no_slot && store.slot(up).parent == parent.index)) return {};
     for (std::uint32_t p = store.slot(parent).parent; p != no_slot; p = store.slot(p).parent)
       if (p == node.index) return std::unexpected(StoreError::hierarchy_request());
     return {};
