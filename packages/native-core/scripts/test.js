@@ -32,13 +32,28 @@ const unit = path.join(bin, 'nc_unit_tests');
 if (fs.existsSync(unit)) step('C++ unit tests', unit, ['--gtest_brief=1']);
 step('html5lib conformance', process.execPath, [path.join(__dirname, 'conformance.js'), '--build', variant]);
 
+// Saved fuzz crash cases, replayed through the fuzz targets (a plain main instead of libFuzzer).
+const regressions = path.join(root, 'fuzz', 'regressions');
+for (const target of fs.existsSync(regressions) ? fs.readdirSync(regressions).sort() : []) {
+  const program = path.join(bin, `fuzz_replay_${target}`);
+  if (!fs.existsSync(program)) {
+    console.error(`no replay program for fuzz regressions of ${target}`);
+    failed.push(`fuzz regressions ${target}`);
+    continue;
+  }
+  step(`fuzz regressions: ${target}`, program, [path.join(regressions, target)]);
+}
+
 if (!args.includes('--native-only')) {
   const asanEnv = {};
   if (variant === 'Asan') {
     // The add-on is loaded into a Node binary built without the sanitizer runtime.
     const lib = spawnSync(process.env.CXX || 'g++', ['-print-file-name=libasan.so'], { encoding: 'utf8' }).stdout.trim();
     asanEnv.LD_PRELOAD = lib;
-    asanEnv.ASAN_OPTIONS = 'detect_leaks=0:abort_on_error=1';
+    // Leaks are checked at exit too: the add-on's allocations are reachable from Node's own
+    // heap only while their objects live, so a store that is never freed shows up.
+    asanEnv.ASAN_OPTIONS = 'detect_leaks=1:abort_on_error=1';
+    asanEnv.UBSAN_OPTIONS = 'print_stacktrace=1:halt_on_error=1';
   }
   const testDir = path.join(root, 'test');
   const files = fs.readdirSync(testDir).filter((f) => f.endsWith('.test.js')).map((f) => path.join(testDir, f));
