@@ -39,6 +39,15 @@ std::size_t carriers(const ElementData& e, std::string_view attr, std::string_vi
 
 std::optional<std::string> check_store_invariants(const DocumentStore& store) {
   const auto count = static_cast<std::uint32_t>(store.slot_count());
+  // Slot 0 is the document (clones of it are other Document nodes, and any node, the
+  // document too, may be linked under an element); the pointers name live nodes.
+  if (count == 0 || store.slot(0).kind != NodeKind::Document) return std::string("slot 0 is not the document");
+  if (store.document() != id_at(0)) return std::string("document pointer is not slot 0");
+  for (NodeId p : {store.document_element(), store.head(), store.body()}) {
+    if (!store.is_valid(p)) return "document pointer names no live node" + at(p.index);
+    if (store.kind(p) != NodeKind::Element && store.kind(p) != NodeKind::Document)
+      return "document pointer names neither an element nor the document" + at(p.index);
+  }
   auto in_range = [&](std::uint32_t i) { return i == no_slot || i < count; };
   for (std::uint32_t i = 0; i < count; ++i) {
     const NodeSlot& s = store.slot(i);
@@ -101,11 +110,22 @@ std::optional<std::string> check_store_invariants(const DocumentStore& store) {
       ++tagged[id.index];
     }
   }
-  // Completeness: every element is in the tag index, exact `id` and `class` attributes are indexed.
+  // Completeness: every element is in the tag index once, exact `id` and `class` attributes
+  // are indexed, and exactly the elements named "template" own a content fragment of their own.
+  std::unordered_map<std::uint32_t, std::uint32_t> content_owner;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (store.slot(i).kind != NodeKind::Element) continue;
     if (tagged[i] == 0) return "element missing from the tag index" + at(i);
+    if (tagged[i] > 1) return "element in the tag index more than once" + at(i);
     const ElementData& e = store.element_at(i);
+    if ((e.name == "template") != e.template_content.has_value())
+      return "template content present exactly for template elements" + at(i);
+    if (e.template_content) {
+      const NodeId c = *e.template_content;
+      if (!store.is_valid(c) || store.kind(c) != NodeKind::DocumentFragment)
+        return "template content that is not a fragment" + at(i);
+      if (!content_owner.emplace(c.index, i).second) return "template content shared by two elements" + at(i);
+    }
     const NodeId id = id_at(i);
     if (const std::string* v = e.attributes.get("id")) {
       const auto list = store.indexed_elements_by_id(*v);
