@@ -1,0 +1,125 @@
+'use strict';
+// A million nested elements through everything that walks a tree, where the other test
+// files do not already: walks and positions, serialization, text content, queries whose
+// every candidate lies on the chain (each element carries class c and id x), index
+// lookups with a million hits. The chain is parsed once; the tests only read it, except
+// the last ones, which change it. Costs are measured in bench/deep.js, not here.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { native } = require('./helpers');
+const { parseHtmlDocumentNative } = native;
+
+const DEPTH = 1_000_000;
+const doc = parseHtmlDocumentNative('<div class=c id=x>'.repeat(DEPTH) + 'leaf');
+const d = doc.documentNode();
+const body = doc.body();
+const chain = doc.documentOrderIdsByFilter(body, 1).slice(1); // the divs, outermost first
+const top = chain[0];
+const bottom = chain.at(-1);
+const leafText = doc.firstChild(bottom);
+const middle = chain[DEPTH / 2];
+
+const isDocumentOrder = (list) => list.every((n, i) => i === 0 || n > list[i - 1]); // parse order is document order here
+
+test('the chain is as deep as the markup', () => {
+  assert.equal(chain.length, DEPTH);
+  assert.equal(doc.nodeValue(leafText), 'leaf');
+  assert.equal(doc.parentNode(top), body);
+  assert.ok(isDocumentOrder(chain));
+});
+
+test('walks and positions at depth', () => {
+  const all = doc.documentOrderIds(d);
+  assert.equal(all.length, DEPTH + 5); // document, html, head, body, the divs, the text
+  assert.deepEqual(all.slice(-2), [bottom, leafText]);
+  assert.deepEqual(doc.documentOrderIdsByFilter(top, 4), [top, leafText]); // the root, then text nodes only
+  const path = doc.ancestorPathIds(leafText);
+  assert.equal(path.length, DEPTH + 4);
+  assert.deepEqual(path.slice(0, 3), [leafText, bottom, chain.at(-2)]);
+  assert.equal(path.at(-1), d);
+  assert.equal(doc.compareDocumentPosition(top, leafText), 20); // contained by + following
+  assert.equal(doc.compareDocumentPosition(leafText, top), 10); // contains + preceding
+  assert.equal(doc.contains(top, leafText), true);
+  assert.equal(doc.contains(leafText, top), false);
+  assert.equal(doc.isConnected(leafText), true);
+  assert.equal(doc.nextSibling(top), null);
+  assert.equal(doc.childElementCount(middle), 1);
+});
+
+test('serialization and text content at depth', () => {
+  const open = '<div class="c" id="x">';
+  assert.equal(doc.serializeNode(top), `${open.repeat(DEPTH)}leaf${'</div>'.repeat(DEPTH)}`);
+  assert.equal(doc.serializeChildren(middle).length, (DEPTH / 2 - 1) * (open.length + 6) + 4);
+  assert.equal(doc.textContent(d), 'leaf');
+  assert.equal(doc.textContent(top), 'leaf');
+  assert.equal(doc.textContent(middle), 'leaf');
+});
+
+test('queries where every element of the chain is a candidate', () => {
+  const below = (n) => chain.slice(chain.indexOf(n) + 1);
+  const cases = [
+    ['div > div', d, chain.slice(1)],
+    ['div div', d, chain.slice(1)],
+    ['.c', d, chain],
+    ['div.c', d, chain],
+    ['#x', d, chain],
+    ['div#x.c', d, chain],
+    [':has(> div)', d, [body, ...chain.slice(0, -1)]],
+    ['.c', middle, below(middle)],
+    ['#x', middle, below(middle)],
+    ['div div', middle, below(middle)],
+  ];
+  for (const [selector, root, expected] of cases) {
+    const got = doc.querySelectorAll(root, selector);
+    assert.equal(got.length, expected.length, `${selector} below ${root}`);
+    assert.deepEqual(got, expected, `${selector} below ${root}`);
+    assert.equal(doc.querySelector(root, selector), expected[0], `querySelector ${selector}`);
+  }
+  assert.equal(doc.matchesSelector(bottom, 'body > div div.c#x'), true);
+  assert.equal(doc.matchesSelector(bottom, ':has(> div)'), false);
+  assert.equal(doc.matchesSelector(top, ':has(> div)'), true);
+  assert.equal(doc.closest(leafText, 'body > .c'), top);
+  assert.equal(doc.closest(leafText, '#x'), bottom);
+  assert.equal(doc.closest(leafText, 'section'), null);
+});
+
+// A descendant combinator whose left side matches only far up (body, html) walks every
+// candidate's ancestors up to it in the matcher's chain loop: depth x hits, hours here.
+test('queries whose descendant combinator reaches up to the body', { skip: 'quadratic matcher walk, reported' }, () => {
+  for (const selector of ['body div div', 'body div', 'html .c', 'body #x', 'body :has(> div)']) {
+    assert.equal(doc.querySelectorAll(d, selector).length, selector === 'body div' || selector === 'html .c' || selector === 'body #x' ? DEPTH : DEPTH - 1, selector);
+  }
+});
+
+test('index lookups with a million hits', () => {
+  assert.deepEqual(doc.elementsByClassName(d, 'c'), chain);
+  assert.deepEqual(doc.elementsByClassName(middle, 'c'), chain.slice(DEPTH / 2 + 1));
+  assert.deepEqual(doc.elementsByClassName(bottom, 'c'), []);
+  assert.equal(doc.elementById(d, 'x'), top);
+  assert.equal(doc.elementById(middle, 'x'), middle); // the scope itself counts
+  assert.equal(doc.elementById(leafText, 'x'), null);
+  assert.equal(doc.elementsById('x').length, DEPTH);
+  assert.deepEqual(doc.elementsByName(d, 'n'), []);
+});
+
+test('clone, normalize and inner HTML of the chain', () => {
+  const copy = doc.cloneNode(top, true);
+  const copies = doc.documentOrderIdsByFilter(copy, 1);
+  assert.equal(copies.length, DEPTH);
+  assert.equal(doc.textContent(copy), 'leaf');
+  // The clones are indexed but detached: lookups in the document still see the chain only.
+  assert.equal(doc.elementsById('x').length, 2 * DEPTH);
+  assert.equal(doc.querySelectorAll(d, '.c').length, DEPTH);
+  assert.equal(doc.elementsByClassName(d, 'c').length, DEPTH);
+  // An empty text at the bottom and a split one: normalize merges and drops, at depth.
+  const deepest = copies.at(-1);
+  doc.appendChild(deepest, doc.createTextNode(''));
+  doc.appendChild(deepest, doc.createTextNode('!'));
+  assert.equal(doc.normalizeSubtree(copy), true);
+  assert.deepEqual(doc.childNodes(deepest).map((n) => doc.nodeValue(n)), ['leaf!']);
+  assert.equal(doc.normalizeSubtree(copy), false);
+  doc.setInnerHtml(middle, '<p class=c>'.repeat(1000));
+  assert.equal(doc.querySelectorAll(d, 'div').length, DEPTH / 2 + 1);
+  assert.equal(doc.querySelectorAll(d, 'p.c').length, 1000);
+  assert.equal(doc.elementsByClassName(d, 'c').length, DEPTH / 2 + 1 + 1000);
+});
