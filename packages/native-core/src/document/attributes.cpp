@@ -218,8 +218,11 @@ StoreResult<void> DocumentStore::set_attribute(NodeId node, std::string name, st
   const bool is_class = names_attribute(name, "class");
   const bool is_id = names_attribute(name, "id");
   std::string key = (is_class || is_id) ? value : std::string();
-  text_bytes_ += name.size() + value.size();
+  const std::size_t name_bytes = name.size(), value_bytes = value.size();
   const std::optional<std::string> previous = element_mut(node).attributes.insert(std::move(name), std::move(value));
+  // The estimate follows what the list holds: a replaced value gives its bytes back.
+  text_bytes_ += previous ? value_bytes : name_bytes + value_bytes;
+  if (previous) text_bytes_ -= std::min(text_bytes_, previous->size());
   if (!is_class && !is_id) return {};
   if (previous && *previous == key) return {};
   if (is_class) {
@@ -236,6 +239,7 @@ StoreResult<void> DocumentStore::remove_attribute(NodeId node, std::string_view 
   if (!is_element(node)) return std::unexpected(StoreError::invalid_node(node));
   const std::optional<std::string> removed = element_mut(node).attributes.remove(name);
   if (!removed) return {};
+  text_bytes_ -= std::min(text_bytes_, name.size() + removed->size());
   if (names_attribute(name, "class"))
     remove_class_index_entries(class_index_, *removed, node);
   else if (names_attribute(name, "id"))
