@@ -27,26 +27,8 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { pathToFileURL } = require('node:url');
 
-const packageRoot = path.resolve(__dirname, '..');
-const repoRoot = path.resolve(packageRoot, '..', '..');
-
-function option(name, fallback) {
-  const i = process.argv.indexOf(name);
-  return i >= 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
-}
-
-function corpus() {
-  const pkg = require.resolve('htmlparser-benchmark/package.json', { paths: [repoRoot] });
-  const dir = path.join(path.dirname(pkg), 'files');
-  return fs.readdirSync(dir).filter((f) => f.endsWith('.html')).sort().map((f) => fs.readFileSync(path.join(dir, f), 'utf8'));
-}
-
-async function load(name) {
-  const entry = require.resolve(name, { paths: [repoRoot] });
-  return import(pathToFileURL(entry).href);
-}
+const { packageRoot, repoRoot, option, corpus, load, writeResults } = require('./common');
 
 // Each library: parse(text) -> document, serialize(document) -> string, count(document) ->
 // nodes in its tree (document node and template contents included).
@@ -246,23 +228,17 @@ async function main() {
   console.log(`\nmemory: ${copies} copies of the largest page (${(page.pageBytes / 1e3).toFixed(0)} kB; nodes per copy: ` +
     rows.map((r) => `${r.name} ${r.nodes}`).join(', ') + ')');
 
-  const json = option('--json', null);
-  if (json) {
-    const set = (title, unit, higherIsBetter, caseName, field) => ({
-      title,
-      unit,
-      higherIsBetter,
-      rows: [{ case: caseName, results: Object.fromEntries(rows.map((r) => [r.name, r[field]])) }],
-    });
-    fs.writeFileSync(
-      json,
-      JSON.stringify([
-        set('Whole-document parse, string in', 'MB/s', true, `${texts.length} pages`, 'parse'),
-        set('Serialize whole documents to a string', 'MB/s', true, `${texts.length} pages`, 'serialize'),
-        set('Memory per node, RSS growth after GC', 'bytes/node', false, `${copies} copies of the largest page`, 'perNode'),
-      ]),
-    );
-  }
+  const set = (title, unit, higherIsBetter, caseName, field) => ({
+    title,
+    unit,
+    higherIsBetter,
+    rows: [{ case: caseName, results: Object.fromEntries(rows.map((r) => [r.name, r[field]])) }],
+  });
+  writeResults([
+    set('Whole-document parse, string in', 'MB/s', true, `${texts.length} pages`, 'parse'),
+    set('Serialize whole documents to a string', 'MB/s', true, `${texts.length} pages`, 'serialize'),
+    set('Memory per node, RSS growth after GC', 'bytes/node', false, `${copies} copies of the largest page`, 'perNode'),
+  ]);
 }
 
 main().catch((e) => {

@@ -29,16 +29,10 @@
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
-const { pathToFileURL } = require('node:url');
 const { performance } = require('node:perf_hooks');
 
-const packageRoot = path.resolve(__dirname, '..');
-const repoRoot = path.resolve(packageRoot, '..', '..');
+const { packageRoot, repoRoot, option, corpusFiles, load, writeResults } = require('./common');
 
-function option(name, fallback) {
-  const i = process.argv.indexOf(name);
-  return i >= 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
-}
 const pageCount = Number(option('--pages', 24));
 const seconds = Number(option('--seconds', 0.2));
 const only = option('--only', null)?.split(',');
@@ -46,16 +40,13 @@ const ops = option('--ops', 'qsa,qs,matches,closest').split(',');
 const samplePerPage = 64;
 
 function corpus() {
-  const pkg = require.resolve('htmlparser-benchmark/package.json', { paths: [repoRoot] });
-  const dir = path.join(path.dirname(pkg), 'files');
-  const files = fs.readdirSync(dir).filter((f) => f.endsWith('.html')).sort();
+  const files = corpusFiles();
   const step = Math.max(1, Math.floor(files.length / pageCount));
   const picked = [];
   for (let i = 0; i < files.length && picked.length < pageCount; i += step) picked.push(files[i]);
-  return picked.map((f) => fs.readFileSync(path.join(dir, f), 'utf8'));
+  return picked.map((f) => fs.readFileSync(f, 'utf8'));
 }
 
-const load = async (name) => import(pathToFileURL(require.resolve(name, { paths: [repoRoot] })).href);
 
 const selectors = [
   'div', 'a', 'li', '*', '.nav', '#main', 'div.container', 'a[href]', 'a[href^="http"]', 'img[alt]',
@@ -233,7 +224,7 @@ async function main() {
   console.log('| operation | median best peer / ours | lowest |');
   console.log('|---|---:|---:|');
   for (const l of summary) console.log(`| ${l.op} | ${l.median.toFixed(1)}x | ${l.min.toFixed(1)}x |`);
-  require('./report').writeResults({
+  writeResults({
     title: 'Selector queries',
     unit: 'µs per call',
     higherIsBetter: false,

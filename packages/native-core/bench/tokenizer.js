@@ -17,40 +17,12 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { pathToFileURL } = require('node:url');
 
-const packageRoot = path.resolve(__dirname, '..');
-const repoRoot = path.resolve(packageRoot, '..', '..');
+const { option, corpusFiles, corpus, load, findProgram, writeResults } = require('./common');
 
-function option(name, fallback) {
-  const i = process.argv.indexOf(name);
-  return i >= 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
-}
 const seconds = Number(option('--seconds', '2'));
 const rounds = Math.max(1, Number(option('--rounds', '3')));
 const repeat = Math.max(1, Number(option('--repeat', '1')));
-
-function findProgram() {
-  const given = option('--program', process.env.NC_BENCH_TOKENIZER);
-  if (given) return path.resolve(given);
-  for (const variant of ['Release', 'Debug', 'Asan']) {
-    const candidate = path.join(packageRoot, 'build', variant, 'bench_tokenizer');
-    if (fs.existsSync(candidate)) return candidate;
-  }
-  return null;
-}
-
-function pages() {
-  const pkg = require.resolve('htmlparser-benchmark/package.json', { paths: [repoRoot] });
-  const dir = path.join(path.dirname(pkg), 'files');
-  const files = fs.readdirSync(dir).filter((f) => f.endsWith('.html')).sort().map((f) => path.join(dir, f));
-  return files;
-}
-
-async function load(name) {
-  const entry = require.resolve(name, { paths: [repoRoot] });
-  return import(pathToFileURL(entry).href);
-}
 
 function measure(run, texts, bytes) {
   for (const t of texts) run(t);  // warm-up
@@ -68,11 +40,11 @@ function measure(run, texts, bytes) {
 }
 
 async function main() {
-  const files = pages();
+  const files = corpusFiles();
   const texts = files.map((f) => fs.readFileSync(f, 'utf8'));
   const bytes = files.reduce((n, f) => n + fs.statSync(f).size, 0);
   console.log(`pages: ${files.length} files, ${(bytes / 1e6).toFixed(1)} MB (htmlparser-benchmark)`);
-  const program = findProgram();
+  const program = findProgram('tokenizer', 'NC_BENCH_TOKENIZER');
   if (!program) console.log('bench_tokenizer not found: build first (npm run build) or pass --program');
   const runOurs = () => {
     const args = ['--seconds', String(seconds), '--repeat', String(repeat), ...files];
@@ -135,7 +107,7 @@ async function main() {
     if (ours && r !== ours) line += `   (ours: ${(ours.mbps / r.mbps).toFixed(1)}x)`;
     console.log(line);
   }
-  require('./report').writeResults({
+  writeResults({
     title: 'Tokenizer throughput',
     unit: 'MB/s',
     higherIsBetter: true,

@@ -14,38 +14,11 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { pathToFileURL } = require('node:url');
 
-const packageRoot = path.resolve(__dirname, '..');
-const repoRoot = path.resolve(packageRoot, '..', '..');
+const { option, corpusFiles, load, findProgram, writeResults } = require('./common');
 
-function option(name, fallback) {
-  const i = process.argv.indexOf(name);
-  return i >= 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
-}
 const seconds = Number(option('--seconds', '2'));
 const rounds = Math.max(1, Number(option('--rounds', '3')));
-
-function findProgram() {
-  const given = option('--program', process.env.NC_BENCH_TREEBUILDER);
-  if (given) return path.resolve(given);
-  for (const variant of ['Release', 'Debug', 'Asan']) {
-    const candidate = path.join(packageRoot, 'build', variant, 'bench_treebuilder');
-    if (fs.existsSync(candidate)) return candidate;
-  }
-  return null;
-}
-
-function pages() {
-  const pkg = require.resolve('htmlparser-benchmark/package.json', { paths: [repoRoot] });
-  const dir = path.join(path.dirname(pkg), 'files');
-  return fs.readdirSync(dir).filter((f) => f.endsWith('.html')).sort().map((f) => path.join(dir, f));
-}
-
-async function load(name) {
-  const entry = require.resolve(name, { paths: [repoRoot] });
-  return import(pathToFileURL(entry).href);
-}
 
 function measure(run, texts, bytes) {
   for (const t of texts) run(t);  // warm-up
@@ -61,11 +34,11 @@ function measure(run, texts, bytes) {
 }
 
 async function main() {
-  const files = pages();
+  const files = corpusFiles();
   const texts = files.map((f) => fs.readFileSync(f, 'utf8'));
   const bytes = files.reduce((n, f) => n + fs.statSync(f).size, 0);
   console.log(`pages: ${files.length} files, ${(bytes / 1e6).toFixed(1)} MB (htmlparser-benchmark)`);
-  const program = findProgram();
+  const program = findProgram('treebuilder', 'NC_BENCH_TREEBUILDER');
   if (!program) console.log('bench_treebuilder not found: build first (npm run build -- --all) or pass --program');
   const parse5 = await load('parse5');
   const htmlparser2 = await load('htmlparser2');
@@ -95,6 +68,12 @@ async function main() {
     if (ours && !r.name.startsWith('native-core')) line += `   (ours: ${(ours.mbps / r.mbps).toFixed(1)}x)`;
     console.log(line);
   }
+  writeResults({
+    title: 'Tree construction, whole documents (no store)',
+    unit: 'MB/s',
+    higherIsBetter: true,
+    rows: [{ case: 'parse corpus', results: Object.fromEntries(results.map((r) => [r.name, r.mbps])) }],
+  });
 }
 
 main().catch((e) => {

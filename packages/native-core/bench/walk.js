@@ -8,26 +8,10 @@
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
-const { pathToFileURL } = require('node:url');
 
-const packageRoot = path.resolve(__dirname, '..');
-const repoRoot = path.resolve(packageRoot, '..', '..');
+const { packageRoot, repoRoot, option, corpus, load, writeResults } = require('./common');
 
-function option(name, fallback) {
-  const i = process.argv.indexOf(name);
-  return i >= 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
-}
 const seconds = Number(option('--seconds', '2'));
-
-function corpus() {
-  const pkg = require.resolve('htmlparser-benchmark/package.json', { paths: [repoRoot] });
-  const dir = path.join(path.dirname(pkg), 'files');
-  return fs.readdirSync(dir).filter((f) => f.endsWith('.html')).sort().map((f) => fs.readFileSync(path.join(dir, f), 'utf8'));
-}
-
-async function load(name) {
-  return import(pathToFileURL(require.resolve(name, { paths: [repoRoot] })).href);
-}
 
 // Each library: parse(text) -> root, walk(root) -> nodes visited.
 async function libraries() {
@@ -115,7 +99,20 @@ async function libraries() {
     },
     linkedom: {
       parse: (text) => new linkedom.DOMParser().parseFromString(text, 'text/html'),
-      walk: domWalk,
+      // linkedom leaves the doctype's nextSibling null, so its children are read
+      // through childNodes, first child to last.
+      walk: (root) => {
+        let n = 0;
+        const stack = [root];
+        while (stack.length) {
+          const node = stack.pop();
+          n++;
+          if (node.nodeType === 1) void node.nodeName.length;
+          const kids = node.childNodes;
+          if (kids) for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]);
+        }
+        return n;
+      },
     },
     'happy-dom': {
       parse: (text) => {
@@ -166,7 +163,7 @@ async function main() {
   for (const [name, r] of Object.entries(results)) {
     console.log(`| ${name} | ${r.mnodesPerSecond.toFixed(2)} | ${r.nodesPerPass} | ${(ours / r.mnodesPerSecond).toFixed(2)}x |`);
   }
-  require('./report').writeResults({
+  writeResults({
     title: 'DOM walk (first child / next sibling / parent, element names)',
     unit: 'M nodes/s',
     higherIsBetter: true,
