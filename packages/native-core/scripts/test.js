@@ -51,8 +51,15 @@ if (!args.includes('--native-only')) {
     const lib = spawnSync(process.env.CXX || 'g++', ['-print-file-name=libasan.so'], { encoding: 'utf8' }).stdout.trim();
     asanEnv.LD_PRELOAD = lib;
     // Leaks are checked at exit too: the add-on's allocations are reachable from Node's own
-    // heap only while their objects live, so a store that is never freed shows up.
-    asanEnv.ASAN_OPTIONS = 'detect_leaks=1:abort_on_error=1';
+    // heap only while their objects live, so a store that is never freed shows up. Node and
+    // V8 leave their own memory to the exit (child processes such as tsc show it), so a leak
+    // whose allocating function lies in the Node binary is not reported; the allocation
+    // stack is cut to that one caller so that code of ours called from Node still counts.
+    // (For a readable leak report, rerun with malloc_context_size=30 and no suppressions.)
+    const suppressions = path.join(bin, 'lsan-node.supp');
+    fs.writeFileSync(suppressions, `leak:^${fs.realpathSync(process.execPath)}$\n`);
+    asanEnv.ASAN_OPTIONS = 'detect_leaks=1:abort_on_error=1:malloc_context_size=2';
+    asanEnv.LSAN_OPTIONS = `suppressions=${suppressions}:print_suppressions=0`;
     asanEnv.UBSAN_OPTIONS = 'print_stacktrace=1:halt_on_error=1';
   }
   const testDir = path.join(root, 'test');
