@@ -1,6 +1,6 @@
 // Fuzz target: whole-document parse into a DocumentStore (store invariants checked), then
-// serialize, re-parse and serialize again, and once more: from the second round on the
-// serialization must be a fixed point.
+// serialize, re-parse and serialize again until the text stops changing, which it must
+// within a few rounds.
 #include <cstdint>
 #include <string>
 
@@ -59,13 +59,19 @@ std::string parse_and_serialize(std::string_view html) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view html(reinterpret_cast<const char*>(data), size);
   raw_text_escaped = false;
-  // The first tree may be one the parser builds but cannot rebuild from its markup (a `p`
-  // inside a `p` made by foster parenting, say); the markup's own parse must then be stable.
-  const std::string first = parse_and_serialize(html);
-  const std::string second = parse_and_serialize(first);
-  const std::string third = parse_and_serialize(second);
-  if (raw_text_escaped) return 0;
-  NC_FUZZ_CHECK(second == third, "serialization is not a fixed point\nfirst:  " + first + "\nsecond: " + second +
-                                     "\nthird:  " + third);
+  // The first trees may be ones the parser builds but cannot rebuild from their markup (a
+  // `p` inside a `p` made by foster parenting, a `form` nested in a `form` after a
+  // misnested `</form>`): each round may undo one such nesting, so the markup has to settle
+  // within a few rounds and then stay put.
+  std::string previous = parse_and_serialize(html);
+  std::string history = previous;
+  for (int round = 0; round < 8; ++round) {
+    std::string next = parse_and_serialize(previous);
+    if (raw_text_escaped) return 0;
+    if (next == previous) return 0;
+    history += "\n--- round " + std::to_string(round + 2) + ":\n" + next;
+    previous = std::move(next);
+  }
+  nc::fuzz::fail("serialization never settles", history);
   return 0;
 }

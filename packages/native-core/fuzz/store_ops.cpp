@@ -38,10 +38,14 @@ bool same_word(std::string_view a, std::string_view word) {  // ASCII case-insen
 void push(std::map<std::string, std::vector<std::uint32_t>>& index, std::string_view key, std::uint32_t n) {
   index[std::string(key)].push_back(n);
 }
+// One occurrence: an element whose `id` and `ID` hold one value has two entries, and
+// dropping one attribute leaves the other's entry.
 void remove(std::map<std::string, std::vector<std::uint32_t>>& index, std::string_view key, std::uint32_t n) {
   auto it = index.find(std::string(key));
   if (it == index.end()) return;
-  std::erase(it->second, n);
+  auto at = std::find(it->second.begin(), it->second.end(), n);
+  if (at == it->second.end()) return;
+  it->second.erase(at);
   if (it->second.empty()) index.erase(it);
 }
 void push_classes(Model& m, std::string_view value, std::uint32_t n) {
