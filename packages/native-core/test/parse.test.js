@@ -244,3 +244,11 @@ test('parse input: every kind of character survives the trip in, at every alignm
     }
   }
 });
+
+test('id index lists keep entry order when repeated html/body tags add attributes mid-parse', () => {
+  const doc = parseHtmlDocumentNative('<div id=a class=c></div><html id=a class=c><p id=a class=c><body id=a class=c>');
+  // elementsById copies the index list as entered: html and body join when their
+  // repeated tags are merged, after the div and before the p respectively.
+  assert.deepEqual(doc.elementsById('a').map((n) => doc.nodeName(n)), ['DIV', 'HTML', 'P', 'BODY']);
+  assert.deepEqual(doc.elementsByClassName(doc.documentNode(), 'c').map((n) => doc.nodeName(n)), ['HTML', 'BODY', 'DIV', 'P']);
+});
