@@ -92,11 +92,12 @@ console.log(`deep chains: ms per run (ms per 1000 levels)\n`);
 console.log(`${'operation'.padEnd(30)}${depths.map((n) => pad(n, 22)).join('')}   growth`);
 for (const [name, row] of Object.entries(results)) {
   const cells = depths.map((n) => (row[n] === undefined ? pad('dropped', 22) : pad(`${row[n].toFixed(1)} (${((row[n] / n) * 1000).toFixed(3)})`, 22)));
-  const measured = depths.filter((n) => row[n] !== undefined && row[n] > 1);
-  // Exponent k in time ~ depth^k between the smallest and largest measured depth.
+  const measured = depths.filter((n) => row[n] !== undefined && row[n] >= 0.5);
+  // Exponent k in time ~ depth^k between the two largest depths measured (runs under half
+  // a millisecond are mostly noise).
   let growth = 'n/a';
   if (measured.length >= 2) {
-    const [a, b] = [measured[0], measured.at(-1)];
+    const [a, b] = measured.slice(-2);
     growth = `n^${(Math.log(row[b] / row[a]) / Math.log(b / a)).toFixed(2)}`;
   }
   console.log(`${name.padEnd(30)}${cells.join('')}   ${dropped.has(name) ? 'over the cutoff' : growth}`);
