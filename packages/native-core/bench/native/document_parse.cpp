@@ -47,9 +47,9 @@ void print_memory(const std::vector<nc::DocumentStore>& docs) {
     const char* what;
     double bytes = 0;
   };
-  Line slots{"node slots (links, kind, payload)"}, elements{"element records (name, attribute list, content)"},
-      names{"element name heap"}, attr_records{"attribute entries (two strings each)"},
-      attr_heap{"attribute name/value heap"}, text_records{"character data records"}, text_heap{"character data heap"},
+  Line slots{"node slots (links, kind, payload)"}, elements{"element records (name, attribute span, content)"},
+      names{"distinct names"}, attr_records{"attribute entries (name number, value address)"},
+      attr_heap{"attribute value text"}, text_records{"character data records"}, text_heap{"character data text"},
       doctypes{"doctypes"}, indexes{"id, class and tag indexes"};
   std::size_t nodes = 0;
   for (const nc::DocumentStore& doc : docs) {
@@ -58,18 +58,18 @@ void print_memory(const std::vector<nc::DocumentStore>& docs) {
     for (std::uint32_t i = 0; i < doc.slot_count(); ++i) {
       const nc::NodeSlot& s = doc.slot(i);
       if (s.kind == nc::NodeKind::Element) {
-        const nc::ElementData& e = doc.element_at(i);
-        elements.bytes += sizeof(nc::ElementData);
-        names.bytes += heap(e.name);
-        attr_records.bytes += e.attributes.entries().capacity() * sizeof(nc::Attribute);
-        for (const nc::Attribute& a : e.attributes) attr_heap.bytes += heap(a.name) + heap(a.value);
+        const nc::ElementData e = doc.element_at(i);
+        elements.bytes += sizeof(nc::ElementRecord);
+        attr_records.bytes += e.attributes.size() * sizeof(nc::AttributeRecord);
+        for (const nc::Attribute& a : e.attributes) attr_heap.bytes += a.value.size();
       } else if (s.kind == nc::NodeKind::Text || s.kind == nc::NodeKind::Comment) {
-        text_records.bytes += sizeof(std::string);
-        text_heap.bytes += heap(*doc.character_data(nc::id_at(i)));
+        text_records.bytes += sizeof(nc::StringRef);
+        text_heap.bytes += doc.character_data(nc::id_at(i))->size();
       } else if (s.kind == nc::NodeKind::Doctype) {
         doctypes.bytes += sizeof(nc::DoctypeData);
       }
     }
+    for (std::uint32_t n = 0; n < doc.name_count(); ++n) names.bytes += doc.name_text(n).size() + 48;
     for (const nc::LookupIndex* index : {&doc.id_index(), &doc.class_index(), &doc.tag_index()}) {
       indexes.bytes += index->bucket_count() * sizeof(void*);
       for (const auto& [key, list] : *index)

@@ -41,19 +41,37 @@ void DocumentStore::remove_index_entry(LookupIndex& index, std::string_view key,
 }
 
 void DocumentStore::push_class_index_entries(LookupIndex& index, std::string_view value, NodeId node) {
-  for (std::string_view token : class_tokens(value)) push_index_entry(index, token, node);
+  for_each_class_token(value, [&](std::string_view token) { push_index_entry(index, token, node); });
 }
 
 void DocumentStore::remove_class_index_entries(LookupIndex& index, std::string_view value, NodeId node) {
-  for (std::string_view token : class_tokens(value)) remove_index_entry(index, token, node);
+  for_each_class_token(value, [&](std::string_view token) { remove_index_entry(index, token, node); });
+}
+
+void DocumentStore::index_tag(std::uint32_t name, NodeId node) {
+  if (tag_lists_.size() <= name) tag_lists_.resize(std::size_t{name} + 1, nullptr);
+  std::vector<NodeId>*& list = tag_lists_[name];
+  // Entries of the tag index are never erased, so the list's address holds.
+  if (!list) list = &tag_index_.try_emplace(std::string(names_.text(name))).first->second;
+  list->push_back(node);
 }
 
 void DocumentStore::index_node(NodeId node) {
-  const ElementData* e = element_data(node);
-  if (!e) return;
-  push_index_entry(tag_index_, e->name, node);
-  if (const std::string* id = e->attributes.get("id")) push_index_entry(id_index_, *id, node);
-  if (const std::string* cls = e->attributes.get("class")) push_class_index_entries(class_index_, *cls, node);
+  if (!is_element(node)) return;
+  const ElementRecord& e = elements_[slots_[node.index].payload];
+  index_tag(e.name, node);
+  if (e.attribute_count == 0) return;
+  const std::optional<std::uint32_t> id_name = names_.find("id");
+  const std::optional<std::uint32_t> class_name = names_.find("class");
+  if (!id_name && !class_name) return;
+  for (std::uint32_t i = 0; i < e.attribute_count; ++i) {
+    const AttributeRecord& a = attributes_[e.first_attribute + i];
+    if (a.name == id_name) push_index_entry(id_index_, texts_.view(a.value), node);
+  }
+  for (std::uint32_t i = 0; i < e.attribute_count; ++i) {
+    const AttributeRecord& a = attributes_[e.first_attribute + i];
+    if (a.name == class_name) push_class_index_entries(class_index_, texts_.view(a.value), node);
+  }
 }
 
 static std::span<const NodeId> index_view(const LookupIndex& index, std::string_view key) {
@@ -81,7 +99,7 @@ void DocumentStore::refresh_document_pointers() {
   if (is_valid(document_)) {
     for (std::uint32_t c = slots_[document_.index].first_child; c != no_slot; c = slots_[c].next_sibling) {
       if (c >= slots_.size()) break;
-      if (slots_[c].kind == NodeKind::Element && element_at(c).name == "html") {
+      if (slots_[c].kind == NodeKind::Element && element_name_at(c) == "html") {
         element = id_at(c);
         break;
       }
@@ -97,7 +115,7 @@ std::optional<NodeId> DocumentStore::first_descendant_by_tag(NodeId root, std::s
   std::uint32_t current = slots_[root.index].first_child;
   while (current != no_slot) {
     const NodeSlot& s = slots_[current];
-    if (s.kind == NodeKind::Element && elements_[s.payload].name == name) return id_at(current);
+    if (s.kind == NodeKind::Element && names_.text(elements_[s.payload].name) == name) return id_at(current);
     if (s.first_child != no_slot) {
       current = s.first_child;
       continue;
@@ -205,24 +223,31 @@ std::optional<NodeId> first_in_subtree(const DocumentStore& store, std::uint32_t
 }  // namespace
 
 StoreResult<std::optional<std::string>> DocumentStore::get_attribute(NodeId node, std::string_view name) const {
-  const ElementData* e = element_data(node);
+  const auto e = element_data(node);
   if (!e) return std::unexpected(StoreError::invalid_node(node));
-  if (const std::string* value = e->attributes.get(name)) return std::optional<std::string>(*value);
+  if (const auto value = e->attributes.get(name)) return std::optional<std::string>(*value);
   return std::optional<std::string>();
 }
 
-StoreResult<void> DocumentStore::set_attribute(NodeId node, std::string name, std::string value) {
+StoreResult<void> DocumentStore::set_attribute(NodeId node, std::string_view name, std::string_view value) {
   if (!is_element(node)) return std::unexpected(StoreError::invalid_node(node));
   // The attribute list is case-sensitive, index upkeep is not: `ID` and `id` are
   // two attributes, and each keeps its own index entry.
   const bool is_class = names_attribute(name, "class");
   const bool is_id = names_attribute(name, "id");
-  std::string key = (is_class || is_id) ? value : std::string();
-  const std::size_t name_bytes = name.size(), value_bytes = value.size();
-  const std::optional<std::string> previous = element_mut(node).attributes.insert(std::move(name), std::move(value));
-  // The estimate follows what the list holds: a replaced value gives its bytes back.
-  text_bytes_ += previous ? value_bytes : name_bytes + value_bytes;
-  if (previous) text_bytes_ -= std::min(text_bytes_, previous->size());
+  // An existing entry keeps its position and its stored name and takes the new value.
+  const std::uint32_t name_id = names_.intern(name);
+  const StringRef stored = texts_.add(value);
+  const std::string_view key = texts_.view(stored);
+  ElementRecord& e = element_mut(node);
+  std::optional<std::string_view> previous;
+  if (const auto at = attribute_position(e, name_id)) {
+    StringRef& slot = attributes_[e.first_attribute + *at].value;
+    previous = texts_.view(slot);
+    slot = stored;
+  } else {
+    append_attribute(e, AttributeRecord{name_id, stored});
+  }
   if (!is_class && !is_id) return {};
   if (previous && *previous == key) return {};
   if (is_class) {
@@ -237,9 +262,16 @@ StoreResult<void> DocumentStore::set_attribute(NodeId node, std::string name, st
 
 StoreResult<void> DocumentStore::remove_attribute(NodeId node, std::string_view name) {
   if (!is_element(node)) return std::unexpected(StoreError::invalid_node(node));
-  const std::optional<std::string> removed = element_mut(node).attributes.remove(name);
-  if (!removed) return {};
-  text_bytes_ -= std::min(text_bytes_, name.size() + removed->size());
+  const std::optional<std::uint32_t> name_id = names_.find(name);
+  if (!name_id) return {};
+  ElementRecord& e = element_mut(node);
+  const auto at = attribute_position(e, *name_id);
+  if (!at) return {};
+  // Later entries move up one place; the list stays where it is.
+  const std::optional<std::string_view> removed = texts_.view(attributes_[e.first_attribute + *at].value);
+  for (std::uint32_t i = *at + 1; i < e.attribute_count; ++i)
+    attributes_[e.first_attribute + i - 1] = attributes_[e.first_attribute + i];
+  --e.attribute_count;
   if (names_attribute(name, "class"))
     remove_class_index_entries(class_index_, *removed, node);
   else if (names_attribute(name, "id"))
@@ -248,11 +280,11 @@ StoreResult<void> DocumentStore::remove_attribute(NodeId node, std::string_view 
 }
 
 StoreResult<std::vector<std::string>> DocumentStore::attribute_names(NodeId node) const {
-  const ElementData* e = element_data(node);
+  const auto e = element_data(node);
   if (!e) return std::unexpected(StoreError::invalid_node(node));
   std::vector<std::string> names;
   names.reserve(e->attributes.size());
-  for (const Attribute& a : e->attributes) names.push_back(a.name);
+  for (const Attribute& a : e->attributes) names.emplace_back(a.name);
   return names;
 }
 
@@ -293,7 +325,7 @@ std::vector<NodeId> DocumentStore::elements_by_id(std::string_view id) const {
 StoreResult<std::vector<NodeId>> DocumentStore::elements_by_name(NodeId root, std::string_view name) const {
   std::vector<NodeId> found;
   NC_TRY_VOID(collect_descendant_elements_matching(root, found, [&](NodeId, const ElementData& e) {
-    const std::string* value = e.attributes.get("name");
+    const auto value = e.attributes.get("name");
     return value && *value == name;
   }));
   return found;
@@ -312,7 +344,7 @@ StoreResult<std::vector<NodeId>> DocumentStore::elements_by_class_name(NodeId ro
   }
   if (hits.empty()) return found;
   auto qualifies = [&](const ElementData& e) {
-    const std::string* value = e.attributes.get("class");
+    const auto value = e.attributes.get("class");
     if (!value) return false;
     for (std::string_view token : tokens)
       if (!has_class_token(*value, token)) return false;
@@ -332,7 +364,7 @@ StoreResult<std::vector<NodeId>> DocumentStore::elements_by_class_name(NodeId ro
       return found;
     }
     if (where == Scope::Inside) {
-      const ElementData* e = element_data(hit);
+      const auto e = element_data(hit);
       if (e && qualifies(*e)) found.push_back(hit);
     }
   }

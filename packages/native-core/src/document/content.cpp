@@ -32,14 +32,13 @@ StoreResult<void> DocumentStore::set_text_content(NodeId node, std::string text)
   NC_TRY_VOID(validate(node));
   const NodeKind k = kind(node);
   if (k == NodeKind::Text) {
-    text_bytes_ += text.size();
-    character_data_mut(node) = std::move(text);
+    character_data_[slots_[node.index].payload] = texts_.add(text);
     return {};
   }
   if (!accepts_children(k)) return std::unexpected(StoreError::invalid_parent(node));
   NC_TRY_VOID(clear_children(node));
   if (text.empty()) return {};
-  const NodeId child = create_text(std::move(text));
+  const NodeId child = create_text(text);
   NC_TRY_VOID(append_child(node, child));
   return {};
 }
@@ -47,7 +46,7 @@ StoreResult<void> DocumentStore::set_text_content(NodeId node, std::string text)
 StoreResult<NodeId> DocumentStore::append_text_child(NodeId parent, std::string text) {
   NC_TRY_VOID(validate(parent));
   if (!accepts_children(kind(parent))) return std::unexpected(StoreError::invalid_parent(parent));
-  const NodeId child = create_text(std::move(text));
+  const NodeId child = create_text(text);
   return append_child(parent, child);
 }
 
@@ -83,9 +82,9 @@ StoreResult<void> DocumentStore::normalize_children(NodeId node, bool& changed) 
     while (next != no_slot) {
       NC_TRY_VOID(validate(id_at(next)));
       if (slots_[next].kind != NodeKind::Text) break;
-      const std::string& data = character_data_[slots_[next].payload];
+      const std::string_view data = text_at(id_at(next));
       if (!data.empty()) {
-        if (!grew) merged = character_data_mut(first);
+        if (!grew) merged = text_at(first);
         merged += data;
         grew = true;
       }
@@ -95,10 +94,9 @@ StoreResult<void> DocumentStore::normalize_children(NodeId node, bool& changed) 
       next = after;
     }
     if (grew) {
-      text_bytes_ += merged.size();
-      character_data_mut(first).swap(merged);
+      character_data_[slots_[first.index].payload] = texts_.add(merged);
       changed = true;
-    } else if (character_data_mut(first).empty()) {
+    } else if (text_at(first).empty()) {
       NC_TRY_VOID(detach(first));
       changed = true;
     }
@@ -120,14 +118,23 @@ StoreResult<NodeId> DocumentStore::clone_node(NodeId node, bool deep) {
       case NodeKind::DocumentFragment: return {insert_node(s.kind), std::nullopt};
       case NodeKind::Doctype: return {insert_node(DoctypeData(doctypes_[s.payload])), std::nullopt};
       case NodeKind::Text:
-      case NodeKind::Comment: return {insert_node(s.kind, std::string(character_data_[s.payload])), std::nullopt};
+      case NodeKind::Comment: {
+        // Texts never change in place, so the copy shares its source's.
+        const NodeId text = insert_node(s.kind, std::string_view());
+        character_data_.back() = character_data_[slots_[source].payload];
+        return {text, std::nullopt};
+      }
       case NodeKind::Element: break;
     }
-    ElementData data;
-    data.name = elements_[s.payload].name;
-    data.attributes = elements_[s.payload].attributes;
-    const std::optional<NodeId> source_content = elements_[s.payload].template_content;
-    const NodeId clone = insert_node(std::move(data));
+    // The copy gets its own attribute list (with shared value texts) at the end of the table.
+    const ElementRecord source_record = elements_[s.payload];
+    ElementRecord record;
+    record.name = source_record.name;
+    record.first_attribute = static_cast<std::uint32_t>(attributes_.size());
+    for (std::uint32_t i = 0; i < source_record.attribute_count; ++i)
+      append_attribute(record, attributes_[source_record.first_attribute + i]);
+    const std::optional<NodeId> source_content = link(source_record.template_content);
+    const NodeId clone = insert_element(record);
     index_node(clone);
     // index_node reads the exact names `id` and `class`; other spellings were
     // indexed by set_attribute on the source, and the clone keeps them the same
@@ -138,7 +145,7 @@ StoreResult<NodeId> DocumentStore::clone_node(NodeId node, bool deep) {
       else if (other_spelling_of(a.name, "class"))
         push_class_index_entries(class_index_, a.value, clone);
     }
-    if (source_content) element_mut(clone).template_content = insert_node(NodeKind::DocumentFragment);
+    if (source_content) element_mut(clone).template_content = insert_node(NodeKind::DocumentFragment).index;
     return {clone, source_content};
   };
 

@@ -1,6 +1,8 @@
 // Store creation, node factories, names, values and the doctype accessors.
 #include "document/document_store.h"
 
+#include <limits>
+
 namespace nc {
 
 std::string to_message(const StoreError& error) {
@@ -50,10 +52,9 @@ NodeId DocumentStore::insert_node(NodeKind kind) {
   return add_slot(kind, 0);
 }
 
-NodeId DocumentStore::insert_node(NodeKind kind, std::string data) {
+NodeId DocumentStore::insert_node(NodeKind kind, std::string_view data) {
   NC_CHECK(kind == NodeKind::Text || kind == NodeKind::Comment, "character data for a non-text kind");
-  text_bytes_ += data.capacity();
-  character_data_.push_back(std::move(data));
+  character_data_.push_back(texts_.add(data));
   return add_slot(kind, static_cast<std::uint32_t>(character_data_.size() - 1));
 }
 
@@ -62,39 +63,87 @@ NodeId DocumentStore::insert_node(DoctypeData doctype) {
   return add_slot(NodeKind::Doctype, static_cast<std::uint32_t>(doctypes_.size() - 1));
 }
 
-NodeId DocumentStore::insert_node(ElementData element) {
-  text_bytes_ += element.name.size();
-  for (const Attribute& a : element.attributes) text_bytes_ += a.name.size() + a.value.size();
-  elements_.push_back(std::move(element));
+NodeId DocumentStore::insert_element(ElementRecord element) {
+  NC_CHECK(elements_.size() < no_slot, "node store is full");
+  elements_.push_back(element);
   return add_slot(NodeKind::Element, static_cast<std::uint32_t>(elements_.size() - 1));
 }
 
+namespace {
+bool has_upper(std::string_view name) {
+  for (char c : name)
+    if (c >= 'A' && c <= 'Z') return true;
+  return false;
+}
+}  // namespace
+
 NodeId DocumentStore::create_element(std::string_view name) {
-  const NodeId id = insert_node(ElementData::make(name));
-  index_node(id);
-  ensure_template_content(id);
-  return id;
+  return create_element_with_attributes(name, {});
 }
 
 NodeId DocumentStore::create_element_with_attributes(std::string_view name,
                                                      std::span<const AttributeInit> attributes) {
-  ElementData data = ElementData::make(name);
-  data.attributes.reserve(attributes.size());
+  const std::uint32_t name_id = has_upper(name) ? names_.intern(ascii_lowercase(name)) : names_.intern(name);
+  ElementRecord record;
+  record.name = name_id;
+  record.first_attribute = static_cast<std::uint32_t>(attributes_.size());
   for (const AttributeInit& a : attributes) {
     if (a.name.find_first_of("\"'") != std::string_view::npos) continue;
-    data.attributes.insert(std::string(a.name), std::string(a.value));
+    const std::uint32_t attr = names_.intern(a.name);
+    const StringRef value = texts_.add(a.value);
+    if (const auto at = attribute_position(record, attr))
+      attributes_[record.first_attribute + *at].value = value;  // a repeated name: the last value wins
+    else
+      append_attribute(record, AttributeRecord{attr, value});
   }
-  const NodeId id = insert_node(std::move(data));
+  const NodeId id = insert_element(record);
   index_node(id);
   ensure_template_content(id);
   return id;
 }
 
-const std::string* DocumentStore::character_data(NodeId id) const {
-  if (!is_valid(id)) return nullptr;
+NodeId DocumentStore::create_element_with_named_attributes(std::uint32_t name,
+                                                           std::span<const NamedAttributeInit> attributes) {
+  ElementRecord record;
+  record.name = name;
+  record.first_attribute = static_cast<std::uint32_t>(attributes_.size());
+  for (const NamedAttributeInit& a : attributes) {
+    const StringRef value = texts_.add(a.value);
+    if (const auto at = attribute_position(record, a.name))
+      attributes_[record.first_attribute + *at].value = value;
+    else
+      append_attribute(record, AttributeRecord{a.name, value});
+  }
+  const NodeId id = insert_element(record);
+  index_node(id);
+  ensure_template_content(id);
+  return id;
+}
+
+std::optional<std::uint32_t> DocumentStore::attribute_position(const ElementRecord& e, std::uint32_t name) const {
+  for (std::uint32_t i = 0; i < e.attribute_count; ++i)
+    if (attributes_[e.first_attribute + i].name == name) return i;
+  return std::nullopt;
+}
+
+void DocumentStore::append_attribute(ElementRecord& e, AttributeRecord entry) {
+  NC_CHECK(attributes_.size() < std::numeric_limits<std::uint32_t>::max() - e.attribute_count - 1,
+           "attribute table is full");
+  if (e.first_attribute + e.attribute_count != attributes_.size()) {
+    // Copy on change: another element's entries follow, so this list moves to the end.
+    const auto moved = static_cast<std::uint32_t>(attributes_.size());
+    for (std::uint32_t i = 0; i < e.attribute_count; ++i) attributes_.push_back(attributes_[e.first_attribute + i]);
+    e.first_attribute = moved;
+  }
+  attributes_.push_back(entry);
+  ++e.attribute_count;
+}
+
+std::optional<std::string_view> DocumentStore::character_data(NodeId id) const {
+  if (!is_valid(id)) return std::nullopt;
   const NodeSlot& s = slots_[id.index];
-  if (s.kind != NodeKind::Text && s.kind != NodeKind::Comment) return nullptr;
-  return &character_data_[s.payload];
+  if (s.kind != NodeKind::Text && s.kind != NodeKind::Comment) return std::nullopt;
+  return texts_.view(character_data_[s.payload]);
 }
 
 const DoctypeData* DocumentStore::doctype_data(NodeId id) const {
@@ -109,7 +158,7 @@ StoreResult<std::string> DocumentStore::node_name(NodeId node) const {
     case NodeKind::Document: return std::string("#document");
     case NodeKind::Doctype: return doctypes_[s.payload].name;
     case NodeKind::DocumentFragment: return std::string("#document-fragment");
-    case NodeKind::Element: return ascii_uppercase(elements_[s.payload].name);
+    case NodeKind::Element: return ascii_uppercase(names_.text(elements_[s.payload].name));
     case NodeKind::Text: return std::string("#text");
     case NodeKind::Comment: return std::string("#comment");
   }
@@ -123,18 +172,14 @@ StoreResult<std::int32_t> DocumentStore::node_type(NodeId node) const {
 
 StoreResult<std::optional<std::string>> DocumentStore::node_value(NodeId node) const {
   NC_TRY_VOID(validate(node));
-  if (const std::string* data = character_data(node)) return std::optional<std::string>(*data);
+  if (const auto data = character_data(node)) return std::optional<std::string>(*data);
   return std::optional<std::string>();
 }
 
-StoreResult<void> DocumentStore::set_node_value(NodeId node, std::string value) {
+StoreResult<void> DocumentStore::set_node_value(NodeId node, std::string_view value) {
   NC_TRY_VOID(validate(node));
   const NodeKind k = slots_[node.index].kind;
-  if (k == NodeKind::Text || k == NodeKind::Comment) {
-    std::string& data = character_data_mut(node);
-    text_bytes_ += value.capacity() > data.capacity() ? value.capacity() - data.capacity() : 0;
-    data = std::move(value);
-  }
+  if (k == NodeKind::Text || k == NodeKind::Comment) character_data_[slots_[node.index].payload] = texts_.add(value);
   return {};
 }
 
@@ -154,9 +199,28 @@ StoreResult<const DoctypeData*> DocumentStore::doctype(NodeId node) const {
 }
 
 StoreResult<std::optional<NodeId>> DocumentStore::template_content(NodeId node) const {
-  const ElementData* e = element_data(node);
+  const auto e = element_data(node);
   if (!e) return std::unexpected(StoreError::invalid_node(node));
   return e->template_content;
+}
+
+void DocumentStore::reserve_for_input(std::size_t bytes) {
+  // About one node per 40 bytes of markup and one element in two nodes on real pages;
+  // shrink_to_fit gives back what a sparse page leaves unused.
+  const std::size_t nodes = bytes / 40 + 16;
+  slots_.reserve(slots_.size() + nodes);
+  elements_.reserve(elements_.size() + nodes / 2);
+  attributes_.reserve(attributes_.size() + nodes / 2);
+  character_data_.reserve(character_data_.size() + nodes / 2);
+  texts_.reserve(bytes / 2);
+}
+
+void DocumentStore::shrink_to_fit() {
+  slots_.shrink_to_fit();
+  elements_.shrink_to_fit();
+  attributes_.shrink_to_fit();
+  character_data_.shrink_to_fit();
+  texts_.shrink_to_fit();
 }
 
 std::size_t DocumentStore::memory_estimate() const {
@@ -164,10 +228,12 @@ std::size_t DocumentStore::memory_estimate() const {
   // element count (a tag entry each, id and class entries for some).
   std::size_t bytes = sizeof(*this);
   bytes += slots_.capacity() * sizeof(NodeSlot);
-  bytes += elements_.capacity() * sizeof(ElementData);
-  bytes += character_data_.capacity() * sizeof(std::string);
+  bytes += elements_.capacity() * sizeof(ElementRecord);
+  bytes += attributes_.capacity() * sizeof(AttributeRecord);
+  bytes += character_data_.capacity() * sizeof(StringRef);
   bytes += doctypes_.capacity() * sizeof(DoctypeData);
-  bytes += text_bytes_;
+  bytes += texts_.allocated_bytes() + names_.memory_estimate();
+  bytes += tag_lists_.capacity() * sizeof(void*);
   bytes += elements_.size() * 2 * sizeof(NodeId);
   for (const LookupIndex* index : {&id_index_, &class_index_, &tag_index_})
     bytes += index->bucket_count() * sizeof(void*) + index->size() * (sizeof(std::string) + 48);

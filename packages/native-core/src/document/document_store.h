@@ -28,6 +28,7 @@
 #include "node/element_data.h"
 #include "node/node_id.h"
 #include "node/result.h"
+#include "node/string_arena.h"
 
 namespace nc {
 
@@ -43,6 +44,10 @@ struct AttributeInit {
   std::string_view name;
   std::string_view value;
 };
+struct NamedAttributeInit {
+  std::uint32_t name;  // from intern_name
+  std::string_view value;
+};
 
 // The five ASCII whitespace bytes that separate class tokens.
 constexpr bool is_ascii_whitespace(char c) {
@@ -50,6 +55,10 @@ constexpr bool is_ascii_whitespace(char c) {
 }
 // Splits a class value into its distinct tokens, in order (views into `value`).
 std::vector<std::string_view> class_tokens(std::string_view value);
+// Calls f(token) for every distinct token of a class value, in order, without allocating
+// for values of up to 16 tokens.
+template <typename F>
+void for_each_class_token(std::string_view value, F&& f);
 
 class DocumentStore {
  public:
@@ -74,15 +83,29 @@ class DocumentStore {
   [[nodiscard]] bool is_element(NodeId id) const {
     return is_valid(id) && slots_[id.index].kind == NodeKind::Element;
   }
-  // Element payload of a valid element id; nullptr for any other id.
-  [[nodiscard]] const ElementData* element_data(NodeId id) const {
-    return is_element(id) ? &elements_[slots_[id.index].payload] : nullptr;
+  // Element payload of a valid element id; none for any other id. A view, valid
+  // until the store next changes.
+  [[nodiscard]] std::optional<ElementData> element_data(NodeId id) const {
+    if (!is_element(id)) return std::nullopt;
+    return view_of(elements_[slots_[id.index].payload]);
   }
-  [[nodiscard]] const ElementData& element_at(std::uint32_t index) const {
-    return elements_[slots_[index].payload];
+  [[nodiscard]] ElementData element_at(std::uint32_t index) const { return view_of(elements_[slots_[index].payload]); }
+  // The lowercased name of the element at a valid element index, and its number.
+  [[nodiscard]] std::string_view element_name_at(std::uint32_t index) const {
+    return names_.text(elements_[slots_[index].payload].name);
   }
-  // Character data of a valid Text or Comment id; nullptr otherwise.
-  [[nodiscard]] const std::string* character_data(NodeId id) const;
+  [[nodiscard]] std::uint32_t element_name_id_at(std::uint32_t index) const {
+    return elements_[slots_[index].payload].name;
+  }
+  // The number of a name (element or attribute) in this store; none when no node
+  // ever carried it.
+  [[nodiscard]] std::optional<std::uint32_t> find_name(std::string_view name) const { return names_.find(name); }
+  [[nodiscard]] std::uint32_t intern_name(std::string_view name) { return names_.intern(name); }
+  [[nodiscard]] std::string_view name_text(std::uint32_t id) const { return names_.text(id); }
+  [[nodiscard]] std::size_t name_count() const { return names_.size(); }
+  // Character data of a valid Text or Comment id; none otherwise. A view, valid
+  // until the store next changes.
+  [[nodiscard]] std::optional<std::string_view> character_data(NodeId id) const;
   [[nodiscard]] const DoctypeData* doctype_data(NodeId id) const;
   // A link as an optional id.
   static std::optional<NodeId> link(std::uint32_t index) {
@@ -100,13 +123,14 @@ class DocumentStore {
 
   // --- factories (document_store.cpp) ---------------------------------------------
   NodeId insert_node(NodeKind kind);                    // Document, DocumentFragment
-  NodeId insert_node(NodeKind kind, std::string data);  // Text, Comment
+  NodeId insert_node(NodeKind kind, std::string_view data);  // Text, Comment
   NodeId insert_node(DoctypeData doctype);
-  NodeId insert_node(ElementData element);
   NodeId create_element(std::string_view name);
   NodeId create_element_with_attributes(std::string_view name, std::span<const AttributeInit> attributes);
-  NodeId create_text(std::string data) { return insert_node(NodeKind::Text, std::move(data)); }
-  NodeId create_comment(std::string data) { return insert_node(NodeKind::Comment, std::move(data)); }
+  // The parser's form: the name already lowercased and interned, attribute names interned.
+  NodeId create_element_with_named_attributes(std::uint32_t name, std::span<const NamedAttributeInit> attributes);
+  NodeId create_text(std::string_view data) { return insert_node(NodeKind::Text, data); }
+  NodeId create_comment(std::string_view data) { return insert_node(NodeKind::Comment, data); }
   NodeId create_document_fragment() { return insert_node(NodeKind::DocumentFragment); }
   NodeId create_doctype(std::string name, std::string public_id, std::string system_id) {
     return insert_node(DoctypeData{std::move(name), std::move(public_id), std::move(system_id)});
@@ -116,7 +140,7 @@ class DocumentStore {
   [[nodiscard]] StoreResult<std::string> node_name(NodeId node) const;
   [[nodiscard]] StoreResult<std::int32_t> node_type(NodeId node) const;
   [[nodiscard]] StoreResult<std::optional<std::string>> node_value(NodeId node) const;
-  [[nodiscard]] StoreResult<void> set_node_value(NodeId node, std::string value);
+  [[nodiscard]] StoreResult<void> set_node_value(NodeId node, std::string_view value);
   [[nodiscard]] std::optional<NodeId> document_type() const;
   [[nodiscard]] StoreResult<const DoctypeData*> doctype(NodeId node) const;  // InvalidNode unless a Doctype
   [[nodiscard]] StoreResult<std::optional<NodeId>> template_content(NodeId node) const;  // InvalidNode unless an Element
@@ -130,6 +154,9 @@ class DocumentStore {
   [[nodiscard]] const LookupIndex& id_index() const { return id_index_; }
   [[nodiscard]] const LookupIndex& class_index() const { return class_index_; }
   [[nodiscard]] const LookupIndex& tag_index() const { return tag_index_; }
+  // Sizes the tables for a parse of `bytes` of input, and trims them after it.
+  void reserve_for_input(std::size_t bytes);
+  void shrink_to_fit();
   // Read-only views into the index lists, empty when the key is absent.
   [[nodiscard]] std::span<const NodeId> indexed_elements_by_id(std::string_view id) const;
   [[nodiscard]] std::span<const NodeId> indexed_elements_by_class(std::string_view token) const;
@@ -137,7 +164,7 @@ class DocumentStore {
 
   // --- attributes and element lookups (attributes.cpp) -----------------------------
   [[nodiscard]] StoreResult<std::optional<std::string>> get_attribute(NodeId node, std::string_view name) const;
-  [[nodiscard]] StoreResult<void> set_attribute(NodeId node, std::string name, std::string value);
+  [[nodiscard]] StoreResult<void> set_attribute(NodeId node, std::string_view name, std::string_view value);
   [[nodiscard]] StoreResult<void> remove_attribute(NodeId node, std::string_view name);
   [[nodiscard]] StoreResult<std::vector<std::string>> attribute_names(NodeId node) const;
   [[nodiscard]] StoreResult<std::optional<NodeId>> element_by_id(NodeId scope, std::string_view id) const;
@@ -212,24 +239,44 @@ class DocumentStore {
  private:
   DocumentStore() = default;
   NodeSlot& slot_mut(NodeId id) { return slots_[id.index]; }
-  ElementData& element_mut(NodeId id) { return elements_[slots_[id.index].payload]; }
-  std::string& character_data_mut(NodeId id) { return character_data_[slots_[id.index].payload]; }
+  ElementRecord& element_mut(NodeId id) { return elements_[slots_[id.index].payload]; }
+  [[nodiscard]] ElementData view_of(const ElementRecord& e) const {
+    ElementData data;
+    data.name_id = e.name;
+    data.name = names_.text(e.name);
+    data.attributes = AttributeList(attributes_.data() + e.first_attribute, e.attribute_count, &names_, &texts_);
+    if (e.template_content != ElementRecord::none) data.template_content = id_at(e.template_content);
+    return data;
+  }
+  [[nodiscard]] std::string_view text_at(NodeId id) const { return texts_.view(character_data_[slots_[id.index].payload]); }
   NodeId add_slot(NodeKind kind, std::uint32_t payload);
+  NodeId insert_element(ElementRecord element);
+  // Index of the entry named `name` among the element's attributes, if any.
+  [[nodiscard]] std::optional<std::uint32_t> attribute_position(const ElementRecord& e, std::uint32_t name) const;
+  // Appends an entry to the element's attributes, moving them to the end of the
+  // table first when another element's entries follow them.
+  void append_attribute(ElementRecord& e, AttributeRecord entry);
+  void index_tag(std::uint32_t name, NodeId node);
   // Append link of a fresh or detached child under parent; no checks (mutation.cpp).
   void link_last(NodeId parent, NodeId child);
 
   std::vector<NodeSlot> slots_;
-  std::vector<ElementData> elements_;
-  std::vector<std::string> character_data_;
+  std::vector<ElementRecord> elements_;
+  std::vector<AttributeRecord> attributes_;
+  std::vector<StringRef> character_data_;
   std::vector<DoctypeData> doctypes_;
+  StringArena texts_;  // character data and attribute values
+  NameTable names_;    // element and attribute names
   LookupIndex id_index_;
   LookupIndex class_index_;
   LookupIndex tag_index_;
+  // The tag index list of each name number (nullptr until an element carries it);
+  // map nodes never move, so these stay valid and spare a hash per element.
+  std::vector<std::vector<NodeId>*> tag_lists_;
   NodeId document_{};
   NodeId document_element_{};
   NodeId head_{};
   NodeId body_{};
-  std::size_t text_bytes_ = 0;  // character data and names, for memory_estimate
 };
 
 template <typename Test>
@@ -244,7 +291,7 @@ StoreResult<void> DocumentStore::collect_descendant_elements_matching(NodeId roo
     const NodeSlot& s = slots_[current];
     if (s.kind == NodeKind::Element) {
       const NodeId id = id_at(current);
-      if (test(id, elements_[s.payload])) out.push_back(id);
+      if (test(id, view_of(elements_[s.payload]))) out.push_back(id);
     }
     if (s.first_child != no_slot) {
       current = s.first_child;
@@ -256,6 +303,31 @@ StoreResult<void> DocumentStore::collect_descendant_elements_matching(NodeId roo
     current = slots_[current].next_sibling;
   }
   return {};
+}
+
+template <typename F>
+void for_each_class_token(std::string_view value, F&& f) {
+  std::string_view seen[16];
+  std::size_t count = 0;
+  std::vector<std::string_view> more;
+  std::size_t i = 0;
+  const std::size_t n = value.size();
+  while (i < n) {
+    while (i < n && is_ascii_whitespace(value[i])) ++i;
+    const std::size_t start = i;
+    while (i < n && !is_ascii_whitespace(value[i])) ++i;
+    if (i == start) continue;
+    const std::string_view token = value.substr(start, i - start);
+    bool repeated = false;
+    for (std::size_t k = 0; k < count && !repeated; ++k) repeated = seen[k] == token;
+    for (std::size_t k = 0; k < more.size() && !repeated; ++k) repeated = more[k] == token;
+    if (repeated) continue;
+    if (count < 16)
+      seen[count++] = token;
+    else
+      more.push_back(token);
+    f(token);
+  }
 }
 
 }  // namespace nc

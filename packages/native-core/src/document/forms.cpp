@@ -31,7 +31,7 @@ bool is_labelable_element(const ElementData& e) {
                                                             "progress", "select", "textarea"};
   if (std::find(names.begin(), names.end(), e.name) == names.end()) return false;
   if (e.name != "input") return true;
-  const std::string* type = e.attributes.get("type");
+  const std::optional<std::string_view> type = e.attributes.get("type");
   return !(type && equals_ascii_case_insensitive(*type, "hidden"));
 }
 
@@ -40,9 +40,10 @@ bool is_labelable_node(const DocumentStore& store, std::uint32_t index) {
 }
 
 // A non-empty value of the attribute, or none.
-const std::string* non_empty(const ElementData& e, std::string_view name) {
-  const std::string* value = e.attributes.get(name);
-  return value && !value->empty() ? value : nullptr;
+std::optional<std::string_view> non_empty(const ElementData& e, std::string_view name) {
+  const std::optional<std::string_view> value = e.attributes.get(name);
+  if (value && !value->empty()) return value;
+  return std::nullopt;
 }
 
 // The descendants of `root` (root excluded) in preorder; `visit` returns true to stop.
@@ -97,10 +98,10 @@ std::unordered_set<std::uint32_t> wrapping_labels(const DocumentStore& store, No
   return labels;
 }
 
-StoreResult<const ElementData*> element_named(const DocumentStore& store, NodeId node, std::string_view name) {
-  const ElementData* e = store.element_data(node);
+StoreResult<ElementData> element_named(const DocumentStore& store, NodeId node, std::string_view name) {
+  const std::optional<ElementData> e = store.element_data(node);
   if (!e || e->name != name) return std::unexpected(StoreError::invalid_node(node));
-  return e;
+  return *e;
 }
 
 // The node and its descendants that are elements passing `test`, in document order.
@@ -108,7 +109,7 @@ template <typename Test>
 StoreResult<std::vector<NodeId>> inclusive_elements_matching(const DocumentStore& store, NodeId root, Test&& test) {
   NC_TRY_VOID(store.validate(root));
   std::vector<NodeId> found;
-  if (const ElementData* e = store.element_data(root); e && test(root, *e)) found.push_back(root);
+  if (const std::optional<ElementData> e = store.element_data(root); e && test(root, *e)) found.push_back(root);
   NC_TRY_VOID(store.collect_descendant_elements_matching(root, found, test));
   return found;
 }
@@ -116,41 +117,41 @@ StoreResult<std::vector<NodeId>> inclusive_elements_matching(const DocumentStore
 }  // namespace
 
 StoreResult<std::vector<NodeId>> DocumentStore::form_control_ids(NodeId form) const {
-  const ElementData* f = NC_TRY(element_named(*this, form, "form"));
+  const ElementData f = NC_TRY(element_named(*this, form, "form"));
   std::vector<NodeId> controls;
   NC_TRY_VOID(collect_descendant_elements_matching(form, controls, [](NodeId, const ElementData& e) {
     return is_form_associated_element(e.name) && !non_empty(e, "form");
   }));
-  const std::string* id = non_empty(*f, "id");
+  const std::optional<std::string_view> id = non_empty(f, "id");
   if (!id) return controls;
   // Controls elsewhere that name the form. They carry a non-empty `form`, so none
   // of them is already among the form's own controls.
   NC_TRY_VOID(collect_descendant_elements_matching(document_, controls, [&](NodeId, const ElementData& e) {
-    const std::string* owner = e.attributes.get("form");
+    const std::optional<std::string_view> owner = e.attributes.get("form");
     return owner && *owner == *id && is_form_associated_element(e.name);
   }));
   return controls;
 }
 
 StoreResult<std::optional<NodeId>> DocumentStore::label_control_id(NodeId label) const {
-  const ElementData* l = NC_TRY(element_named(*this, label, "label"));
-  if (const std::string* target = non_empty(*l, "for")) return element_by_id(document_, *target);
+  const ElementData l = NC_TRY(element_named(*this, label, "label"));
+  if (const std::optional<std::string_view> target = non_empty(l, "for")) return element_by_id(document_, *target);
   return first_labelable_descendant(*this, label);
 }
 
 StoreResult<std::vector<NodeId>> DocumentStore::label_ids_for_control(NodeId control) const {
-  const ElementData* c = element_data(control);
+  const std::optional<ElementData> c = element_data(control);
   if (!c || !is_labelable_element(*c)) return std::unexpected(StoreError::invalid_node(control));
   // A label with `for` names the control only when the control's id is that value
   // and the id lookup from the document finds the control: one lookup serves all.
-  const std::string* id = non_empty(*c, "id");
+  const std::optional<std::string_view> id = non_empty(*c, "id");
   bool found_by_id = false;
   if (id) found_by_id = NC_TRY(element_by_id(document_, *id)) == std::optional<NodeId>(control);
   const std::unordered_set<std::uint32_t> wrapping = wrapping_labels(*this, control);
   std::vector<NodeId> labels;
   NC_TRY_VOID(collect_descendant_elements_matching(document_, labels, [&](NodeId n, const ElementData& e) {
     if (e.name != "label") return false;
-    if (const std::string* target = non_empty(e, "for")) return found_by_id && *target == *id;
+    if (const std::optional<std::string_view> target = non_empty(e, "for")) return found_by_id && *target == *id;
     return wrapping.contains(n.index);
   }));
   return labels;
@@ -165,13 +166,13 @@ StoreResult<std::vector<NodeId>> DocumentStore::option_element_ids(NodeId node) 
 
 StoreResult<std::vector<NodeId>> DocumentStore::custom_element_candidates(NodeId node) const {
   return inclusive_elements_matching(*this, node, [](NodeId, const ElementData& e) {
-    return e.name.find('-') != std::string::npos;
+    return e.name.find('-') != std::string_view::npos;
   });
 }
 
 StoreResult<std::vector<NodeId>> DocumentStore::window_named_property_candidates(NodeId node) const {
   return inclusive_elements_matching(*this, node, [](NodeId, const ElementData& e) {
-    return e.name == "form" || non_empty(e, "id") != nullptr;
+    return e.name == "form" || non_empty(e, "id").has_value();
   });
 }
 

@@ -95,7 +95,7 @@ std::optional<std::string> check_store_invariants(const DocumentStore& store) {
       if (list.empty()) return "empty index list for key " + key;
       std::unordered_map<std::uint32_t, std::size_t> seen;
       for (NodeId id : list) {
-        const ElementData* e = store.element_data(id);
+        const std::optional<ElementData> e = store.element_data(id);
         if (!e) return "index entry for a non-element" + at(id.index);
         if (++seen[id.index] > carriers(*e, c.attr, key, c.tokens))
           return "index entry for key " + key + " not carried" + at(id.index);
@@ -105,7 +105,7 @@ std::optional<std::string> check_store_invariants(const DocumentStore& store) {
   std::unordered_map<std::uint32_t, std::size_t> tagged;
   for (const auto& [key, list] : store.tag_index()) {
     for (NodeId id : list) {
-      const ElementData* e = store.element_data(id);
+      const std::optional<ElementData> e = store.element_data(id);
       if (!e || e->name != key) return "tag index entry under the wrong name" + at(id.index);
       ++tagged[id.index];
     }
@@ -127,11 +127,11 @@ std::optional<std::string> check_store_invariants(const DocumentStore& store) {
       if (!content_owner.emplace(c.index, i).second) return "template content shared by two elements" + at(i);
     }
     const NodeId id = id_at(i);
-    if (const std::string* v = e.attributes.get("id")) {
+    if (const std::optional<std::string_view> v = e.attributes.get("id")) {
       const auto list = store.indexed_elements_by_id(*v);
       if (std::find(list.begin(), list.end(), id) == list.end()) return "id attribute not indexed" + at(i);
     }
-    if (const std::string* v = e.attributes.get("class")) {
+    if (const std::optional<std::string_view> v = e.attributes.get("class")) {
       for (std::string_view token : class_tokens(*v)) {
         const auto list = store.indexed_elements_by_class(token);
         if (std::find(list.begin(), list.end(), id) == list.end()) return "class token not indexed" + at(i);

@@ -253,9 +253,10 @@ StoreResult<bool> DocumentStore::insert_document_fragment(NodeId parent, NodeId 
 
 void DocumentStore::ensure_template_content(NodeId node) {
   if (!is_element(node)) return;
-  if (element_mut(node).name != "template" || element_mut(node).template_content) return;
+  const ElementRecord& e = element_mut(node);
+  if (e.template_content != ElementRecord::none || names_.text(e.name) != "template") return;
   const NodeId fragment = insert_node(NodeKind::DocumentFragment);
-  element_mut(node).template_content = fragment;
+  element_mut(node).template_content = fragment.index;
 }
 
 }  // namespace nc

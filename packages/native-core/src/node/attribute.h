@@ -1,47 +1,76 @@
 // attribute.h: an element's attributes, an ordered list with unique names.
 // Names compare byte for byte (case-sensitive); every search runs first to last.
+// The store keeps the entries as AttributeRecord (a name number and a text address);
+// AttributeList is a read-only view of one element's entries, valid until the store
+// next changes.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
+
+#include "node/string_arena.h"
 
 namespace nc {
 
+struct AttributeRecord {
+  std::uint32_t name = 0;  // in the store's NameTable
+  StringRef value;
+};
+
+// One entry as readers see it.
 struct Attribute {
-  std::string name;
-  std::string value;
+  std::string_view name;
+  std::string_view value;
 };
 
 class AttributeList {
  public:
-  [[nodiscard]] bool contains_key(std::string_view name) const { return find(name) != nullptr; }
-  // The value of the entry with this name, lent; none when absent.
-  [[nodiscard]] const std::string* get(std::string_view name) const {
-    const Attribute* a = find(name);
-    return a ? &a->value : nullptr;
-  }
-  // Replaces the value in place (entry keeps its position and stored name) and
-  // returns the old value, or appends a new entry and returns none.
-  std::optional<std::string> insert(std::string name, std::string value);
-  // Removes the entry with this name; later entries move up one place.
-  std::optional<std::string> remove(std::string_view name);
+  AttributeList() = default;
+  AttributeList(const AttributeRecord* first, std::size_t count, const NameTable* names, const StringArena* texts)
+      : first_(first), count_(count), names_(names), texts_(texts) {}
 
-  [[nodiscard]] const std::vector<Attribute>& entries() const { return entries_; }
-  [[nodiscard]] std::size_t size() const { return entries_.size(); }
-  [[nodiscard]] bool empty() const { return entries_.empty(); }
-  void reserve(std::size_t n) { entries_.reserve(n); }
-  auto begin() const { return entries_.begin(); }
-  auto end() const { return entries_.end(); }
+  [[nodiscard]] bool contains_key(std::string_view name) const { return find(name) != nullptr; }
+  // The value of the entry with this name; none when absent.
+  [[nodiscard]] std::optional<std::string_view> get(std::string_view name) const {
+    const AttributeRecord* r = find(name);
+    if (!r) return std::nullopt;
+    return texts_->view(r->value);
+  }
+  [[nodiscard]] std::size_t size() const { return count_; }
+  [[nodiscard]] bool empty() const { return count_ == 0; }
+  [[nodiscard]] Attribute operator[](std::size_t i) const {
+    return Attribute{names_->text(first_[i].name), texts_->view(first_[i].value)};
+  }
+
+  class iterator {
+   public:
+    iterator(const AttributeList* list, std::size_t i) : list_(list), i_(i) {}
+    Attribute operator*() const { return (*list_)[i_]; }
+    iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.i_ == b.i_; }
+
+   private:
+    const AttributeList* list_;
+    std::size_t i_;
+  };
+  [[nodiscard]] iterator begin() const { return iterator(this, 0); }
+  [[nodiscard]] iterator end() const { return iterator(this, count_); }
 
  private:
-  [[nodiscard]] const Attribute* find(std::string_view name) const {
-    for (const Attribute& a : entries_)
-      if (a.name == name) return &a;
+  [[nodiscard]] const AttributeRecord* find(std::string_view name) const {
+    for (std::size_t i = 0; i < count_; ++i)
+      if (names_->text(first_[i].name) == name) return &first_[i];
     return nullptr;
   }
-  std::vector<Attribute> entries_;
+  const AttributeRecord* first_ = nullptr;
+  std::size_t count_ = 0;
+  const NameTable* names_ = nullptr;
+  const StringArena* texts_ = nullptr;
 };
 
 }  // namespace nc

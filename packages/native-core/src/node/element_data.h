@@ -1,7 +1,11 @@
 // element_data.h: the payload of an Element node: its ASCII-lowercased name, its
 // attributes and, for a `template`, the fragment holding its contents.
+// The store keeps an ElementRecord per element (16 bytes: numbers only); ElementData
+// is the view readers get, valid until the store next changes.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,17 +20,19 @@ std::string ascii_lowercase(std::string_view text);
 // Raises a-z to A-Z; every other byte stays.
 std::string ascii_uppercase(std::string_view text);
 
-struct ElementData {
-  std::optional<NodeId> template_content;
-  std::string name;
-  AttributeList attributes;
+struct ElementRecord {
+  static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t name = 0;                // in the store's NameTable, lowercased
+  std::uint32_t template_content = none;  // slot index of the content fragment
+  std::uint32_t first_attribute = 0;      // in the store's attribute table
+  std::uint32_t attribute_count = 0;
+};
 
-  // ElementData::new: the name lowered, no attributes, no template content.
-  static ElementData make(std::string_view name) {
-    ElementData data;
-    data.name = ascii_lowercase(name);
-    return data;
-  }
+struct ElementData {
+  std::uint32_t name_id = 0;
+  std::string_view name;
+  AttributeList attributes;
+  std::optional<NodeId> template_content;
 };
 
 }  // namespace nc

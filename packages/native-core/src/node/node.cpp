@@ -1,8 +1,13 @@
+#include <algorithm>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "node/attribute.h"
 #include "node/element_data.h"
 #include "node/node_id.h"
+#include "node/result.h"
+#include "node/string_arena.h"
 
 namespace nc {
 
@@ -15,27 +20,65 @@ std::string debug_string(NodeId id) {
   return out;
 }
 
-std::optional<std::string> AttributeList::insert(std::string name, std::string value) {
-  for (Attribute& a : entries_) {
-    if (a.name == name) {
-      std::string old = std::move(a.value);
-      a.value = std::move(value);
-      return old;
-    }
-  }
-  entries_.push_back(Attribute{std::move(name), std::move(value)});
-  return std::nullopt;
+namespace {
+constexpr std::size_t first_chunk = 4096;
+constexpr std::size_t largest_chunk = std::size_t{1} << 20;
+}  // namespace
+
+void StringArena::add_chunk(std::size_t capacity) {
+  NC_CHECK(chunks_.size() < std::numeric_limits<std::uint32_t>::max(), "text arena is full");
+  char* data = static_cast<char*>(std::malloc(capacity));
+  NC_CHECK(data != nullptr, "out of memory for text");
+  Chunk chunk;
+  chunk.data.reset(data);
+  chunk.capacity = capacity;
+  chunks_.push_back(std::move(chunk));
+  allocated_ += capacity;
 }
 
-std::optional<std::string> AttributeList::remove(std::string_view name) {
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->name == name) {
-      std::string old = std::move(it->value);
-      entries_.erase(it);
-      return old;
-    }
+void StringArena::reserve(std::size_t bytes) {
+  if (!chunks_.empty() && chunks_.back().capacity - chunks_.back().used >= bytes) return;
+  add_chunk(std::max(bytes, first_chunk));
+}
+
+StringRef StringArena::add(std::string_view text) {
+  if (text.empty()) return {};
+  // A length beyond 32 bits cannot be addressed; no input of this add-on can make one
+  // (a JavaScript string holds fewer than 2^30 code units).
+  NC_CHECK(text.size() <= std::numeric_limits<std::uint32_t>::max(), "text too long for the store");
+  if (chunks_.empty() || chunks_.back().capacity - chunks_.back().used < text.size()) {
+    const std::size_t grown = chunks_.empty() ? first_chunk : std::min(chunks_.back().capacity * 2, largest_chunk);
+    add_chunk(std::max(grown, text.size()));
   }
-  return std::nullopt;
+  Chunk& chunk = chunks_.back();
+  // `text` may lie in an older chunk (or earlier in this one); chunks never move.
+  std::memcpy(chunk.data.get() + chunk.used, text.data(), text.size());
+  const StringRef ref{static_cast<std::uint32_t>(chunks_.size() - 1), static_cast<std::uint32_t>(chunk.used),
+                      static_cast<std::uint32_t>(text.size())};
+  chunk.used += text.size();
+  return ref;
+}
+
+void StringArena::shrink_to_fit() {
+  if (chunks_.empty()) return;
+  Chunk& chunk = chunks_.back();
+  if (chunk.used == chunk.capacity || chunk.used == 0) return;
+  char* data = static_cast<char*>(std::realloc(chunk.data.get(), chunk.used));
+  if (!data) return;  // the old block stays valid
+  (void)chunk.data.release();
+  chunk.data.reset(data);
+  allocated_ -= chunk.capacity - chunk.used;
+  chunk.capacity = chunk.used;
+}
+
+std::uint32_t NameTable::intern(std::string_view name) {
+  if (const auto it = ids_.find(name); it != ids_.end()) return it->second;
+  NC_CHECK(texts_.size() < std::numeric_limits<std::uint32_t>::max(), "name table is full");
+  const std::string_view kept = arena_.view(arena_.add(name));
+  const auto id = static_cast<std::uint32_t>(texts_.size());
+  texts_.push_back(kept);
+  ids_.emplace(kept, id);
+  return id;
 }
 
 std::string ascii_lowercase(std::string_view text) {

@@ -76,6 +76,7 @@ StoreResult<void> normalize_malformed_table_content(DocumentStore& store, NodeId
 
 StoreResult<DocumentStore> parse_html_document(std::string_view html) {
   DocumentStore empty = DocumentStore::new_empty_document();
+  empty.reserve_for_input(html.size());
   const NodeId document = empty.document();
   HtmlSink sink(std::move(empty), document);
   html::ParseOptions options;
@@ -85,6 +86,7 @@ StoreResult<DocumentStore> parse_html_document(std::string_view html) {
   if (error) return std::unexpected(*error);
   NC_TRY_VOID(normalize_malformed_table_content(store, document));
   store.refresh_document_pointers();
+  store.shrink_to_fit();
   return std::move(store);
 }
 

@@ -89,7 +89,7 @@ std::string inner_html_context(const DocumentStore& store, NodeId node) {
   switch (store.kind(node)) {
     case NodeKind::Document: return "html";
     case NodeKind::DocumentFragment: return "div";
-    case NodeKind::Element: return store.element_at(node.index).name;
+    case NodeKind::Element: return std::string(store.element_name_at(node.index));
     default: return {};  // set_html_fragment rejects these kinds
   }
 }

@@ -97,11 +97,11 @@ class Matcher {
   }
 
   static bool has_id(const ElementData& e, std::string_view id) {
-    const std::string* v = e.attributes.get("id");
+    const std::optional<std::string_view> v = e.attributes.get("id");
     return v && *v == id;
   }
   static bool has_class(const ElementData& e, std::string_view token) {
-    const std::string* v = e.attributes.get("class");
+    const std::optional<std::string_view> v = e.attributes.get("class");
     return v && has_whitespace_token(*v, token);
   }
 
@@ -118,17 +118,17 @@ class Matcher {
     return p;
   }
   std::uint64_t type_position(std::uint32_t n) const {
-    const std::string& name = store_.element_at(n).name;
+    const std::uint32_t name = store_.element_name_id_at(n);
     std::uint64_t p = 1;
     for (std::uint32_t s = previous_element(n); s != no_slot; s = previous_element(s))
-      if (store_.element_at(s).name == name) ++p;
+      if (store_.element_name_id_at(s) == name) ++p;
     return p;
   }
   std::uint64_t type_reverse_position(std::uint32_t n) const {
-    const std::string& name = store_.element_at(n).name;
+    const std::uint32_t name = store_.element_name_id_at(n);
     std::uint64_t p = 1;
     for (std::uint32_t s = next_element(n); s != no_slot; s = next_element(s))
-      if (store_.element_at(s).name == name) ++p;
+      if (store_.element_name_id_at(s) == name) ++p;
     return p;
   }
 
@@ -196,8 +196,8 @@ class Matcher {
 
   static bool attribute(const ElementData& e, const AttributeSelector& a) {
     using Kind = AttributeSelector::Kind;
-    const std::string* found = e.attributes.get(a.name);
-    if (a.kind == Kind::Exists) return found != nullptr;
+    const std::optional<std::string_view> found = e.attributes.get(a.name);
+    if (a.kind == Kind::Exists) return found.has_value();
     if (!found) return false;
     const std::string_view v = *found;
     const std::string_view want = a.value;
@@ -302,7 +302,7 @@ void collect_descendants_matching(const DocumentStore& store, NodeId root, const
 }
 
 bool element_has_attribute(const DocumentStore& store, NodeId node, std::string_view name) {
-  const ElementData* e = store.element_data(node);
+  const std::optional<ElementData> e = store.element_data(node);
   return e && e->attributes.contains_key(name);
 }
 

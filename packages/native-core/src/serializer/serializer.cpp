@@ -202,7 +202,7 @@ class NodeWriter {
     if (!entry.element) return;
     if (entry.owns_template) open_templates_.erase(entry.node);
     out_ += "</";
-    out_ += store_.element_at(entry.node).name;
+    out_ += store_.element_name_at(entry.node);
     out_ += '>';
   }
 

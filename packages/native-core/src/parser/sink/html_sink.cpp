@@ -19,12 +19,51 @@ HtmlSink::Finished HtmlSink::finish() && {
   return Finished{first_error_, std::move(store_)};
 }
 
+namespace {
+
+bool equals_lowercased(std::string_view stored, std::string_view name) {
+  if (stored.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    if (c != stored[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::uint32_t HtmlSink::element_name_id(const html::QualifiedName& name) {
+  const auto atom = static_cast<std::size_t>(name.atom);
+  if (atom != 0 && atom < element_name_by_atom_.size()) {
+    const std::uint32_t id = element_name_by_atom_[atom];
+    if (id != no_name && equals_lowercased(store_.name_text(id), name.local)) return id;
+  }
+  bool upper = false;
+  for (char c : name.local) upper |= c >= 'A' && c <= 'Z';
+  const std::uint32_t id = upper ? store_.intern_name(ascii_lowercase(name.local)) : store_.intern_name(name.local);
+  if (atom != 0) put(element_name_by_atom_, static_cast<std::uint32_t>(atom), id, no_name);
+  return id;
+}
+
+std::uint32_t HtmlSink::attribute_name_id(const html::QualifiedName& name) {
+  const auto atom = static_cast<std::size_t>(name.atom);
+  if (atom != 0 && atom < attribute_name_by_atom_.size()) {
+    const std::uint32_t id = attribute_name_by_atom_[atom];
+    if (id != no_name && store_.name_text(id) == name.local) return id;
+  }
+  const std::uint32_t id = store_.intern_name(name.local);
+  if (atom != 0) put(attribute_name_by_atom_, static_cast<std::uint32_t>(atom), id, no_name);
+  return id;
+}
+
 NodeId HtmlSink::create_element(const html::QualifiedName& name, std::span<const html::Attribute> attributes,
                                 html::ElementFlags flags) {
   attribute_buffer_.clear();
   for (const html::Attribute& a : attributes)
-    if (!has_quote(a.name.local)) attribute_buffer_.push_back(AttributeInit{a.name.local, a.value});
-  const NodeId element = store_.create_element_with_attributes(name.local, attribute_buffer_);
+    if (a.name.atom != html::Atom::Unknown || !has_quote(a.name.local))
+      attribute_buffer_.push_back(NamedAttributeInit{attribute_name_id(a.name), a.value});
+  const NodeId element = store_.create_element_with_named_attributes(element_name_id(name), attribute_buffer_);
   if (element_names_.empty()) first_element_payload_ = store_.slot(element).payload;
   element_names_.push_back(name);
   if (flags.template_element) {
@@ -40,8 +79,8 @@ NodeId HtmlSink::create_element(const html::QualifiedName& name, std::span<const
 
 void HtmlSink::flush_text() {
   if (!pending_text_node_) return;
-  record(store_.set_node_value(*pending_text_node_, std::move(pending_text_)));
-  pending_text_ = std::string();
+  record(store_.set_node_value(*pending_text_node_, pending_text_));
+  pending_text_.clear();
   pending_text_node_.reset();
 }
 
@@ -51,7 +90,7 @@ void HtmlSink::merge_text(NodeId target, std::string_view text) {
     return;
   }
   flush_text();
-  const std::string& old = *store_.character_data(target);
+  const std::string_view old = *store_.character_data(target);
   pending_text_.reserve(old.size() + text.size());
   pending_text_.assign(old);
   pending_text_ += text;
@@ -63,7 +102,12 @@ void HtmlSink::append_text(const NodeId& parent, std::string_view text) {
   if (!store_.is_valid(parent)) return record_invalid(parent);
   const std::uint32_t last = store_.slot(parent).last_child;
   if (last != no_slot && store_.slot(last).kind == NodeKind::Text) return merge_text(id_at(last), text);
-  record(store_.append_child(parent, store_.create_text(std::string(text))));
+  // The node starts empty; its text is written once, when the run ends.
+  flush_text();
+  const NodeId node = store_.create_text(std::string_view());
+  pending_text_.assign(text);
+  pending_text_node_ = node;
+  record(store_.append_child(parent, node));
 }
 
 void HtmlSink::insert_before(const NodeId& sibling, const NodeId& node) {
@@ -81,7 +125,11 @@ void HtmlSink::insert_text_before(const NodeId& sibling, std::string_view text) 
   if (s.previous_sibling != no_slot && store_.slot(s.previous_sibling).kind == NodeKind::Text)
     return merge_text(id_at(s.previous_sibling), text);
   const NodeId parent = id_at(s.parent);
-  record(store_.insert_before(parent, store_.create_text(std::string(text)), sibling));
+  flush_text();
+  const NodeId node = store_.create_text(std::string_view());
+  pending_text_.assign(text);
+  pending_text_node_ = node;
+  record(store_.insert_before(parent, node, sibling));
 }
 
 void HtmlSink::append_based_on_parent_node(const NodeId& element, const NodeId& previous, const NodeId& node) {
@@ -126,10 +174,10 @@ const html::QualifiedName& HtmlSink::element_name(const NodeId& element) {
 void HtmlSink::add_attrs_if_missing(const NodeId& element, std::span<const html::Attribute> attributes) {
   for (const html::Attribute& a : attributes) {
     if (has_quote(a.name.local)) continue;
-    const ElementData* data = store_.element_data(element);
+    const std::optional<ElementData> data = store_.element_data(element);
     if (!data) return record_invalid(element);
     if (data->attributes.contains_key(a.name.local)) continue;  // the first value wins
-    record(store_.set_attribute(element, std::string(a.name.local), std::string(a.value)));
+    record(store_.set_attribute(element, a.name.local, a.value));
   }
 }
 

@@ -38,7 +38,7 @@ class HtmlSink {
   NodeId document() { return document_; }
   NodeId create_element(const html::QualifiedName& name, std::span<const html::Attribute> attributes,
                         html::ElementFlags flags);
-  NodeId create_comment(std::string_view text) { return store_.create_comment(std::string(text)); }
+  NodeId create_comment(std::string_view text) { return store_.create_comment(text); }
   void append(const NodeId& parent, const NodeId& child) { record(store_.append_child(parent, child)); }
   void append_text(const NodeId& parent, std::string_view text);
   void insert_before(const NodeId& sibling, const NodeId& node);
@@ -77,6 +77,10 @@ class HtmlSink {
   void flush_text();
   // Position of an element's entry in element_names_, when this sink created it.
   [[nodiscard]] std::optional<std::size_t> name_entry(NodeId element) const;
+  // The store's number for a name, through a per-atom cache that spares a hash per
+  // known name. Element names are lowercased first.
+  std::uint32_t element_name_id(const html::QualifiedName& name);
+  std::uint32_t attribute_name_id(const html::QualifiedName& name);
 
   DocumentStore store_;
   NodeId document_;
@@ -90,12 +94,16 @@ class HtmlSink {
   std::vector<std::uint32_t> template_contents_;  // by slot index; no_slot: no entry
   std::vector<bool> annotation_xml_integration_points_;  // by slot index
   // Adjacent text arrives in many pieces (one per character reference, say). Rather than
-  // rewrite the node's whole text for each piece, the text of the one node being extended
-  // is gathered here and written to the store when another node is extended or the parse
-  // ends. Nothing reads text during a parse, so the store is exact whenever anyone looks.
+  // write the node's whole text for each piece, the text of the one node being made or
+  // extended is gathered here and written to the store once, when another node is
+  // extended or the parse ends. Nothing reads text during a parse, so the store is exact
+  // whenever anyone looks.
   std::optional<NodeId> pending_text_node_;
   std::string pending_text_;
-  std::vector<AttributeInit> attribute_buffer_;  // reused for every element
+  std::vector<NamedAttributeInit> attribute_buffer_;  // reused for every element
+  static constexpr std::uint32_t no_name = 0xffffffff;
+  std::vector<std::uint32_t> element_name_by_atom_;
+  std::vector<std::uint32_t> attribute_name_by_atom_;
 };
 
 static_assert(html::TreeSink<HtmlSink>);

@@ -23,7 +23,7 @@ HtmlSink fresh_sink() {
   return HtmlSink(std::move(store), document);
 }
 
-std::string text_of(const DocumentStore& store, NodeId node) { return *store.character_data(node); }
+std::string text_of(const DocumentStore& store, NodeId node) { return std::string(*store.character_data(node)); }
 
 TEST(HtmlSink, KeepsOnlyTheFirstStoreError) {
   HtmlSink sink = fresh_sink();

@@ -8,43 +8,65 @@ namespace {
 
 std::vector<std::string> names(const AttributeList& list) {
   std::vector<std::string> out;
-  for (const Attribute& a : list) out.push_back(a.name);
+  for (const Attribute& a : list) out.emplace_back(a.name);
   return out;
 }
 
-TEST(AttributeList, InsertKeepsThePositionOfAnExistingName) {
-  AttributeList list;
-  EXPECT_EQ(list.insert("b", "1"), std::nullopt);
-  EXPECT_EQ(list.insert("a", "2"), std::nullopt);
-  EXPECT_EQ(list.insert("b", "3"), std::optional<std::string>("1"));
-  EXPECT_EQ(names(list), (std::vector<std::string>{"b", "a"}));
-  EXPECT_EQ(*list.get("b"), "3");
+std::vector<std::string> names(const DocumentStore& store, NodeId element) {
+  return names(store.element_data(element)->attributes);
+}
+
+TEST(AttributeList, SetKeepsThePositionOfAnExistingName) {
+  DocumentStore store = DocumentStore::new_empty_document();
+  const NodeId el = store.create_element("div");
+  ASSERT_TRUE(store.set_attribute(el, "b", "1"));
+  ASSERT_TRUE(store.set_attribute(el, "a", "2"));
+  ASSERT_TRUE(store.set_attribute(el, "b", "3"));
+  EXPECT_EQ(names(store, el), (std::vector<std::string>{"b", "a"}));
+  EXPECT_EQ(*store.element_data(el)->attributes.get("b"), "3");
 }
 
 TEST(AttributeList, RemoveShiftsLaterEntriesAndIgnoresAbsentNames) {
-  AttributeList list;
-  list.insert("x", "1");
-  list.insert("y", "2");
-  list.insert("z", "3");
-  EXPECT_EQ(list.remove("nope"), std::nullopt);
-  EXPECT_EQ(list.size(), 3u);
-  EXPECT_EQ(list.remove("y"), std::optional<std::string>("2"));
-  EXPECT_EQ(names(list), (std::vector<std::string>{"x", "z"}));
+  DocumentStore store = DocumentStore::new_empty_document();
+  const NodeId el = store.create_element("div");
+  for (const char* n : {"x", "y", "z"}) ASSERT_TRUE(store.set_attribute(el, n, "v"));
+  ASSERT_TRUE(store.remove_attribute(el, "nope"));
+  EXPECT_EQ(store.element_data(el)->attributes.size(), 3u);
+  ASSERT_TRUE(store.remove_attribute(el, "y"));
+  EXPECT_EQ(names(store, el), (std::vector<std::string>{"x", "z"}));
 }
 
 TEST(AttributeList, LookupsAreCaseSensitive) {
-  AttributeList list;
-  list.insert("id", "v");
-  EXPECT_TRUE(list.contains_key("id"));
-  EXPECT_FALSE(list.contains_key("ID"));
-  EXPECT_EQ(list.get("ID"), nullptr);
+  DocumentStore store = DocumentStore::new_empty_document();
+  const NodeId el = store.create_element("div");
+  ASSERT_TRUE(store.set_attribute(el, "id", "v"));
+  EXPECT_TRUE(store.element_data(el)->attributes.contains_key("id"));
+  EXPECT_FALSE(store.element_data(el)->attributes.contains_key("ID"));
+  EXPECT_EQ(store.element_data(el)->attributes.get("ID"), std::nullopt);
+}
+
+// Lists share one table: growing an element whose entries are followed by another's
+// moves its list, and neither element sees the other's entries.
+TEST(AttributeList, GrowingAnEarlierElementLeavesLaterListsAlone) {
+  DocumentStore store = DocumentStore::new_empty_document();
+  const AttributeInit first[] = {{"a", "1"}, {"b", "2"}};
+  const AttributeInit second[] = {{"c", "3"}};
+  const NodeId one = store.create_element_with_attributes("p", first);
+  const NodeId two = store.create_element_with_attributes("p", second);
+  ASSERT_TRUE(store.set_attribute(one, "d", "4"));
+  ASSERT_TRUE(store.set_attribute(two, "e", "5"));
+  ASSERT_TRUE(store.set_attribute(one, "a", "6"));
+  EXPECT_EQ(names(store, one), (std::vector<std::string>{"a", "b", "d"}));
+  EXPECT_EQ(names(store, two), (std::vector<std::string>{"c", "e"}));
+  EXPECT_EQ(*store.element_data(one)->attributes.get("a"), "6");
+  EXPECT_EQ(*store.element_data(two)->attributes.get("c"), "3");
 }
 
 TEST(ElementData, LowersOnlyAsciiLetters) {
-  EXPECT_EQ(ElementData::make("DIV").name, "div");
-  EXPECT_EQ(ElementData::make("foreignObject").name, "foreignobject");
-  EXPECT_EQ(ElementData::make("\xC3\x84" "B").name, "\xC3\x84" "b");
-  EXPECT_EQ(ElementData::make("").name, "");
+  DocumentStore store = DocumentStore::new_empty_document();
+  for (const auto& [given, stored] : std::vector<std::pair<std::string, std::string>>{
+           {"DIV", "div"}, {"foreignObject", "foreignobject"}, {"\xC3\x84" "B", "\xC3\x84" "b"}, {"", ""}})
+    EXPECT_EQ(store.element_data(store.create_element(given))->name, stored);
 }
 
 TEST(DocumentStore, ValidityChecksIndexAndGeneration) {
@@ -69,8 +91,8 @@ TEST(DocumentStore, ParserAttributesDropQuotedNamesAndMergeRepeats) {
   DocumentStore store = DocumentStore::new_empty_document();
   const AttributeInit attrs[] = {{"a", "1"}, {"b\"", "x"}, {"b", "2"}, {"it's", "y"}, {"a", "3"}, {"id", "k"}};
   const NodeId el = store.create_element_with_attributes("DIV", attrs);
-  const ElementData* data = store.element_data(el);
-  ASSERT_NE(data, nullptr);
+  const std::optional<ElementData> data = store.element_data(el);
+  ASSERT_TRUE(data.has_value());
   EXPECT_EQ(names(data->attributes), (std::vector<std::string>{"a", "b", "id"}));
   EXPECT_EQ(*data->attributes.get("a"), "3");
   EXPECT_EQ(store.indexed_elements_by_id("k").size(), 1u);

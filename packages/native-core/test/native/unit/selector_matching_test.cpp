@@ -18,7 +18,7 @@ void build(DocumentStore& store, NodeId parent, std::string_view markup) {
   std::vector<NodeId> open{parent};
   auto target = [&] {
     const NodeId top = open.back();
-    if (const ElementData* e = store.element_data(top); e && e->template_content) return *e->template_content;
+    if (const std::optional<ElementData> e = store.element_data(top); e && e->template_content) return *e->template_content;
     return top;
   };
   std::size_t i = 0;
@@ -79,10 +79,10 @@ struct Doc {
 
   // The id attribute of an element, or its name when it has none.
   std::string label(NodeId id) const {
-    const ElementData* e = store.element_data(id);
+    const std::optional<ElementData> e = store.element_data(id);
     if (!e) return "#" + std::to_string(id.index);
-    if (const std::string* v = e->attributes.get("id")) return *v;
-    return e->name;
+    if (const std::optional<std::string_view> v = e->attributes.get("id")) return std::string(*v);
+    return std::string(e->name);
   }
   std::string labels(const std::vector<NodeId>& ids) const {
     std::string out;

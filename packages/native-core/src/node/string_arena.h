@@ -1,0 +1,87 @@
+// string_arena.h: the byte arena that holds a store's texts, and the table of the
+// distinct element and attribute names of a store.
+// Texts are addressed by StringRef (chunk, offset, length) and never change or move
+// once written: a changed value is written anew, so views stay valid while the arena
+// grows and one text can be shared by several records (a clone shares its source's).
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace nc {
+
+struct StringRef {
+  std::uint32_t chunk = 0;
+  std::uint32_t offset = 0;
+  std::uint32_t length = 0;
+};
+
+class StringArena {
+ public:
+  StringArena() = default;
+  StringArena(StringArena&&) noexcept = default;
+  StringArena& operator=(StringArena&&) noexcept = default;
+  StringArena(const StringArena&) = delete;
+  StringArena& operator=(const StringArena&) = delete;
+
+  // Copies `text` (which may itself lie in this arena) and returns its address.
+  [[nodiscard]] StringRef add(std::string_view text);
+  [[nodiscard]] std::string_view view(StringRef ref) const {
+    if (ref.length == 0) return {};
+    return {chunks_[ref.chunk].data.get() + ref.offset, ref.length};
+  }
+  // Makes room for `bytes` more without a further chunk.
+  void reserve(std::size_t bytes);
+  // Gives back the unused tail of the newest chunk. Views into that chunk move.
+  void shrink_to_fit();
+  [[nodiscard]] std::size_t allocated_bytes() const { return allocated_; }
+
+ private:
+  struct Free {
+    void operator()(char* p) const noexcept { std::free(p); }
+  };
+  struct Chunk {
+    std::unique_ptr<char, Free> data;
+    std::size_t capacity = 0;
+    std::size_t used = 0;
+  };
+  void add_chunk(std::size_t capacity);
+
+  std::vector<Chunk> chunks_;
+  std::size_t allocated_ = 0;
+};
+
+// Distinct names, numbered from 0 in order of first use.
+class NameTable {
+ public:
+  NameTable() = default;
+  NameTable(NameTable&&) noexcept = default;
+  NameTable& operator=(NameTable&&) noexcept = default;
+  NameTable(const NameTable&) = delete;
+  NameTable& operator=(const NameTable&) = delete;
+
+  [[nodiscard]] std::uint32_t intern(std::string_view name);
+  [[nodiscard]] std::optional<std::uint32_t> find(std::string_view name) const {
+    const auto it = ids_.find(name);
+    if (it == ids_.end()) return std::nullopt;
+    return it->second;
+  }
+  [[nodiscard]] std::string_view text(std::uint32_t id) const { return texts_[id]; }
+  [[nodiscard]] std::size_t size() const { return texts_.size(); }
+  [[nodiscard]] std::size_t memory_estimate() const {
+    return arena_.allocated_bytes() + texts_.capacity() * sizeof(std::string_view) + ids_.size() * 48 +
+           ids_.bucket_count() * sizeof(void*);
+  }
+
+ private:
+  StringArena arena_;
+  std::vector<std::string_view> texts_;
+  std::unordered_map<std::string_view, std::uint32_t> ids_;
+};
+
+}  // namespace nc
