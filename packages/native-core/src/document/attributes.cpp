@@ -244,6 +244,7 @@ StoreResult<void> DocumentStore::set_attribute(NodeId node, std::string_view nam
   if (const auto at = attribute_position(e, name_id)) {
     StringRef& slot = attributes_[e.first_attribute + *at].value;
     previous = texts_.view(slot);
+    drop_text(slot);
     slot = stored;
   } else {
     append_attribute(e, AttributeRecord{name_id, stored});
@@ -268,10 +269,13 @@ StoreResult<void> DocumentStore::remove_attribute(NodeId node, std::string_view 
   const auto at = attribute_position(e, *name_id);
   if (!at) return {};
   // Later entries move up one place; the list stays where it is.
-  const std::optional<std::string_view> removed = texts_.view(attributes_[e.first_attribute + *at].value);
+  const StringRef removed_ref = attributes_[e.first_attribute + *at].value;
+  const std::optional<std::string_view> removed = texts_.view(removed_ref);
   for (std::uint32_t i = *at + 1; i < e.attribute_count; ++i)
     attributes_[e.first_attribute + i - 1] = attributes_[e.first_attribute + i];
   --e.attribute_count;
+  drop_text(removed_ref);
+  ++dead_attribute_entries_;
   if (names_attribute(name, "class"))
     remove_class_index_entries(class_index_, *removed, node);
   else if (names_attribute(name, "id"))

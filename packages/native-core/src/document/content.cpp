@@ -32,7 +32,10 @@ StoreResult<void> DocumentStore::set_text_content(NodeId node, std::string text)
   NC_TRY_VOID(validate(node));
   const NodeKind k = kind(node);
   if (k == NodeKind::Text) {
-    character_data_[slots_[node.index].payload] = texts_.add(text);
+    StringRef& data = character_data_[slots_[node.index].payload];
+    const StringRef old = data;
+    data = texts_.add(text);
+    drop_text(old);
     return {};
   }
   if (!accepts_children(k)) return std::unexpected(StoreError::invalid_parent(node));
@@ -94,7 +97,10 @@ StoreResult<void> DocumentStore::normalize_children(NodeId node, bool& changed) 
       next = after;
     }
     if (grew) {
-      character_data_[slots_[first.index].payload] = texts_.add(merged);
+      StringRef& data = character_data_[slots_[first.index].payload];
+      const StringRef old = data;
+      data = texts_.add(merged);
+      drop_text(old);
       changed = true;
     } else if (text_at(first).empty()) {
       NC_TRY_VOID(detach(first));

@@ -134,6 +134,7 @@ void DocumentStore::append_attribute(ElementRecord& e, AttributeRecord entry) {
     const auto moved = static_cast<std::uint32_t>(attributes_.size());
     for (std::uint32_t i = 0; i < e.attribute_count; ++i) attributes_.push_back(attributes_[e.first_attribute + i]);
     e.first_attribute = moved;
+    dead_attribute_entries_ += e.attribute_count;
   }
   attributes_.push_back(entry);
   ++e.attribute_count;
@@ -179,7 +180,12 @@ StoreResult<std::optional<std::string>> DocumentStore::node_value(NodeId node) c
 StoreResult<void> DocumentStore::set_node_value(NodeId node, std::string_view value) {
   NC_TRY_VOID(validate(node));
   const NodeKind k = slots_[node.index].kind;
-  if (k == NodeKind::Text || k == NodeKind::Comment) character_data_[slots_[node.index].payload] = texts_.add(value);
+  if (k == NodeKind::Text || k == NodeKind::Comment) {
+    StringRef& data = character_data_[slots_[node.index].payload];
+    const StringRef old = data;
+    data = texts_.add(value);
+    drop_text(old);
+  }
   return {};
 }
 
@@ -213,6 +219,41 @@ void DocumentStore::reserve_for_input(std::size_t bytes) {
   attributes_.reserve(attributes_.size() + nodes / 2);
   character_data_.reserve(character_data_.size() + nodes / 2);
   texts_.reserve(bytes / 2);
+}
+
+void DocumentStore::reclaim_unused() {
+  constexpr std::size_t least_text = std::size_t{1} << 20;
+  constexpr std::size_t least_entries = std::size_t{1} << 16;
+  const bool text = dead_text_bytes_ >= least_text && dead_text_bytes_ * 2 >= texts_.allocated_bytes();
+  const bool entries = dead_attribute_entries_ >= least_entries && dead_attribute_entries_ * 2 >= attributes_.size();
+  if (!text && !entries) return;
+  // A text shared by several records (clones share their source's) is copied once.
+  StringArena fresh;
+  fresh.reserve(texts_.allocated_bytes() > dead_text_bytes_ ? texts_.allocated_bytes() - dead_text_bytes_ : 0);
+  std::unordered_map<std::uint64_t, StringRef> moved;
+  auto move = [&](StringRef ref) {
+    if (ref.length == 0) return StringRef{};
+    const auto [it, fresh_entry] = moved.try_emplace((std::uint64_t{ref.chunk} << 32) | ref.offset);
+    if (fresh_entry) it->second = fresh.add(texts_.view(ref));
+    return it->second;
+  };
+  for (StringRef& ref : character_data_) ref = move(ref);
+  std::size_t live = 0;
+  for (const ElementRecord& e : elements_) live += e.attribute_count;
+  std::vector<AttributeRecord> attributes;
+  attributes.reserve(live);
+  for (ElementRecord& e : elements_) {
+    const auto first = static_cast<std::uint32_t>(attributes.size());
+    for (std::uint32_t i = 0; i < e.attribute_count; ++i) {
+      const AttributeRecord& a = attributes_[e.first_attribute + i];
+      attributes.push_back(AttributeRecord{a.name, move(a.value)});
+    }
+    e.first_attribute = first;
+  }
+  attributes_ = std::move(attributes);
+  texts_ = std::move(fresh);
+  dead_text_bytes_ = 0;
+  dead_attribute_entries_ = 0;
 }
 
 void DocumentStore::shrink_to_fit() {

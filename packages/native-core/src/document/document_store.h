@@ -233,6 +233,12 @@ class DocumentStore {
   [[nodiscard]] StoreResult<std::vector<NodeId>> custom_element_candidates(NodeId node) const;
   [[nodiscard]] StoreResult<std::vector<NodeId>> window_named_property_candidates(NodeId node) const;
 
+  // Texts are never overwritten in place, so replaced values and moved attribute lists
+  // stay behind. Once they make up half the store's text or attribute table, this
+  // rewrites both without them. Invalidates every view into the store: call it only
+  // between operations (the binding does, after each method call).
+  void reclaim_unused();
+
   // Approximate bytes held by this store, for reporting to the JavaScript engine.
   [[nodiscard]] std::size_t memory_estimate() const;
 
@@ -273,6 +279,10 @@ class DocumentStore {
   // The tag index list of each name number (nullptr until an element carries it);
   // map nodes never move, so these stay valid and spare a hash per element.
   std::vector<std::vector<NodeId>*> tag_lists_;
+  std::size_t dead_text_bytes_ = 0;         // replaced texts, for reclaim_unused
+  std::size_t dead_attribute_entries_ = 0;  // entries of moved or shortened lists
+  // Records that `ref` no longer holds a node's text.
+  void drop_text(StringRef ref) { dead_text_bytes_ += ref.length; }
   NodeId document_{};
   NodeId document_element_{};
   NodeId head_{};

@@ -37,8 +37,9 @@ void StringArena::add_chunk(std::size_t capacity) {
 }
 
 void StringArena::reserve(std::size_t bytes) {
-  if (!chunks_.empty() && chunks_.back().capacity - chunks_.back().used >= bytes) return;
+  if (current_ != no_chunk && chunks_[current_].capacity - chunks_[current_].used >= bytes) return;
   add_chunk(std::max(bytes, first_chunk));
+  current_ = static_cast<std::uint32_t>(chunks_.size() - 1);
 }
 
 StringRef StringArena::add(std::string_view text) {
@@ -46,22 +47,27 @@ StringRef StringArena::add(std::string_view text) {
   // A length beyond 32 bits cannot be addressed; no input of this add-on can make one
   // (a JavaScript string holds fewer than 2^30 code units).
   NC_CHECK(text.size() <= std::numeric_limits<std::uint32_t>::max(), "text too long for the store");
-  if (chunks_.empty() || chunks_.back().capacity - chunks_.back().used < text.size()) {
-    const std::size_t grown = chunks_.empty() ? first_chunk : std::min(chunks_.back().capacity * 2, largest_chunk);
+  std::uint32_t target = current_;
+  if (text.size() > largest_chunk / 4) {
+    // A large text gets a chunk of its own; the chunk that small texts fill stays current.
+    add_chunk(text.size());
+    target = static_cast<std::uint32_t>(chunks_.size() - 1);
+  } else if (current_ == no_chunk || chunks_[current_].capacity - chunks_[current_].used < text.size()) {
+    const std::size_t grown = current_ == no_chunk ? first_chunk : std::min(chunks_[current_].capacity * 2, largest_chunk);
     add_chunk(std::max(grown, text.size()));
+    target = current_ = static_cast<std::uint32_t>(chunks_.size() - 1);
   }
-  Chunk& chunk = chunks_.back();
+  Chunk& chunk = chunks_[target];
   // `text` may lie in an older chunk (or earlier in this one); chunks never move.
   std::memcpy(chunk.data.get() + chunk.used, text.data(), text.size());
-  const StringRef ref{static_cast<std::uint32_t>(chunks_.size() - 1), static_cast<std::uint32_t>(chunk.used),
-                      static_cast<std::uint32_t>(text.size())};
+  const StringRef ref{target, static_cast<std::uint32_t>(chunk.used), static_cast<std::uint32_t>(text.size())};
   chunk.used += text.size();
   return ref;
 }
 
 void StringArena::shrink_to_fit() {
-  if (chunks_.empty()) return;
-  Chunk& chunk = chunks_.back();
+  if (current_ == no_chunk) return;
+  Chunk& chunk = chunks_[current_];
   if (chunk.used == chunk.capacity || chunk.used == 0) return;
   char* data = static_cast<char*>(std::realloc(chunk.data.get(), chunk.used));
   if (!data) return;  // the old block stays valid

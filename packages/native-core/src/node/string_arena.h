@@ -24,8 +24,21 @@ struct StringRef {
 class StringArena {
  public:
   StringArena() = default;
-  StringArena(StringArena&&) noexcept = default;
-  StringArena& operator=(StringArena&&) noexcept = default;
+  StringArena(StringArena&& other) noexcept
+      : chunks_(std::move(other.chunks_)), current_(other.current_), allocated_(other.allocated_) {
+    other.chunks_.clear();
+    other.current_ = no_chunk;
+    other.allocated_ = 0;
+  }
+  StringArena& operator=(StringArena&& other) noexcept {
+    chunks_ = std::move(other.chunks_);
+    current_ = other.current_;
+    allocated_ = other.allocated_;
+    other.chunks_.clear();
+    other.current_ = no_chunk;
+    other.allocated_ = 0;
+    return *this;
+  }
   StringArena(const StringArena&) = delete;
   StringArena& operator=(const StringArena&) = delete;
 
@@ -52,7 +65,9 @@ class StringArena {
   };
   void add_chunk(std::size_t capacity);
 
+  static constexpr std::uint32_t no_chunk = 0xffffffff;
   std::vector<Chunk> chunks_;
+  std::uint32_t current_ = no_chunk;  // the chunk small texts go to
   std::size_t allocated_ = 0;
 };
 

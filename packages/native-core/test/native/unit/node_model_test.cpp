@@ -118,3 +118,37 @@ TEST(DocumentStore, RemoveIndexEntryDropsOneOccurrence) {
 
 }  // namespace
 }  // namespace nc
+
+namespace nc {
+namespace {
+
+// Replaced texts and moved attribute lists stay behind until reclaim_unused; after it
+// every node reads as before and the store holds much less.
+TEST(DocumentStore, ReclaimUnusedKeepsEveryValueAndGivesBackReplacedText) {
+  DocumentStore store = DocumentStore::new_empty_document();
+  const NodeId text = store.create_text("start");
+  const NodeId shared = *store.clone_node(text, false);
+  const AttributeInit attrs[] = {{"id", "a"}, {"class", "x y"}};
+  const NodeId one = store.create_element_with_attributes("p", attrs);
+  const NodeId two = store.create_element_with_attributes("p", attrs);
+  const std::string big(1 << 20, 'q');
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(store.set_node_value(text, big + std::to_string(i)));
+    ASSERT_TRUE(store.set_attribute(one, "data-" + std::to_string(i), "v" + std::to_string(i)));
+  }
+  ASSERT_TRUE(store.remove_attribute(two, "id"));
+  const std::size_t before = store.memory_estimate();
+  store.reclaim_unused();
+  EXPECT_LT(store.memory_estimate() * 2, before);
+  EXPECT_EQ(*store.character_data(text), big + "7");
+  EXPECT_EQ(*store.character_data(shared), "start");
+  const std::optional<ElementData> e = store.element_data(one);
+  ASSERT_EQ(e->attributes.size(), 10u);
+  EXPECT_EQ(*e->attributes.get("class"), "x y");
+  EXPECT_EQ(*e->attributes.get("data-7"), "v7");
+  EXPECT_EQ(names(store, two), (std::vector<std::string>{"class"}));
+  EXPECT_EQ(store.indexed_elements_by_class("y").size(), 2u);
+}
+
+}  // namespace
+}  // namespace nc
