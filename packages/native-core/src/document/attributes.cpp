@@ -61,9 +61,6 @@ void DocumentStore::index_node(NodeId node) {
   const ElementRecord& e = elements_[slots_[node.index].payload];
   index_tag(e.name, node);
   if (e.attribute_count == 0) return;
-  const std::optional<std::uint32_t> id_name = names_.find("id");
-  const std::optional<std::uint32_t> class_name = names_.find("class");
-  if (!id_name && !class_name) return;
   for (std::uint32_t i = 0; i < e.attribute_count; ++i) {
     const AttributeRecord& a = attributes_[e.first_attribute + i];
     if (a.name == id_name) push_index_entry(id_index_, texts_.view(a.value), node);

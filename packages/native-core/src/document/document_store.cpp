@@ -39,7 +39,7 @@ DocumentStore DocumentStore::new_empty_document() {
 
 NodeId DocumentStore::add_slot(NodeKind kind, std::uint32_t payload) {
   const auto index = static_cast<std::uint32_t>(slots_.size());
-  NC_CHECK(index != no_slot, "node store is full");
+  NC_CHECK(index != no_slot && payload < payload_limit, "node store is full");
   NodeSlot slot;
   slot.kind = kind;
   slot.payload = payload;
@@ -187,6 +187,13 @@ StoreResult<void> DocumentStore::set_node_value(NodeId node, std::string_view va
     drop_text(old);
   }
   return {};
+}
+
+bool DocumentStore::extend_character_data_in_place(NodeId node, std::string_view more) {
+  if (!is_valid(node)) return false;
+  const NodeKind k = slots_[node.index].kind;
+  if (k != NodeKind::Text && k != NodeKind::Comment) return false;
+  return texts_.extend_in_place(character_data_[slots_[node.index].payload], more);
 }
 
 std::optional<NodeId> DocumentStore::document_type() const {

@@ -141,6 +141,9 @@ class DocumentStore {
   [[nodiscard]] StoreResult<std::int32_t> node_type(NodeId node) const;
   [[nodiscard]] StoreResult<std::optional<std::string>> node_value(NodeId node) const;
   [[nodiscard]] StoreResult<void> set_node_value(NodeId node, std::string_view value);
+  // Appends to the data of a valid Text or Comment node when that data is the newest
+  // text of the store and its chunk has room; false (and no change) otherwise.
+  [[nodiscard]] bool extend_character_data_in_place(NodeId node, std::string_view more);
   [[nodiscard]] std::optional<NodeId> document_type() const;
   [[nodiscard]] StoreResult<const DoctypeData*> doctype(NodeId node) const;  // InvalidNode unless a Doctype
   [[nodiscard]] StoreResult<std::optional<NodeId>> template_content(NodeId node) const;  // InvalidNode unless an Element
@@ -243,7 +246,13 @@ class DocumentStore {
   [[nodiscard]] std::size_t memory_estimate() const;
 
  private:
-  DocumentStore() = default;
+  // Names 0 and 1 are `id` and `class`, which the indexes look for on every element.
+  DocumentStore() {
+    (void)names_.intern("id");
+    (void)names_.intern("class");
+  }
+  static constexpr std::uint32_t id_name = 0;
+  static constexpr std::uint32_t class_name = 1;
   NodeSlot& slot_mut(NodeId id) { return slots_[id.index]; }
   ElementRecord& element_mut(NodeId id) { return elements_[slots_[id.index].payload]; }
   [[nodiscard]] ElementData view_of(const ElementRecord& e) const {

@@ -28,6 +28,7 @@ constexpr std::int32_t dom_node_type(NodeKind kind) {
 
 inline constexpr std::uint32_t no_slot = std::numeric_limits<std::uint32_t>::max();
 inline constexpr std::uint32_t slot_generation = 1;
+inline constexpr std::uint32_t payload_limit = std::uint32_t{1} << 29;
 
 struct DoctypeData {
   std::string name;
@@ -41,13 +42,15 @@ struct NodeSlot {
   std::uint32_t last_child = no_slot;
   std::uint32_t previous_sibling = no_slot;
   std::uint32_t next_sibling = no_slot;
-  NodeKind kind = NodeKind::Document;
   // Index into the store's table for the kind: elements, character data
   // (Text and Comment) or doctypes; unused for Document and DocumentFragment.
-  std::uint32_t payload = 0;
+  // Packed with the kind into one word, so a slot is six words.
+  std::uint32_t payload : 29 = 0;
+  NodeKind kind : 3 = NodeKind::Document;
 
   static constexpr std::uint32_t generation = slot_generation;
 };
+static_assert(sizeof(NodeSlot) == 24);
 
 constexpr NodeId id_at(std::uint32_t index) { return NodeId{index, slot_generation}; }
 

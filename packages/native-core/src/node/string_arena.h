@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -47,6 +48,18 @@ class StringArena {
   [[nodiscard]] std::string_view view(StringRef ref) const {
     if (ref.length == 0) return {};
     return {chunks_[ref.chunk].data.get() + ref.offset, ref.length};
+  }
+  // Appends `more` to the text at `ref` when that text is the last one written to the
+  // current chunk and the chunk has room (nothing else can see those bytes yet).
+  [[nodiscard]] bool extend_in_place(StringRef& ref, std::string_view more) {
+    if (ref.length == 0 || ref.chunk != current_) return false;
+    Chunk& chunk = chunks_[current_];
+    if (ref.offset + std::size_t{ref.length} != chunk.used || chunk.capacity - chunk.used < more.size()) return false;
+    if (std::size_t{ref.length} + more.size() > 0xffffffffu) return false;
+    std::memcpy(chunk.data.get() + chunk.used, more.data(), more.size());
+    chunk.used += more.size();
+    ref.length += static_cast<std::uint32_t>(more.size());
+    return true;
   }
   // Makes room for `bytes` more without a further chunk.
   void reserve(std::size_t bytes);

@@ -90,6 +90,7 @@ void HtmlSink::merge_text(NodeId target, std::string_view text) {
     return;
   }
   flush_text();
+  if (store_.extend_character_data_in_place(target, text)) return;
   const std::string_view old = *store_.character_data(target);
   pending_text_.reserve(old.size() + text.size());
   pending_text_.assign(old);
@@ -102,12 +103,7 @@ void HtmlSink::append_text(const NodeId& parent, std::string_view text) {
   if (!store_.is_valid(parent)) return record_invalid(parent);
   const std::uint32_t last = store_.slot(parent).last_child;
   if (last != no_slot && store_.slot(last).kind == NodeKind::Text) return merge_text(id_at(last), text);
-  // The node starts empty; its text is written once, when the run ends.
-  flush_text();
-  const NodeId node = store_.create_text(std::string_view());
-  pending_text_.assign(text);
-  pending_text_node_ = node;
-  record(store_.append_child(parent, node));
+  record(store_.append_child(parent, store_.create_text(text)));
 }
 
 void HtmlSink::insert_before(const NodeId& sibling, const NodeId& node) {
@@ -125,11 +121,7 @@ void HtmlSink::insert_text_before(const NodeId& sibling, std::string_view text) 
   if (s.previous_sibling != no_slot && store_.slot(s.previous_sibling).kind == NodeKind::Text)
     return merge_text(id_at(s.previous_sibling), text);
   const NodeId parent = id_at(s.parent);
-  flush_text();
-  const NodeId node = store_.create_text(std::string_view());
-  pending_text_.assign(text);
-  pending_text_node_ = node;
-  record(store_.insert_before(parent, node, sibling));
+  record(store_.insert_before(parent, store_.create_text(text), sibling));
 }
 
 void HtmlSink::append_based_on_parent_node(const NodeId& element, const NodeId& previous, const NodeId& node) {

@@ -93,9 +93,10 @@ class HtmlSink {
   std::uint32_t first_element_payload_ = 0;
   std::vector<std::uint32_t> template_contents_;  // by slot index; no_slot: no entry
   std::vector<bool> annotation_xml_integration_points_;  // by slot index
-  // Adjacent text arrives in many pieces (one per character reference, say). Rather than
-  // write the node's whole text for each piece, the text of the one node being made or
-  // extended is gathered here and written to the store once, when another node is
+  // Adjacent text arrives in many pieces (one per character reference, say). A piece that
+  // follows its node's text in the store's arena is appended there in place; otherwise,
+  // rather than rewrite the node's whole text for each piece, the text of the one node
+  // being extended is gathered here and written to the store when another node is
   // extended or the parse ends. Nothing reads text during a parse, so the store is exact
   // whenever anyone looks.
   std::optional<NodeId> pending_text_node_;
