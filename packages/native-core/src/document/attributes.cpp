@@ -48,7 +48,7 @@ void DocumentStore::remove_class_index_entries(LookupIndex& index, std::string_v
   for_each_class_token(value, [&](std::string_view token) { remove_index_entry(index, token, node); });
 }
 
-void DocumentStore::index_tag(std::uint32_t name, NodeId node) {
+void DocumentStore::index_tag(std::uint32_t name, NodeId node) const {
   if (tag_lists_.size() <= name) tag_lists_.resize(std::size_t{name} + 1, nullptr);
   std::vector<NodeId>*& list = tag_lists_[name];
   // Entries of the tag index are never erased, so the list's address holds.
@@ -57,8 +57,23 @@ void DocumentStore::index_tag(std::uint32_t name, NodeId node) {
 }
 
 void DocumentStore::index_node(NodeId node) {
-  if (!is_element(node)) return;
-  const ElementRecord& e = elements_[slots_[node.index].payload];
+  if (indexes_deferred_ || !is_element(node)) return;
+  index_element(node.index);
+}
+
+void DocumentStore::defer_indexes() {
+  if (id_index_.empty() && class_index_.empty() && tag_index_.empty()) indexes_deferred_ = true;
+}
+
+void DocumentStore::build_indexes() const {
+  indexes_deferred_ = false;
+  for (std::uint32_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i].kind == NodeKind::Element) index_element(i);
+}
+
+void DocumentStore::index_element(std::uint32_t index) const {
+  const NodeId node = id_at(index);
+  const ElementRecord& e = elements_[slots_[index].payload];
   index_tag(e.name, node);
   if (e.attribute_count == 0) return;
   for (std::uint32_t i = 0; i < e.attribute_count; ++i) {
@@ -78,14 +93,17 @@ static std::span<const NodeId> index_view(const LookupIndex& index, std::string_
 }
 
 std::span<const NodeId> DocumentStore::indexed_elements_by_id(std::string_view id) const {
+  ensure_indexes();
   return index_view(id_index_, id);
 }
 
 std::span<const NodeId> DocumentStore::indexed_elements_by_class(std::string_view token) const {
+  ensure_indexes();
   return index_view(class_index_, token);
 }
 
 std::span<const NodeId> DocumentStore::indexed_elements_by_tag_name(std::string_view name) const {
+  ensure_indexes();
   for (char c : name)
     if (c >= 'A' && c <= 'Z') return index_view(tag_index_, ascii_lowercase(name));
   return index_view(tag_index_, name);
@@ -228,6 +246,7 @@ StoreResult<std::optional<std::string>> DocumentStore::get_attribute(NodeId node
 
 StoreResult<void> DocumentStore::set_attribute(NodeId node, std::string_view name, std::string_view value) {
   if (!is_element(node)) return std::unexpected(StoreError::invalid_node(node));
+  ensure_indexes();
   // The attribute list is case-sensitive, index upkeep is not: `ID` and `id` are
   // two attributes, and each keeps its own index entry.
   const bool is_class = names_attribute(name, "class");
@@ -260,6 +279,7 @@ StoreResult<void> DocumentStore::set_attribute(NodeId node, std::string_view nam
 
 StoreResult<void> DocumentStore::remove_attribute(NodeId node, std::string_view name) {
   if (!is_element(node)) return std::unexpected(StoreError::invalid_node(node));
+  ensure_indexes();
   const std::optional<std::uint32_t> name_id = names_.find(name);
   if (!name_id) return {};
   ElementRecord& e = element_mut(node);
@@ -336,6 +356,7 @@ StoreResult<std::vector<NodeId>> DocumentStore::elements_by_class_name(NodeId ro
   NC_TRY_VOID(validate(root));
   const std::vector<std::string_view> tokens = class_tokens(names);
   std::vector<NodeId> found;
+  ensure_indexes();
   if (tokens.empty() || class_index_.empty()) return found;
   // Drive from the rarest token; the others are checked on each candidate's own value.
   std::span<const NodeId> hits = indexed_elements_by_class(tokens.front());

@@ -112,6 +112,7 @@ StoreResult<void> DocumentStore::normalize_children(NodeId node, bool& changed) 
 
 StoreResult<NodeId> DocumentStore::clone_node(NodeId node, bool deep) {
   NC_TRY_VOID(validate(node));
+  ensure_indexes();
 
   // cloneable_kind plus the new slot: the kind and payload of `source` copied
   // into a new unlinked node, entered into the indexes when it is an element,

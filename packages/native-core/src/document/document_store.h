@@ -154,9 +154,23 @@ class DocumentStore {
   static void remove_index_entry(LookupIndex& index, std::string_view key, NodeId node);
   static void push_class_index_entries(LookupIndex& index, std::string_view value, NodeId node);
   static void remove_class_index_entries(LookupIndex& index, std::string_view value, NodeId node);
-  [[nodiscard]] const LookupIndex& id_index() const { return id_index_; }
-  [[nodiscard]] const LookupIndex& class_index() const { return class_index_; }
-  [[nodiscard]] const LookupIndex& tag_index() const { return tag_index_; }
+  [[nodiscard]] const LookupIndex& id_index() const {
+    ensure_indexes();
+    return id_index_;
+  }
+  [[nodiscard]] const LookupIndex& class_index() const {
+    ensure_indexes();
+    return class_index_;
+  }
+  [[nodiscard]] const LookupIndex& tag_index() const {
+    ensure_indexes();
+    return tag_index_;
+  }
+  // A document parse leaves the indexes to be built on first use: from a store that only
+  // the parser has changed, one pass in slot order yields exactly the lists that indexing
+  // each element as it was made would have. Anything that reads or changes an index
+  // first builds them. Only for a store whose indexes are empty.
+  void defer_indexes();
   // Sizes the tables for a parse of `bytes` of input, and trims them after it.
   void reserve_for_input(std::size_t bytes);
   void shrink_to_fit();
@@ -271,7 +285,12 @@ class DocumentStore {
   // Appends an entry to the element's attributes, moving them to the end of the
   // table first when another element's entries follow them.
   void append_attribute(ElementRecord& e, AttributeRecord entry);
-  void index_tag(std::uint32_t name, NodeId node);
+  void index_tag(std::uint32_t name, NodeId node) const;
+  void index_element(std::uint32_t index) const;
+  void ensure_indexes() const {
+    if (indexes_deferred_) build_indexes();
+  }
+  void build_indexes() const;
   // Append link of a fresh or detached child under parent; no checks (mutation.cpp).
   void link_last(NodeId parent, NodeId child);
 
@@ -282,12 +301,14 @@ class DocumentStore {
   std::vector<DoctypeData> doctypes_;
   StringArena texts_;  // character data and attribute values
   NameTable names_;    // element and attribute names
-  LookupIndex id_index_;
-  LookupIndex class_index_;
-  LookupIndex tag_index_;
+  // The indexes, and whether they wait for their first use (see defer_indexes).
+  mutable bool indexes_deferred_ = false;
+  mutable LookupIndex id_index_;
+  mutable LookupIndex class_index_;
+  mutable LookupIndex tag_index_;
   // The tag index list of each name number (nullptr until an element carries it);
   // map nodes never move, so these stay valid and spare a hash per element.
-  std::vector<std::vector<NodeId>*> tag_lists_;
+  mutable std::vector<std::vector<NodeId>*> tag_lists_;
   std::size_t dead_text_bytes_ = 0;         // replaced texts, for reclaim_unused
   std::size_t dead_attribute_entries_ = 0;  // entries of moved or shortened lists
   // Records that `ref` no longer holds a node's text.

@@ -77,6 +77,7 @@ StoreResult<void> normalize_malformed_table_content(DocumentStore& store, NodeId
 StoreResult<DocumentStore> parse_html_document(std::string_view html) {
   DocumentStore empty = DocumentStore::new_empty_document();
   empty.reserve_for_input(html.size());
+  empty.defer_indexes();
   const NodeId document = empty.document();
   HtmlSink sink(std::move(empty), document);
   html::ParseOptions options;

@@ -152,3 +152,37 @@ TEST(DocumentStore, ReclaimUnusedKeepsEveryValueAndGivesBackReplacedText) {
 
 }  // namespace
 }  // namespace nc
+
+#include "document/invariants.h"
+#include "parser/document_parser.h"
+
+namespace nc {
+namespace {
+
+std::vector<std::string> names_of(const DocumentStore& store, std::span<const NodeId> ids) {
+  std::vector<std::string> out;
+  for (NodeId id : ids) out.emplace_back(store.element_data(id)->name);
+  return out;
+}
+
+// A parsed document's indexes are built on first use; the `id` merged onto <html> in the
+// middle of the parse builds them there. Either way the lists come out in the order the
+// elements were made, as when every element is indexed at once.
+TEST(DocumentStore, IndexesOfAParsedDocumentListElementsInTheOrderTheyWereMade) {
+  for (const char* html : {"<div id=a class='x y'><b class=x></b></div><p id=a class=y><template id=a></template>",
+                           "<div id=a class='x y'><b class=x></b></div><html id=h><p id=a class=y><template id=a>"}) {
+    DocumentStore store = *parser::parse_html_document(html);
+    EXPECT_EQ(names_of(store, store.indexed_elements_by_id("a")), (std::vector<std::string>{"div", "p", "template"}));
+    EXPECT_EQ(names_of(store, store.indexed_elements_by_class("x")), (std::vector<std::string>{"div", "b"}));
+    EXPECT_EQ(names_of(store, store.indexed_elements_by_class("y")), (std::vector<std::string>{"div", "p"}));
+    EXPECT_EQ(store.indexed_elements_by_tag_name("b").size(), 1u);
+    EXPECT_EQ(check_store_invariants(store), std::nullopt);
+    const NodeId p = store.indexed_elements_by_class("y")[1];
+    ASSERT_TRUE(store.set_attribute(p, "class", "x"));
+    EXPECT_EQ(names_of(store, store.indexed_elements_by_class("x")), (std::vector<std::string>{"div", "b", "p"}));
+    EXPECT_EQ(check_store_invariants(store), std::nullopt);
+  }
+}
+
+}  // namespace
+}  // namespace nc
