@@ -220,6 +220,18 @@ class DocumentStore {
   [[nodiscard]] StoreResult<bool> detach_without_bump(NodeId node);
   [[nodiscard]] StoreResult<void> detach(NodeId node);
   [[nodiscard]] StoreResult<NodeId> append_child(NodeId parent, NodeId child);
+  // append_child for the case every check of it passes without a walk: a valid parent
+  // that takes children and a valid, unlinked, childless child other than the parent.
+  // Links it and returns true; false (and no change) in any other case.
+  [[nodiscard]] bool append_unlinked_leaf(NodeId parent, NodeId child) {
+    if (!is_valid(parent) || !is_valid(child) || parent.index == child.index) return false;
+    const NodeKind k = slots_[parent.index].kind;
+    if (k != NodeKind::Element && k != NodeKind::Document && k != NodeKind::DocumentFragment) return false;
+    const NodeSlot& c = slots_[child.index];
+    if (c.parent != no_slot || c.first_child != no_slot) return false;
+    link_last(parent, child);
+    return true;
+  }
   [[nodiscard]] StoreResult<NodeId> insert_before(NodeId parent, NodeId child, std::optional<NodeId> reference);
   [[nodiscard]] StoreResult<NodeId> remove_child(NodeId parent, NodeId child);
   [[nodiscard]] StoreResult<NodeId> replace_child(NodeId parent, NodeId new_child, NodeId old_child);
@@ -260,13 +272,16 @@ class DocumentStore {
   [[nodiscard]] std::size_t memory_estimate() const;
 
  private:
-  // Names 0 and 1 are `id` and `class`, which the indexes look for on every element.
+  // Names 0 to 2 are `id` and `class`, which the indexes look for on every element, and
+  // `template`, whose elements get a content fragment.
   DocumentStore() {
     (void)names_.intern("id");
     (void)names_.intern("class");
+    (void)names_.intern("template");
   }
   static constexpr std::uint32_t id_name = 0;
   static constexpr std::uint32_t class_name = 1;
+  static constexpr std::uint32_t template_name = 2;
   NodeSlot& slot_mut(NodeId id) { return slots_[id.index]; }
   ElementRecord& element_mut(NodeId id) { return elements_[slots_[id.index].payload]; }
   [[nodiscard]] ElementData view_of(const ElementRecord& e) const {
@@ -291,8 +306,19 @@ class DocumentStore {
     if (indexes_deferred_) build_indexes();
   }
   void build_indexes() const;
-  // Append link of a fresh or detached child under parent; no checks (mutation.cpp).
-  void link_last(NodeId parent, NodeId child);
+  // Append link of a fresh or detached child under parent; no checks.
+  void link_last(NodeId parent, NodeId child) {
+    NodeSlot& p = slots_[parent.index];
+    NodeSlot& c = slots_[child.index];
+    c.parent = parent.index;
+    c.previous_sibling = p.last_child;
+    c.next_sibling = no_slot;
+    if (p.last_child != no_slot)
+      slots_[p.last_child].next_sibling = child.index;
+    else
+      p.first_child = child.index;
+    p.last_child = child.index;
+  }
 
   std::vector<NodeSlot> slots_;
   std::vector<ElementRecord> elements_;

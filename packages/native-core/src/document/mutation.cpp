@@ -75,19 +75,6 @@ class AncestorRule {
 
 }  // namespace
 
-void DocumentStore::link_last(NodeId parent, NodeId child) {
-  NodeSlot& p = slot_mut(parent);
-  NodeSlot& c = slot_mut(child);
-  c.parent = parent.index;
-  c.previous_sibling = p.last_child;
-  c.next_sibling = no_slot;
-  if (p.last_child != no_slot)
-    slots_[p.last_child].next_sibling = child.index;
-  else
-    p.first_child = child.index;
-  p.last_child = child.index;
-}
-
 StoreResult<bool> DocumentStore::detach_without_bump(NodeId node) {
   NC_TRY_VOID(validate(node));
   NodeSlot& n = slots_[node.index];
@@ -254,7 +241,7 @@ StoreResult<bool> DocumentStore::insert_document_fragment(NodeId parent, NodeId 
 void DocumentStore::ensure_template_content(NodeId node) {
   if (!is_element(node)) return;
   const ElementRecord& e = element_mut(node);
-  if (e.template_content != ElementRecord::none || names_.text(e.name) != "template") return;
+  if (e.name != template_name || e.template_content != ElementRecord::none) return;
   const NodeId fragment = insert_node(NodeKind::DocumentFragment);
   element_mut(node).template_content = fragment.index;
 }

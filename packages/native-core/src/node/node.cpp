@@ -42,7 +42,7 @@ void StringArena::reserve(std::size_t bytes) {
   current_ = static_cast<std::uint32_t>(chunks_.size() - 1);
 }
 
-StringRef StringArena::add(std::string_view text) {
+StringRef StringArena::add_slow(std::string_view text) {
   if (text.empty()) return {};
   // A length beyond 32 bits cannot be addressed; no input of this add-on can make one
   // (a JavaScript string holds fewer than 2^30 code units).

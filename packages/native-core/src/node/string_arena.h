@@ -44,7 +44,19 @@ class StringArena {
   StringArena& operator=(const StringArena&) = delete;
 
   // Copies `text` (which may itself lie in this arena) and returns its address.
-  [[nodiscard]] StringRef add(std::string_view text);
+  [[nodiscard]] StringRef add(std::string_view text) {
+    if (current_ != no_chunk) {
+      Chunk& chunk = chunks_[current_];
+      if (text.size() <= small_text && chunk.capacity - chunk.used >= text.size()) {
+        if (text.empty()) return {};
+        std::memcpy(chunk.data.get() + chunk.used, text.data(), text.size());
+        const StringRef ref{current_, static_cast<std::uint32_t>(chunk.used), static_cast<std::uint32_t>(text.size())};
+        chunk.used += text.size();
+        return ref;
+      }
+    }
+    return add_slow(text);
+  }
   [[nodiscard]] std::string_view view(StringRef ref) const {
     if (ref.length == 0) return {};
     return {chunks_[ref.chunk].data.get() + ref.offset, ref.length};
@@ -77,6 +89,8 @@ class StringArena {
     std::size_t used = 0;
   };
   void add_chunk(std::size_t capacity);
+  StringRef add_slow(std::string_view text);
+  static constexpr std::size_t small_text = 1 << 16;
 
   static constexpr std::uint32_t no_chunk = 0xffffffff;
   std::vector<Chunk> chunks_;

@@ -85,7 +85,8 @@ StoreResult<DocumentStore> parse_html_document(std::string_view html) {
   html::parse_document(html, sink, options);
   auto [error, store] = std::move(sink).finish();
   if (error) return std::unexpected(*error);
-  NC_TRY_VOID(normalize_malformed_table_content(store, document));
+  // The repair only moves `table` elements: a store that never named one has none.
+  if (store.find_name("table")) NC_TRY_VOID(normalize_malformed_table_content(store, document));
   store.refresh_document_pointers();
   store.shrink_to_fit();
   return std::move(store);

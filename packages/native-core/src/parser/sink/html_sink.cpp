@@ -103,7 +103,8 @@ void HtmlSink::append_text(const NodeId& parent, std::string_view text) {
   if (!store_.is_valid(parent)) return record_invalid(parent);
   const std::uint32_t last = store_.slot(parent).last_child;
   if (last != no_slot && store_.slot(last).kind == NodeKind::Text) return merge_text(id_at(last), text);
-  record(store_.append_child(parent, store_.create_text(text)));
+  const NodeId node = store_.create_text(text);
+  if (!store_.append_unlinked_leaf(parent, node)) record(store_.append_child(parent, node));
 }
 
 void HtmlSink::insert_before(const NodeId& sibling, const NodeId& node) {

@@ -39,7 +39,9 @@ class HtmlSink {
   NodeId create_element(const html::QualifiedName& name, std::span<const html::Attribute> attributes,
                         html::ElementFlags flags);
   NodeId create_comment(std::string_view text) { return store_.create_comment(text); }
-  void append(const NodeId& parent, const NodeId& child) { record(store_.append_child(parent, child)); }
+  void append(const NodeId& parent, const NodeId& child) {
+    if (!store_.append_unlinked_leaf(parent, child)) record(store_.append_child(parent, child));
+  }
   void append_text(const NodeId& parent, std::string_view text);
   void insert_before(const NodeId& sibling, const NodeId& node);
   void insert_text_before(const NodeId& sibling, std::string_view text);
