@@ -218,14 +218,16 @@ StoreResult<std::optional<NodeId>> DocumentStore::template_content(NodeId node) 
 }
 
 void DocumentStore::reserve_for_input(std::size_t bytes) {
-  // About one node per 40 bytes of markup and one element in two nodes on real pages;
-  // shrink_to_fit gives back what a sparse page leaves unused.
-  const std::size_t nodes = bytes / 40 + 16;
+  // Real pages run to about one node per 45 bytes of markup, of which some 40% are
+  // elements and 60% text or comments, with two attributes for every three nodes, and
+  // two thirds of the markup is text or attribute values; shrink_to_fit gives back what
+  // a sparser page leaves unused.
+  const std::size_t nodes = bytes / 45 + 16;
   slots_.reserve(slots_.size() + nodes);
   elements_.reserve(elements_.size() + nodes / 2);
-  attributes_.reserve(attributes_.size() + nodes / 2);
-  character_data_.reserve(character_data_.size() + nodes / 2);
-  texts_.reserve(bytes / 2);
+  attributes_.reserve(attributes_.size() + nodes * 3 / 4);
+  character_data_.reserve(character_data_.size() + nodes * 5 / 8);
+  texts_.reserve(bytes * 3 / 4);
 }
 
 void DocumentStore::reclaim_unused() {
@@ -263,11 +265,20 @@ void DocumentStore::reclaim_unused() {
   dead_attribute_entries_ = 0;
 }
 
+namespace {
+// Trims a table only when a quarter or more of it is unused: a copy of the whole table
+// costs more than the little slack it would give back.
+template <typename T>
+void trim(std::vector<T>& table) {
+  if (table.capacity() - table.size() >= table.capacity() / 4) table.shrink_to_fit();
+}
+}  // namespace
+
 void DocumentStore::shrink_to_fit() {
-  slots_.shrink_to_fit();
-  elements_.shrink_to_fit();
-  attributes_.shrink_to_fit();
-  character_data_.shrink_to_fit();
+  trim(slots_);
+  trim(elements_);
+  trim(attributes_);
+  trim(character_data_);
   texts_.shrink_to_fit();
 }
 
