@@ -27,13 +27,13 @@ bool not_round_trippable(const nc::DocumentStore& store) {
         store.character_data(nc::id_at(i))->find('\r') != std::string::npos)
       return true;
     if (s.kind != nc::NodeKind::Text || s.parent == nc::no_slot) continue;
-    const nc::ElementData* parent = store.element_data(nc::id_at(s.parent));
+    const std::optional<nc::ElementData> parent = store.element_data(nc::id_at(s.parent));
     if (!parent) continue;
-    const std::string& n = parent->name;
+    const std::string_view n = parent->name;
     if (n != "script" && n != "style" && n != "xmp" && n != "iframe" && n != "noembed" && n != "noframes" &&
         n != "noscript" && n != "plaintext")
       continue;
-    const std::string& text = *store.character_data(nc::id_at(i));
+    const std::string_view text = *store.character_data(nc::id_at(i));
     if (text.find_first_of("&<>") != std::string::npos || text.find("\xC2\xA0") != std::string::npos) return true;
   }
   return false;

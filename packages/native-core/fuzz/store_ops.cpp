@@ -72,8 +72,8 @@ void index_new_slots(const DocumentStore& s, Model& m, std::size_t from) {
   for (auto i = static_cast<std::uint32_t>(from); i < s.slot_count(); ++i) {
     if (s.slot(i).kind != nc::NodeKind::Element) continue;
     const nc::ElementData& e = s.element_at(i);
-    if (const std::string* v = e.attributes.get("id")) push(m.ids, *v, i);
-    if (const std::string* v = e.attributes.get("class")) push_classes(m, *v, i);
+    if (const std::optional<std::string_view> v = e.attributes.get("id")) push(m.ids, *v, i);
+    if (const std::optional<std::string_view> v = e.attributes.get("class")) push_classes(m, *v, i);
     for (const nc::Attribute& a : e.attributes) {
       if (a.name != "id" && same_word(a.name, "id")) push(m.ids, a.value, i);
       else if (a.name != "class" && same_word(a.name, "class")) push_classes(m, a.value, i);
@@ -216,8 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 12: {
         const NodeId n = node();
         const std::string name = attribute_names[in.below(std::size(attribute_names))], v = value();
-        const nc::ElementData* e = s.element_data(n);
-        const std::optional<std::string> previous = e && e->attributes.get(name) ? std::optional(*e->attributes.get(name)) : std::nullopt;
+        const std::optional<nc::ElementData> e = s.element_data(n);
+        const std::optional<std::string> previous = e && e->attributes.get(name) ? std::optional<std::string>(std::string(*e->attributes.get(name))) : std::nullopt;
         ok = s.set_attribute(n, name, v).has_value();
         if (ok && !(previous && *previous == v)) {
           if (same_word(name, "class")) {
@@ -233,8 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 13: {
         const NodeId n = node();
         const std::string name = attribute_names[in.below(std::size(attribute_names))];
-        const nc::ElementData* e = s.element_data(n);
-        const std::optional<std::string> previous = e && e->attributes.get(name) ? std::optional(*e->attributes.get(name)) : std::nullopt;
+        const std::optional<nc::ElementData> e = s.element_data(n);
+        const std::optional<std::string> previous = e && e->attributes.get(name) ? std::optional<std::string>(std::string(*e->attributes.get(name))) : std::nullopt;
         ok = s.remove_attribute(n, name).has_value();
         if (ok && previous) {
           if (same_word(name, "class")) remove_classes(m, *previous, n.index);

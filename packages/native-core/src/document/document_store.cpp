@@ -291,7 +291,10 @@ std::size_t DocumentStore::memory_estimate() const {
   bytes += attributes_.capacity() * sizeof(AttributeRecord);
   bytes += character_data_.capacity() * sizeof(StringRef);
   bytes += doctypes_.capacity() * sizeof(DoctypeData);
-  bytes += texts_.allocated_bytes() + names_.memory_estimate();
+  // Texts count as held while a record uses them: replaced ones are given back by
+  // reclaim_unused, which keeps them below half of what the arena holds.
+  const std::size_t written = texts_.written_bytes();
+  bytes += (written > dead_text_bytes_ ? written - dead_text_bytes_ : 0) + names_.memory_estimate();
   bytes += tag_lists_.capacity() * sizeof(void*);
   bytes += elements_.size() * 2 * sizeof(NodeId);
   for (const LookupIndex* index : {&id_index_, &class_index_, &tag_index_})

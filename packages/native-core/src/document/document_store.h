@@ -267,6 +267,8 @@ class DocumentStore {
   // rewrites both without them. Invalidates every view into the store: call it only
   // between operations (the binding does, after each method call).
   void reclaim_unused();
+  // Bytes the text arena has taken from the allocator, replaced texts included.
+  [[nodiscard]] std::size_t text_arena_bytes() const { return texts_.allocated_bytes(); }
 
   // Approximate bytes held by this store, for reporting to the JavaScript engine.
   [[nodiscard]] std::size_t memory_estimate() const;

@@ -48,11 +48,12 @@ StringRef StringArena::add_slow(std::string_view text) {
   // (a JavaScript string holds fewer than 2^30 code units).
   NC_CHECK(text.size() <= std::numeric_limits<std::uint32_t>::max(), "text too long for the store");
   std::uint32_t target = current_;
-  if (text.size() > largest_chunk / 4) {
+  const bool fits = current_ != no_chunk && chunks_[current_].capacity - chunks_[current_].used >= text.size();
+  if (!fits && text.size() > largest_chunk / 4) {
     // A large text gets a chunk of its own; the chunk that small texts fill stays current.
     add_chunk(text.size());
     target = static_cast<std::uint32_t>(chunks_.size() - 1);
-  } else if (current_ == no_chunk || chunks_[current_].capacity - chunks_[current_].used < text.size()) {
+  } else if (!fits) {
     const std::size_t grown = current_ == no_chunk ? first_chunk : std::min(chunks_[current_].capacity * 2, largest_chunk);
     add_chunk(std::max(grown, text.size()));
     target = current_ = static_cast<std::uint32_t>(chunks_.size() - 1);
@@ -62,6 +63,7 @@ StringRef StringArena::add_slow(std::string_view text) {
   std::memcpy(chunk.data.get() + chunk.used, text.data(), text.size());
   const StringRef ref{target, static_cast<std::uint32_t>(chunk.used), static_cast<std::uint32_t>(text.size())};
   chunk.used += text.size();
+  written_ += text.size();
   return ref;
 }
 

@@ -26,18 +26,20 @@ class StringArena {
  public:
   StringArena() = default;
   StringArena(StringArena&& other) noexcept
-      : chunks_(std::move(other.chunks_)), current_(other.current_), allocated_(other.allocated_) {
+      : chunks_(std::move(other.chunks_)), current_(other.current_), allocated_(other.allocated_),
+        written_(other.written_) {
     other.chunks_.clear();
     other.current_ = no_chunk;
-    other.allocated_ = 0;
+    other.allocated_ = other.written_ = 0;
   }
   StringArena& operator=(StringArena&& other) noexcept {
     chunks_ = std::move(other.chunks_);
     current_ = other.current_;
     allocated_ = other.allocated_;
+    written_ = other.written_;
     other.chunks_.clear();
     other.current_ = no_chunk;
-    other.allocated_ = 0;
+    other.allocated_ = other.written_ = 0;
     return *this;
   }
   StringArena(const StringArena&) = delete;
@@ -52,6 +54,7 @@ class StringArena {
         std::memcpy(chunk.data.get() + chunk.used, text.data(), text.size());
         const StringRef ref{current_, static_cast<std::uint32_t>(chunk.used), static_cast<std::uint32_t>(text.size())};
         chunk.used += text.size();
+        written_ += text.size();
         return ref;
       }
     }
@@ -70,6 +73,7 @@ class StringArena {
     if (std::size_t{ref.length} + more.size() > 0xffffffffu) return false;
     std::memcpy(chunk.data.get() + chunk.used, more.data(), more.size());
     chunk.used += more.size();
+    written_ += more.size();
     ref.length += static_cast<std::uint32_t>(more.size());
     return true;
   }
@@ -78,6 +82,8 @@ class StringArena {
   // Gives back the unused tail of the newest chunk. Views into that chunk move.
   void shrink_to_fit();
   [[nodiscard]] std::size_t allocated_bytes() const { return allocated_; }
+  // Bytes of all texts written, the ones no record uses any more included.
+  [[nodiscard]] std::size_t written_bytes() const { return written_; }
 
  private:
   struct Free {
@@ -96,6 +102,7 @@ class StringArena {
   std::vector<Chunk> chunks_;
   std::uint32_t current_ = no_chunk;  // the chunk small texts go to
   std::size_t allocated_ = 0;
+  std::size_t written_ = 0;
 };
 
 // Distinct names, numbered from 0 in order of first use.

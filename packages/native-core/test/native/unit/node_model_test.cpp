@@ -137,9 +137,11 @@ TEST(DocumentStore, ReclaimUnusedKeepsEveryValueAndGivesBackReplacedText) {
     ASSERT_TRUE(store.set_attribute(one, "data-" + std::to_string(i), "v" + std::to_string(i)));
   }
   ASSERT_TRUE(store.remove_attribute(two, "id"));
-  const std::size_t before = store.memory_estimate();
+  const std::size_t before = store.text_arena_bytes();
+  const std::size_t estimate = store.memory_estimate();
   store.reclaim_unused();
-  EXPECT_LT(store.memory_estimate() * 2, before);
+  EXPECT_LT(store.text_arena_bytes() * 4, before);
+  EXPECT_LE(store.memory_estimate(), estimate) << "the estimate counted only texts in use already";
   EXPECT_EQ(*store.character_data(text), big + "7");
   EXPECT_EQ(*store.character_data(shared), "start");
   const std::optional<ElementData> e = store.element_data(one);
