@@ -6,23 +6,23 @@ const { NativeDocument } = native;
 
 const HIERARCHY = err('operation would create an invalid DOM hierarchy');
 
-// Builds a tree from a nested spec under `parent`: a string is a text node,
+// Builds a tree from a nested shape under `parent`: a string is a text node,
 // '!x' a comment, ['name', ...children] an element. Returns a name -> id map
 // (elements by name, text and comments by their data).
 function build(doc, parent, specs, names = {}) {
   const stack = [[parent, specs]];
   while (stack.length) {
     const [p, list] = stack.pop();
-    for (const spec of list) {
+    for (const shape of list) {
       let node;
-      if (typeof spec === 'string') {
-        const comment = spec.startsWith('!');
-        node = comment ? doc.createComment(spec.slice(1)) : doc.createTextNode(spec);
-        names[comment ? spec.slice(1) : spec] = node;
+      if (typeof shape === 'string') {
+        const comment = shape.startsWith('!');
+        node = comment ? doc.createComment(shape.slice(1)) : doc.createTextNode(shape);
+        names[comment ? shape.slice(1) : shape] = node;
       } else {
-        node = doc.createElement(spec[0]);
-        names[spec[0]] = node;
-        stack.push([node, spec.slice(1)]);
+        node = doc.createElement(shape[0]);
+        names[shape[0]] = node;
+        stack.push([node, shape.slice(1)]);
       }
       doc.appendChild(p, node);
     }
