@@ -9,8 +9,8 @@ const HIERARCHY = err('operation would create an invalid DOM hierarchy');
 // Builds a tree from a nested shape under `parent`: a string is a text node,
 // '!x' a comment, ['name', ...children] an element. Returns a name -> id map
 // (elements by name, text and comments by their data).
-function build(doc, parent, specs, names = {}) {
-  const stack = [[parent, specs]];
+function build(doc, parent, shapes, names = {}) {
+  const stack = [[parent, shapes]];
   while (stack.length) {
     const [p, list] = stack.pop();
     for (const shape of list) {
