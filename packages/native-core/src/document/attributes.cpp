@@ -146,17 +146,6 @@ std::optional<NodeId> DocumentStore::first_descendant_by_tag(NodeId root, std::s
 
 namespace {
 
-// `name` equals `word` (given in lower case) ignoring ASCII case.
-bool names_attribute(std::string_view name, std::string_view word) {
-  if (name.size() != word.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    if (c != word[i]) return false;
-  }
-  return true;
-}
-
 bool has_class_token(std::string_view value, std::string_view token) {
   std::size_t i = 0;
   const std::size_t n = value.size();
@@ -249,8 +238,8 @@ StoreResult<void> DocumentStore::set_attribute(NodeId node, std::string_view nam
   ensure_indexes();
   // The attribute list is case-sensitive, index upkeep is not: `ID` and `id` are
   // two attributes, and each keeps its own index entry.
-  const bool is_class = names_attribute(name, "class");
-  const bool is_id = names_attribute(name, "id");
+  const bool is_class = equals_ascii_lowercase(name, "class");
+  const bool is_id = equals_ascii_lowercase(name, "id");
   // An existing entry keeps its position and its stored name and takes the new value.
   const std::uint32_t name_id = names_.intern(name);
   const StringRef stored = texts_.add(value);
@@ -293,9 +282,9 @@ StoreResult<void> DocumentStore::remove_attribute(NodeId node, std::string_view 
   --e.attribute_count;
   drop_text(removed_ref);
   ++dead_attribute_entries_;
-  if (names_attribute(name, "class"))
+  if (equals_ascii_lowercase(name, "class"))
     remove_class_index_entries(class_index_, *removed, node);
-  else if (names_attribute(name, "id"))
+  else if (equals_ascii_lowercase(name, "id"))
     remove_index_entry(id_index_, *removed, node);
   return {};
 }

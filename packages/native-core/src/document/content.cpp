@@ -15,17 +15,6 @@ bool accepts_children(NodeKind kind) {
   return kind == NodeKind::Document || kind == NodeKind::DocumentFragment || kind == NodeKind::Element;
 }
 
-// `name` spells `word` (lower case) in some mix of cases, but not exactly.
-bool other_spelling_of(std::string_view name, std::string_view word) {
-  if (name.size() != word.size() || name == word) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    if (c != word[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 StoreResult<void> DocumentStore::set_text_content(NodeId node, std::string text) {
@@ -147,9 +136,9 @@ StoreResult<NodeId> DocumentStore::clone_node(NodeId node, bool deep) {
     // indexed by set_attribute on the source, and the clone keeps them the same
     // way, so that removing one of them later cannot take the other's entry.
     for (const Attribute& a : element_at(clone.index).attributes) {
-      if (other_spelling_of(a.name, "id"))
+      if (a.name != "id" && equals_ascii_lowercase(a.name, "id"))
         push_index_entry(id_index_, a.value, clone);
-      else if (other_spelling_of(a.name, "class"))
+      else if (a.name != "class" && equals_ascii_lowercase(a.name, "class"))
         push_class_index_entries(class_index_, a.value, clone);
     }
     if (source_content) element_mut(clone).template_content = insert_node(NodeKind::DocumentFragment).index;

@@ -16,23 +16,13 @@ bool is_form_associated_element(std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool equals_ascii_case_insensitive(std::string_view a, std::string_view lower) {
-  if (a.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
 bool is_labelable_element(const ElementData& e) {
   static constexpr std::array<std::string_view, 7> names = {"button", "input",  "meter",   "output",
                                                             "progress", "select", "textarea"};
   if (std::find(names.begin(), names.end(), e.name) == names.end()) return false;
   if (e.name != "input") return true;
   const std::optional<std::string_view> type = e.attributes.get("type");
-  return !(type && equals_ascii_case_insensitive(*type, "hidden"));
+  return !(type && equals_ascii_lowercase(*type, "hidden"));
 }
 
 bool is_labelable_node(const DocumentStore& store, std::uint32_t index) {

@@ -6,17 +6,6 @@
 namespace nc {
 namespace {
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string at(std::uint32_t index) { return " at slot " + std::to_string(index); }
 
 // How many attributes of `e` named like `attr` (ignoring case) hold `key`
@@ -24,7 +13,7 @@ std::string at(std::uint32_t index) { return " at slot " + std::to_string(index)
 std::size_t carriers(const ElementData& e, std::string_view attr, std::string_view key, bool tokens) {
   std::size_t n = 0;
   for (const Attribute& a : e.attributes) {
-    if (!equals_ignoring_ascii_case(a.name, attr)) continue;
+    if (!equals_ascii_lowercase(a.name, attr)) continue;
     if (tokens) {
       const auto t = class_tokens(a.value);
       n += std::find(t.begin(), t.end(), key) != t.end();

@@ -19,25 +19,11 @@ HtmlSink::Finished HtmlSink::finish() && {
   return Finished{first_error_, std::move(store_)};
 }
 
-namespace {
-
-bool equals_lowercased(std::string_view stored, std::string_view name) {
-  if (stored.size() != name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    if (c != stored[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::uint32_t HtmlSink::element_name_id(const html::QualifiedName& name) {
   const auto atom = static_cast<std::size_t>(name.atom);
   if (atom != 0 && atom < element_name_by_atom_.size()) {
     const std::uint32_t id = element_name_by_atom_[atom];
-    if (id != no_name && equals_lowercased(store_.name_text(id), name.local)) return id;
+    if (id != no_name && equals_ascii_lowercase(name.local, store_.name_text(id))) return id;
   }
   bool upper = false;
   for (char c : name.local) upper |= c >= 'A' && c <= 'Z';
