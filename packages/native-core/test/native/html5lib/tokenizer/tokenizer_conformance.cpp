@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "common/tests_folder.h"
 #include "html/tokenizer.h"
 
 namespace fs = std::filesystem;
@@ -182,17 +183,6 @@ void actual_tokens(const std::string& input, html::Tokenizer::State state, const
   list.flush();
 }
 
-fs::path find_tests_folder(const std::vector<std::string>& args) {
-  if (!args.empty()) return args[0];
-  if (const char* env = std::getenv("NC_HTML5LIB_TESTS"); env && *env) return env;
-  std::error_code ec;
-  for (fs::path dir = fs::current_path(ec); !dir.empty(); dir = dir.parent_path()) {
-    if (fs::exists(dir / "packages" / "native-core", ec)) return dir / ".." / "shared" / "html5lib-tests";
-    if (dir == dir.parent_path()) break;
-  }
-  return fs::current_path(ec) / ".." / "shared" / "html5lib-tests";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,7 +191,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--errors") list_error_differences = true; else args.emplace_back(argv[i]);
   }
-  const fs::path root = find_tests_folder(args);
+  const fs::path root = find_tests_folder(args.empty() ? nullptr : args[0].c_str());
   const fs::path folder = root / "tokenizer";
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "common/tests_folder.h"
 #include "html/tree_builder.h"
 #include "tree/recording_sink.h"
 
@@ -142,17 +143,6 @@ std::string run(const TreeTest& t, bool scripting) {
   }
   html::parse_document(t.data, sink, options);
   return sink.dump();
-}
-
-fs::path find_tests_folder(const char* arg) {
-  if (arg) return arg;
-  if (const char* env = std::getenv("NC_HTML5LIB_TESTS"); env && *env) return env;
-  std::error_code ec;
-  for (fs::path dir = fs::current_path(ec); !dir.empty(); dir = dir.parent_path()) {
-    if (fs::exists(dir / "packages" / "native-core", ec)) return dir / ".." / "shared" / "html5lib-tests";
-    if (dir == dir.parent_path()) break;
-  }
-  return fs::current_path(ec) / ".." / "shared" / "html5lib-tests";
 }
 
 }  // namespace
