@@ -80,6 +80,22 @@ test('text: adjacent pieces merge into one node, other nodes keep them apart', (
   }
 });
 
+test('repeated texts and values stay separate values: growing or changing one leaves the rest', () => {
+  // "x" and the class "c" repeat, so a parse may store them once; the later texts grow
+  // after their first piece (a reference, foster parenting) and some are changed after.
+  const doc = parseHtmlDocumentNative(
+    '<p class=c>x</p><p class=c>x&amp;y</p><p class=c>x</p>b<table>x<tr><td>x</td></tr></table><p class=c>x</p>',
+  );
+  assert.equal(dump(doc, doc.body()), 'BODY(P("x") P("x&y") P("x") "bx" TABLE(TBODY(TR(TD("x")))) P("x"))');
+  const ps = doc.querySelectorAll(doc.body(), 'p');
+  doc.setNodeValue(doc.firstChild(ps[0]), 'changed');
+  doc.setAttribute(ps[1], 'class', 'd');
+  const again = doc.createHtmlFragment('<i class=c>x</i>x', 'div');
+  doc.appendDocumentFragment(doc.body(), again);
+  assert.equal(dump(doc, doc.body()), 'BODY(P("changed") P("x&y") P("x") "bx" TABLE(TBODY(TR(TD("x")))) P("x") I("x") "x")');
+  assert.deepEqual(ps.map((p) => doc.getAttribute(p, 'class')), ['c', 'd', 'c', 'c']);
+});
+
 test('attributes: local names only, quotes dropped, first value of a repeat wins', () => {
   let doc = parseHtmlDocumentNative(`<div a"b="1" c="2" d'e="3" C="4" c="5"></div>`);
   assert.deepEqual(attributes(doc, doc.firstChild(doc.body())), [['c', '2']]);

@@ -242,7 +242,7 @@ StoreResult<void> DocumentStore::set_attribute(NodeId node, std::string_view nam
   const bool is_id = equals_ascii_lowercase(name, "id");
   // An existing entry keeps its position and its stored name and takes the new value.
   const std::uint32_t name_id = names_.intern(name);
-  const StringRef stored = texts_.add(value);
+  const StringRef stored = store_text(value);
   const std::string_view key = texts_.view(stored);
   ElementRecord& e = element_mut(node);
   std::optional<std::string_view> previous;

@@ -23,7 +23,7 @@ StoreResult<void> DocumentStore::set_text_content(NodeId node, std::string text)
   if (k == NodeKind::Text) {
     StringRef& data = character_data_[slots_[node.index].payload];
     const StringRef old = data;
-    data = texts_.add(text);
+    data = store_text(text);
     drop_text(old);
     return {};
   }
@@ -88,7 +88,7 @@ StoreResult<void> DocumentStore::normalize_children(NodeId node, bool& changed) 
     if (grew) {
       StringRef& data = character_data_[slots_[first.index].payload];
       const StringRef old = data;
-      data = texts_.add(merged);
+      data = store_text(merged);
       drop_text(old);
       changed = true;
     } else if (text_at(first).empty()) {

@@ -54,7 +54,7 @@ NodeId DocumentStore::insert_node(NodeKind kind) {
 
 NodeId DocumentStore::insert_node(NodeKind kind, std::string_view data) {
   NC_CHECK(kind == NodeKind::Text || kind == NodeKind::Comment, "character data for a non-text kind");
-  character_data_.push_back(texts_.add(data));
+  character_data_.push_back(store_text(data));
   return add_slot(kind, static_cast<std::uint32_t>(character_data_.size() - 1));
 }
 
@@ -90,7 +90,7 @@ NodeId DocumentStore::create_element_with_attributes(std::string_view name,
   for (const AttributeInit& a : attributes) {
     if (a.name.find_first_of("\"'") != std::string_view::npos) continue;
     const std::uint32_t attr = names_.intern(a.name);
-    const StringRef value = texts_.add(a.value);
+    const StringRef value = store_text(a.value);
     if (const auto at = attribute_position(record, attr))
       attributes_[record.first_attribute + *at].value = value;  // a repeated name: the last value wins
     else
@@ -108,7 +108,7 @@ NodeId DocumentStore::create_element_with_named_attributes(std::uint32_t name,
   record.name = name;
   record.first_attribute = static_cast<std::uint32_t>(attributes_.size());
   for (const NamedAttributeInit& a : attributes) {
-    const StringRef value = texts_.add(a.value);
+    const StringRef value = store_text(a.value);
     if (const auto at = attribute_position(record, a.name))
       attributes_[record.first_attribute + *at].value = value;
     else
@@ -183,7 +183,7 @@ StoreResult<void> DocumentStore::set_node_value(NodeId node, std::string_view va
   if (k == NodeKind::Text || k == NodeKind::Comment) {
     StringRef& data = character_data_[slots_[node.index].payload];
     const StringRef old = data;
-    data = texts_.add(value);
+    data = store_text(value);
     drop_text(old);
   }
   return {};
@@ -239,12 +239,14 @@ void DocumentStore::reclaim_unused() {
   // A text shared by several records (clones share their source's) is copied once.
   StringArena fresh;
   fresh.reserve(texts_.allocated_bytes() > dead_text_bytes_ ? texts_.allocated_bytes() - dead_text_bytes_ : 0);
+  // Texts that start at one place differ only by in-place extensions, so the shorter
+  // ones are prefixes of the longer: a copy of the longest serves all of them.
   std::unordered_map<std::uint64_t, StringRef> moved;
   auto move = [&](StringRef ref) {
     if (ref.length == 0) return StringRef{};
     const auto [it, fresh_entry] = moved.try_emplace((std::uint64_t{ref.chunk} << 32) | ref.offset);
-    if (fresh_entry) it->second = fresh.add(texts_.view(ref));
-    return it->second;
+    if (fresh_entry || it->second.length < ref.length) it->second = fresh.add(texts_.view(ref));
+    return StringRef{it->second.chunk, it->second.offset, ref.length};
   };
   for (StringRef& ref : character_data_) ref = move(ref);
   std::size_t live = 0;
@@ -273,6 +275,11 @@ void trim(std::vector<T>& table) {
   if (table.capacity() - table.size() >= table.capacity() / 4) table.shrink_to_fit();
 }
 }  // namespace
+
+void DocumentStore::share_repeated_texts(bool on) {
+  if (!on) interner_.reset();
+  else if (!interner_) interner_ = std::make_unique<TextInterner>();
+}
 
 void DocumentStore::shrink_to_fit() {
   trim(slots_);

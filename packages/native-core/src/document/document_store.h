@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +30,7 @@
 #include "node/node_id.h"
 #include "node/result.h"
 #include "node/string_arena.h"
+#include "node/text_interner.h"
 
 namespace nc {
 
@@ -174,6 +176,9 @@ class DocumentStore {
   // Sizes the tables for a parse of `bytes` of input, and trims them after it.
   void reserve_for_input(std::size_t bytes);
   void shrink_to_fit();
+  // While on, a text or attribute value equal to an earlier short one shares its bytes
+  // (a parse turns it on for its own duration). Turning it off frees the table.
+  void share_repeated_texts(bool on);
   // Read-only views into the index lists, empty when the key is absent.
   [[nodiscard]] std::span<const NodeId> indexed_elements_by_id(std::string_view id) const;
   [[nodiscard]] std::span<const NodeId> indexed_elements_by_class(std::string_view token) const;
@@ -328,6 +333,11 @@ class DocumentStore {
   std::vector<StringRef> character_data_;
   std::vector<DoctypeData> doctypes_;
   StringArena texts_;  // character data and attribute values
+  std::unique_ptr<TextInterner> interner_;  // see share_repeated_texts
+  // Stores `text` in texts_, shared with an equal earlier one while sharing is on.
+  [[nodiscard]] StringRef store_text(std::string_view text) {
+    return interner_ ? interner_->add(texts_, text) : texts_.add(text);
+  }
   NameTable names_;    // element and attribute names
   // The indexes, and whether they wait for their first use (see defer_indexes).
   mutable bool indexes_deferred_ = false;

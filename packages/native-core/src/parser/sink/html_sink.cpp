@@ -16,6 +16,7 @@ void put(std::vector<T>& table, std::uint32_t index, T value, T empty) {
 
 HtmlSink::Finished HtmlSink::finish() && {
   flush_text();
+  store_.share_repeated_texts(false);
   return Finished{first_error_, std::move(store_)};
 }
 

@@ -29,7 +29,9 @@ class HtmlSink {
 
   // `document` is the node the builder treats as its document: the store's document
   // node for a document parse, the target node for a fragment parse.
-  HtmlSink(DocumentStore store, NodeId document) : store_(std::move(store)), document_(document) {}
+  HtmlSink(DocumentStore store, NodeId document) : store_(std::move(store)), document_(document) {
+    store_.share_repeated_texts(true);
+  }
 
   // Ends the parse: the first recorded error, if any, and the store.
   [[nodiscard]] Finished finish() &&;

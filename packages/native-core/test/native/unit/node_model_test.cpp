@@ -152,6 +152,23 @@ TEST(DocumentStore, ReclaimUnusedKeepsEveryValueAndGivesBackReplacedText) {
   EXPECT_EQ(store.indexed_elements_by_class("y").size(), 2u);
 }
 
+// A text grown in place after it was cloned starts where its clone starts; each keeps
+// its own length through reclaim_unused, whichever of the two is moved first.
+TEST(DocumentStore, ReclaimUnusedKeepsTextsThatShareAStartApart) {
+  for (const bool clone_first : {false, true}) {
+    DocumentStore store = DocumentStore::new_empty_document();
+    const NodeId first = store.create_text("ab");
+    const NodeId second = *store.clone_node(first, false);
+    const NodeId grown = clone_first ? second : first;
+    ASSERT_TRUE(store.extend_character_data_in_place(grown, "cd"));
+    const NodeId big = store.create_text(std::string(1 << 21, 'q'));
+    ASSERT_TRUE(store.set_node_value(big, ""));
+    store.reclaim_unused();
+    EXPECT_EQ(*store.character_data(grown), "abcd");
+    EXPECT_EQ(*store.character_data(grown == first ? second : first), "ab");
+  }
+}
+
 }  // namespace
 }  // namespace nc
 
