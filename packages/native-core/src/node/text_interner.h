@@ -19,73 +19,105 @@ class TextInterner {
   // Longer texts are rarely repeated, and hashing them costs as much as copying them.
   static constexpr std::size_t max_length = 64;
 
+  TextInterner() : table_(thread_table()) {
+    if (++table_.generation == 0) {
+      // After 2^32 parses an entry could look current again: start clean instead.
+      table_.entries.reset();
+      table_.capacity = 0;
+      table_.generation = 1;
+    }
+    generation_ = table_.generation;
+  }
+  TextInterner(const TextInterner&) = delete;
+  TextInterner& operator=(const TextInterner&) = delete;
+
   // A reference to `text` in `arena`: an earlier copy when there is one, else a new one.
   [[nodiscard]] StringRef add(StringArena& arena, std::string_view text) {
     if (text.empty() || text.size() > max_length) return arena.add(text);
-    if (count_ * 2 >= capacity_ && !grow()) return arena.add(text);
+    if (count_ * 2 >= table_.capacity && !grow()) return arena.add(text);
     const std::uint32_t h = hash(text);
-    std::size_t i = h & (capacity_ - 1);
-    while (true) {
-      Entry& e = entries_[i];
-      if (e.ref.length == 0) {
-        e.hash = h;
-        e.ref = arena.add(text);
+    const std::size_t mask = table_.capacity - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      Entry& e = table_.entries[i];
+      if (e.generation != generation_) {
+        e = Entry{h, generation_, arena.add(text)};
         ++count_;
         return e.ref;
       }
       if (e.hash == h && e.ref.length == text.size() && arena.view(e.ref) == text) return e.ref;
-      i = (i + 1) & (capacity_ - 1);
     }
   }
 
  private:
+  // One table per thread, reused by every parse on it so that it stays warm: an entry
+  // counts only for the parse whose generation it carries (another parse's entries are
+  // free slots). Parses on one thread never overlap, and a stale interner can only lose
+  // sharing, never see another store's references.
   struct Entry {
     std::uint32_t hash = 0;
-    StringRef ref;  // length 0: empty entry
+    std::uint32_t generation = 0;
+    StringRef ref;
   };
+  struct Table {
+    std::unique_ptr<Entry[]> entries;
+    std::size_t capacity = 0;
+    std::uint32_t generation = 0;
+  };
+  static Table& thread_table() {
+    thread_local Table table;
+    return table;
+  }
   // The table stops growing here; later texts are stored without sharing.
-  static constexpr std::size_t max_capacity = std::size_t{1} << 17;
+  static constexpr std::size_t max_capacity = std::size_t{1} << 16;
 
+  static std::uint64_t load(const char* p, std::size_t n) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    return w;
+  }
   static std::uint32_t hash(std::string_view text) {
     constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = text.size() * k;
     const char* p = text.data();
-    std::size_t n = text.size();
-    for (; n >= 8; p += 8, n -= 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p, 8);
+    const std::size_t n = text.size();
+    std::uint64_t h = n * k;
+    auto mix = [&](std::uint64_t w) {
       h = (h ^ w) * k;
       h ^= h >> 32;
-    }
-    if (n > 0) {
-      std::uint64_t w = 0;
-      std::memcpy(&w, p, n);
-      h = (h ^ w) * k;
-      h ^= h >> 32;
+    };
+    if (n >= 8) {
+      std::size_t i = 0;
+      for (; i + 8 < n; i += 8) mix(load(p + i, 8));
+      mix(load(p + n - 8, 8));  // the last eight bytes, overlapping the previous word
+    } else if (n >= 4) {
+      mix(load(p, 4) | (load(p + n - 4, 4) << 32));
+    } else {
+      mix(static_cast<unsigned char>(p[0]) | (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
+          (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16));
     }
     return static_cast<std::uint32_t>(h);
   }
 
   bool grow() {
-    const std::size_t wanted = capacity_ == 0 ? 1024 : capacity_ * 2;
+    const std::size_t wanted = table_.capacity == 0 ? 1024 : table_.capacity * 2;
+    if (count_ * 2 < table_.capacity) return true;
     if (wanted > max_capacity) return false;
     std::unique_ptr<Entry[]> fresh(new (std::nothrow) Entry[wanted]);
     if (!fresh) return false;
-    for (std::size_t i = 0; i < capacity_; ++i) {
-      const Entry& e = entries_[i];
-      if (e.ref.length == 0) continue;
+    for (std::size_t i = 0; i < table_.capacity; ++i) {
+      const Entry& e = table_.entries[i];
+      if (e.generation != generation_) continue;
       std::size_t j = e.hash & (wanted - 1);
-      while (fresh[j].ref.length != 0) j = (j + 1) & (wanted - 1);
+      while (fresh[j].generation == generation_) j = (j + 1) & (wanted - 1);
       fresh[j] = e;
     }
-    entries_ = std::move(fresh);
-    capacity_ = wanted;
+    table_.entries = std::move(fresh);
+    table_.capacity = wanted;
     return true;
   }
 
-  std::unique_ptr<Entry[]> entries_;
-  std::size_t capacity_ = 0;
-  std::size_t count_ = 0;
+  Table& table_;
+  std::uint32_t generation_ = 0;
+  std::size_t count_ = 0;  // entries of this generation
 };
 
 }  // namespace nc

@@ -32,6 +32,9 @@ class HtmlSink {
   HtmlSink(DocumentStore store, NodeId document) : store_(std::move(store)), document_(document) {
     store_.share_repeated_texts(true);
   }
+  ~HtmlSink() { store_.share_repeated_texts(false); }
+  HtmlSink(const HtmlSink&) = delete;
+  HtmlSink& operator=(const HtmlSink&) = delete;
 
   // Ends the parse: the first recorded error, if any, and the store.
   [[nodiscard]] Finished finish() &&;
