@@ -168,11 +168,12 @@ template <typename Buffer>
 bool read_js_string(napi_env env, napi_value value, Buffer& out) {
   std::size_t units = 0;
   if (napi_get_value_string_utf16(env, value, nullptr, 0, &units) != napi_ok) return false;
-  std::unique_ptr<char16_t[]> wide(new (std::nothrow) char16_t[units + 1]);
+  // The UTF-16 form lives only until it is transcoded: the per-thread scratch serves.
+  char16_t* wide = detail::scratch_units(units + 1);
   if (!wide || !out.allocate(3 * units + 1)) return false;
   std::size_t copied = 0;
-  if (napi_get_value_string_utf16(env, value, wide.get(), units + 1, &copied) != napi_ok) return false;
-  out.size = detail::utf16_to_utf8(wide.get(), copied, out.data.get());
+  if (napi_get_value_string_utf16(env, value, wide, units + 1, &copied) != napi_ok) return false;
+  out.size = detail::utf16_to_utf8(wide, copied, out.data.get());
   return true;
 }
 
