@@ -243,10 +243,13 @@ void DocumentStore::reclaim_unused() {
   // ones are prefixes of the longer: a copy of the longest serves all of them.
   std::unordered_map<std::uint64_t, StringRef> moved;
   auto move = [&](StringRef ref) {
-    if (ref.length == 0) return StringRef{};
-    const auto [it, fresh_entry] = moved.try_emplace((std::uint64_t{ref.chunk} << 32) | ref.offset);
-    if (fresh_entry || it->second.length < ref.length) it->second = fresh.add(texts_.view(ref));
-    return StringRef{it->second.chunk, it->second.offset, ref.length};
+    if (ref.empty()) return StringRef{};
+    const std::string_view text = texts_.view(ref);
+    const auto [it, fresh_entry] = moved.try_emplace(ref.start());
+    if (fresh_entry || fresh.view(it->second).size() < text.size()) it->second = fresh.add(text);
+    // A shorter text is a prefix of the moved one; a whole-chunk text is the longest.
+    if (fresh.view(it->second).size() == text.size()) return it->second;
+    return it->second.with_length(static_cast<std::uint32_t>(text.size()));
   };
   for (StringRef& ref : character_data_) ref = move(ref);
   std::size_t live = 0;
@@ -262,6 +265,8 @@ void DocumentStore::reclaim_unused() {
     e.first_attribute = first;
   }
   attributes_ = std::move(attributes);
+  // Texts too long for a shared chunk took chunks of their own, past the reservation.
+  fresh.shrink_to_fit();
   texts_ = std::move(fresh);
   dead_text_bytes_ = 0;
   dead_attribute_entries_ = 0;

@@ -350,7 +350,7 @@ class DocumentStore {
   std::size_t dead_text_bytes_ = 0;         // replaced texts, for reclaim_unused
   std::size_t dead_attribute_entries_ = 0;  // entries of moved or shortened lists
   // Records that `ref` no longer holds a node's text.
-  void drop_text(StringRef ref) { dead_text_bytes_ += ref.length; }
+  void drop_text(StringRef ref) { dead_text_bytes_ += texts_.view(ref).size(); }
   NodeId document_{};
   NodeId document_element_{};
   NodeId head_{};

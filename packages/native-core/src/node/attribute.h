@@ -18,6 +18,7 @@ struct AttributeRecord {
   std::uint32_t name = 0;  // in the store's NameTable
   StringRef value;
 };
+static_assert(sizeof(AttributeRecord) == 12);
 
 // One entry as readers see it.
 struct Attribute {

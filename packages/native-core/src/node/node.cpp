@@ -26,7 +26,7 @@ constexpr std::size_t largest_chunk = std::size_t{1} << 20;
 }  // namespace
 
 void StringArena::add_chunk(std::size_t capacity) {
-  NC_CHECK(chunks_.size() < std::numeric_limits<std::uint32_t>::max(), "text arena is full");
+  NC_CHECK(chunks_.size() < StringRef::max_chunks, "text arena is full");
   char* data = static_cast<char*>(std::malloc(capacity));
   NC_CHECK(data != nullptr, "out of memory for text");
   Chunk chunk;
@@ -38,7 +38,8 @@ void StringArena::add_chunk(std::size_t capacity) {
 
 void StringArena::reserve(std::size_t bytes) {
   if (current_ != no_chunk && chunks_[current_].capacity - chunks_[current_].used >= bytes) return;
-  add_chunk(std::max(bytes, first_chunk));
+  // Offsets within a chunk have 24 bits: a larger reservation is only a first part.
+  add_chunk(std::clamp(bytes, first_chunk, StringRef::max_chunk_bytes));
   current_ = static_cast<std::uint32_t>(chunks_.size() - 1);
 }
 
@@ -49,7 +50,7 @@ StringRef StringArena::add_slow(std::string_view text) {
   NC_CHECK(text.size() <= std::numeric_limits<std::uint32_t>::max(), "text too long for the store");
   std::uint32_t target = current_;
   const bool fits = current_ != no_chunk && chunks_[current_].capacity - chunks_[current_].used >= text.size();
-  if (!fits && text.size() > largest_chunk / 4) {
+  if (text.size() >= StringRef::whole_chunk || (!fits && text.size() > largest_chunk / 4)) {
     // A large text gets a chunk of its own; the chunk that small texts fill stays current.
     add_chunk(text.size());
     target = static_cast<std::uint32_t>(chunks_.size() - 1);
@@ -61,7 +62,9 @@ StringRef StringArena::add_slow(std::string_view text) {
   Chunk& chunk = chunks_[target];
   // `text` may lie in an older chunk (or earlier in this one); chunks never move.
   std::memcpy(chunk.data.get() + chunk.used, text.data(), text.size());
-  const StringRef ref{target, static_cast<std::uint32_t>(chunk.used), static_cast<std::uint32_t>(text.size())};
+  // A text too long for the length field is alone in its chunk.
+  const auto length = text.size() >= StringRef::whole_chunk ? StringRef::whole_chunk : static_cast<std::uint32_t>(text.size());
+  const StringRef ref{target, static_cast<std::uint32_t>(chunk.used), length};
   chunk.used += text.size();
   written_ += text.size();
   return ref;

@@ -16,11 +16,48 @@
 
 namespace nc {
 
-struct StringRef {
-  std::uint32_t chunk = 0;
-  std::uint32_t offset = 0;
-  std::uint32_t length = 0;
+// Chunk, offset and length packed into one word, since every attribute and every text
+// node holds one. A text too long for the length field owns its chunk, and the field
+// then says "the whole chunk".
+class StringRef {
+ public:
+  static constexpr unsigned chunk_bits = 20;   // about a million chunks
+  static constexpr unsigned offset_bits = 24;  // chunks of at most 16 MiB
+  static constexpr unsigned length_bits = 20;
+  static constexpr std::uint64_t max_chunks = std::uint64_t{1} << chunk_bits;
+  static constexpr std::size_t max_chunk_bytes = std::size_t{1} << offset_bits;
+  static constexpr std::uint32_t whole_chunk = (std::uint32_t{1} << length_bits) - 1;
+
+  constexpr StringRef() = default;
+  constexpr StringRef(std::uint32_t chunk, std::uint32_t offset, std::uint32_t length)
+      : StringRef((std::uint64_t{chunk} << (offset_bits + length_bits)) | (std::uint64_t{offset} << length_bits) |
+                  length) {}
+
+  [[nodiscard]] constexpr std::uint32_t chunk() const {
+    return static_cast<std::uint32_t>(bits() >> (offset_bits + length_bits));
+  }
+  [[nodiscard]] constexpr std::uint32_t offset() const {
+    return static_cast<std::uint32_t>((bits() >> length_bits) & (max_chunk_bytes - 1));
+  }
+  // The length, or whole_chunk for a text that owns its chunk (StringArena::view knows).
+  [[nodiscard]] constexpr std::uint32_t length_field() const { return low_ & whole_chunk; }
+  [[nodiscard]] constexpr bool empty() const { return length_field() == 0; }
+  // Chunk and offset: references with the same start read the same bytes.
+  [[nodiscard]] constexpr std::uint64_t start() const { return bits() >> length_bits; }
+  [[nodiscard]] constexpr StringRef with_length(std::uint32_t length) const {
+    return StringRef(chunk(), offset(), length);
+  }
+
+ private:
+  // Two halves, so that a record holding a reference next to a 32-bit field packs
+  // into twelve bytes.
+  explicit constexpr StringRef(std::uint64_t bits)
+      : low_(static_cast<std::uint32_t>(bits)), high_(static_cast<std::uint32_t>(bits >> 32)) {}
+  [[nodiscard]] constexpr std::uint64_t bits() const { return (std::uint64_t{high_} << 32) | low_; }
+  std::uint32_t low_ = 0;
+  std::uint32_t high_ = 0;
 };
+static_assert(sizeof(StringRef) == 8 && alignof(StringRef) == 4);
 
 class StringArena {
  public:
@@ -61,20 +98,24 @@ class StringArena {
     return add_slow(text);
   }
   [[nodiscard]] std::string_view view(StringRef ref) const {
-    if (ref.length == 0) return {};
-    return {chunks_[ref.chunk].data.get() + ref.offset, ref.length};
+    const std::uint32_t length = ref.length_field();
+    if (length == 0) return {};
+    const Chunk& chunk = chunks_[ref.chunk()];
+    if (length == StringRef::whole_chunk) return {chunk.data.get(), chunk.used};
+    return {chunk.data.get() + ref.offset(), length};
   }
   // Appends `more` to the text at `ref` when that text is the last one written to the
   // current chunk and the chunk has room (nothing else can see those bytes yet).
   [[nodiscard]] bool extend_in_place(StringRef& ref, std::string_view more) {
-    if (ref.length == 0 || ref.chunk != current_) return false;
+    const std::uint32_t length = ref.length_field();
+    if (length == 0 || length == StringRef::whole_chunk || ref.chunk() != current_) return false;
     Chunk& chunk = chunks_[current_];
-    if (ref.offset + std::size_t{ref.length} != chunk.used || chunk.capacity - chunk.used < more.size()) return false;
-    if (std::size_t{ref.length} + more.size() > 0xffffffffu) return false;
+    if (ref.offset() + std::size_t{length} != chunk.used || chunk.capacity - chunk.used < more.size()) return false;
+    if (std::size_t{length} + more.size() >= StringRef::whole_chunk) return false;
     std::memcpy(chunk.data.get() + chunk.used, more.data(), more.size());
     chunk.used += more.size();
     written_ += more.size();
-    ref.length += static_cast<std::uint32_t>(more.size());
+    ref = ref.with_length(length + static_cast<std::uint32_t>(more.size()));
     return true;
   }
   // Makes room for `bytes` more without a further chunk.

@@ -44,7 +44,7 @@ class TextInterner {
         ++count_;
         return e.ref;
       }
-      if (e.hash == h && e.ref.length == text.size() && arena.view(e.ref) == text) return e.ref;
+      if (e.hash == h && e.ref.length_field() == text.size() && arena.view(e.ref) == text) return e.ref;
     }
   }
 

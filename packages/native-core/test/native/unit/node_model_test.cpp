@@ -152,6 +152,27 @@ TEST(DocumentStore, ReclaimUnusedKeepsEveryValueAndGivesBackReplacedText) {
   EXPECT_EQ(store.indexed_elements_by_class("y").size(), 2u);
 }
 
+// Around the longest length a reference holds by itself, texts read back whole, and an
+// in-place extension never carries a text past it.
+TEST(StringArena, TextsAroundTheLongestInlineLengthReadBackWhole) {
+  StringArena arena;
+  const std::size_t limit = StringRef::whole_chunk;
+  std::vector<std::pair<StringRef, std::string>> kept;
+  for (const std::size_t n : {limit - 2, limit - 1, limit, limit + 1, std::size_t{3} << 20, std::size_t{5}}) {
+    std::string text(n, 'a');
+    text.back() = 'z';
+    kept.emplace_back(arena.add(text), text);
+  }
+  for (const auto& [ref, text] : kept) EXPECT_EQ(arena.view(ref), text) << text.size();
+  arena.reserve(std::size_t{4} << 20);  // so that the next text lies in the current chunk
+  StringRef tail = arena.add(std::string(limit - 3, 'b'));
+  EXPECT_TRUE(arena.extend_in_place(tail, "c"));
+  EXPECT_TRUE(arena.extend_in_place(tail, "d"));
+  EXPECT_FALSE(arena.extend_in_place(tail, "e")) << "would reach the whole-chunk marker";
+  EXPECT_EQ(arena.view(tail), std::string(limit - 3, 'b') + "cd");
+  for (const auto& [ref, text] : kept) EXPECT_EQ(arena.view(ref), text) << text.size();
+}
+
 // A text grown in place after it was cloned starts where its clone starts; each keeps
 // its own length through reclaim_unused, whichever of the two is moved first.
 TEST(DocumentStore, ReclaimUnusedKeepsTextsThatShareAStartApart) {
