@@ -129,7 +129,7 @@ StoreResult<NodeId> DocumentStore::clone_node(NodeId node, bool deep) {
     record.first_attribute = static_cast<std::uint32_t>(attributes_.size());
     for (std::uint32_t i = 0; i < source_record.attribute_count; ++i)
       append_attribute(record, attributes_[source_record.first_attribute + i]);
-    const std::optional<NodeId> source_content = link(source_record.template_content);
+    const std::optional<NodeId> source_content = view_of(elements_[s.payload]).template_content;
     const NodeId clone = insert_element(record);
     index_node(clone);
     // index_node reads the exact names `id` and `class`; other spellings were
@@ -141,7 +141,10 @@ StoreResult<NodeId> DocumentStore::clone_node(NodeId node, bool deep) {
       else if (a.name != "class" && equals_ascii_lowercase(a.name, "class"))
         push_class_index_entries(class_index_, a.value, clone);
     }
-    if (source_content) element_mut(clone).template_content = insert_node(NodeKind::DocumentFragment).index;
+    if (source_content) {
+      const std::uint32_t record_index = slots_[clone.index].payload;
+      template_contents_.emplace(record_index, insert_node(NodeKind::DocumentFragment).index);
+    }
     return {clone, source_content};
   };
 

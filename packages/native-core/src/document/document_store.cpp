@@ -303,6 +303,7 @@ std::size_t DocumentStore::memory_estimate() const {
   bytes += attributes_.capacity() * sizeof(AttributeRecord);
   bytes += character_data_.capacity() * sizeof(StringRef);
   bytes += doctypes_.capacity() * sizeof(DoctypeData);
+  bytes += template_contents_.bucket_count() * sizeof(void*) + template_contents_.size() * 24;
   // Texts count as held while a record uses them: replaced ones are given back by
   // reclaim_unused, which keeps them below half of what the arena holds.
   const std::size_t written = texts_.written_bytes();

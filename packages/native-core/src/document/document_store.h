@@ -296,7 +296,10 @@ class DocumentStore {
     data.name_id = e.name;
     data.name = names_.text(e.name);
     data.attributes = AttributeList(attributes_.data() + e.first_attribute, e.attribute_count, &names_, &texts_);
-    if (e.template_content != ElementRecord::none) data.template_content = id_at(e.template_content);
+    if (e.name == template_name) {
+      const auto it = template_contents_.find(static_cast<std::uint32_t>(&e - elements_.data()));
+      if (it != template_contents_.end()) data.template_content = id_at(it->second);
+    }
     return data;
   }
   [[nodiscard]] std::string_view text_at(NodeId id) const { return texts_.view(character_data_[slots_[id.index].payload]); }
@@ -329,6 +332,9 @@ class DocumentStore {
 
   std::vector<NodeSlot> slots_;
   std::vector<ElementRecord> elements_;
+  // The content fragment's slot of each template, by element record: templates are
+  // too rare to give every element a field for it.
+  std::unordered_map<std::uint32_t, std::uint32_t> template_contents_;
   std::vector<AttributeRecord> attributes_;
   std::vector<StringRef> character_data_;
   std::vector<DoctypeData> doctypes_;

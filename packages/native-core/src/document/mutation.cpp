@@ -240,10 +240,10 @@ StoreResult<bool> DocumentStore::insert_document_fragment(NodeId parent, NodeId 
 
 void DocumentStore::ensure_template_content(NodeId node) {
   if (!is_element(node)) return;
-  const ElementRecord& e = element_mut(node);
-  if (e.name != template_name || e.template_content != ElementRecord::none) return;
+  const std::uint32_t record = slots_[node.index].payload;
+  if (elements_[record].name != template_name || template_contents_.contains(record)) return;
   const NodeId fragment = insert_node(NodeKind::DocumentFragment);
-  element_mut(node).template_content = fragment.index;
+  template_contents_.emplace(record, fragment.index);
 }
 
 }  // namespace nc
