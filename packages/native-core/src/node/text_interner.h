@@ -17,7 +17,7 @@ namespace nc {
 class TextInterner {
  public:
   // Longer texts are rarely repeated, and hashing them costs as much as copying them.
-  static constexpr std::size_t max_length = 64;
+  static constexpr std::size_t max_length = 256;
 
   TextInterner() : table_(thread_table()) {
     if (++table_.generation == 0) {
