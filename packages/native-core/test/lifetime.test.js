@@ -2,8 +2,9 @@
 // Lifetime of documents and of the module: native memory is released when JavaScript drops
 // a document (no gc() by hand: the engine has to see the native size to collect in time),
 // and the module works in many workers at once and in workers that end with documents alive.
-// Node runs the finalizers of native objects from its event loop, so the loops here yield
-// to it as any program that keeps running does. On the sanitizer build LeakSanitizer checks
+// Node runs the finalizers of native objects from its event loop, so most loops here yield
+// to it as any program that keeps running does; one does not, and the stores of documents
+// collected meanwhile must still come back. On the sanitizer build LeakSanitizer checks
 // at exit that every store was freed, those of ended workers included.
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -56,6 +57,22 @@ test('large stores behind small objects are collected in time', async () => {
     peak = Math.max(peak, rss());
   }
   // 300 such stores kept alive would need more than 2 GB.
+  assert.ok(peak - before < 800 * MB + slack, `peak ${((peak - before) / MB).toFixed(0)} MB above the start`);
+});
+
+test('a loop that never yields gets back the stores of the documents it dropped', () => {
+  const html = '<p class=a id=b>x</p>'.repeat(40_000);
+  const before = rss();
+  let peak = before;
+  let paragraphs = 0;
+  for (let i = 0; i < 300; i++) {
+    const doc = i % 2 ? parseHtmlDocumentNative(html) : new NativeDocument();
+    if (!(i % 2)) doc.setInnerHtml(doc.body(), html);
+    paragraphs += doc.childElementCount(doc.body());
+    peak = Math.max(peak, rss());
+  }
+  assert.equal(paragraphs, 300 * 40_000);
+  // Without a turn of the event loop no finalizer runs; 300 stores would need over 2 GB.
   assert.ok(peak - before < 800 * MB + slack, `peak ${((peak - before) / MB).toFixed(0)} MB above the start`);
 });
 

@@ -16,6 +16,8 @@ namespace nc::napi {
 struct EnvironmentData {
   napi_ref constructor = nullptr;
   napi_ref list_from_numbers = nullptr;
+  // Shared with the documents, so that either may go first at teardown.
+  std::shared_ptr<DocumentTracker> tracker = std::make_shared<DocumentTracker>();
 };
 
 // A new instance of this environment's NativeDocument class around `doc`, made

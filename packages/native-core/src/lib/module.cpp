@@ -25,7 +25,45 @@ void finalize_document(napi_env env, void* data, void*) {
     std::int64_t ignored;
     napi_adjust_external_memory(env, -static_cast<std::int64_t>(doc->reported_bytes), &ignored);
   }
+  if (doc->tracker) doc->tracker->documents[doc->tracked_at] = nullptr;
+  // The wrapper's reference is deleted in answer to its finalizer, as Node-API asks.
+  if (doc->self) napi_delete_reference(env, doc->self);
   delete doc;
+}
+
+// Gives back the stores of documents whose wrappers a collection has taken, and drops
+// finalized ones from the list. Run when the list has doubled since the last sweep or
+// the stores have grown by sweep_after_growth, so its cost per document made and per
+// byte stored stays constant.
+void sweep_collected(napi_env env, DocumentTracker& tracker) {
+  tracker.grown_bytes = 0;
+  std::size_t kept = 0;
+  for (NativeDocument* doc : tracker.documents) {
+    if (doc == nullptr) continue;
+    napi_value wrapper = nullptr;
+    if (napi_get_reference_value(env, doc->self, &wrapper) == napi_ok && wrapper == nullptr) {
+      // Unreachable from JavaScript: nothing can call into this store again.
+      doc->store = DocumentStore::make();
+      doc->selector_cache = SelectorCache();
+      report_external_memory(env, *doc);
+      doc->tracker.reset();
+      continue;
+    }
+    doc->tracked_at = kept;
+    tracker.documents[kept++] = doc;
+  }
+  tracker.documents.resize(kept);
+  tracker.survivors = kept;
+}
+
+void track(napi_env env, NativeDocument& doc) {
+  EnvironmentData* env_data = nullptr;
+  if (napi_get_instance_data(env, reinterpret_cast<void**>(&env_data)) != napi_ok || env_data == nullptr) return;
+  DocumentTracker& tracker = *env_data->tracker;
+  if (tracker.documents.size() >= 2 * tracker.survivors + 64) sweep_collected(env, tracker);
+  doc.tracker = env_data->tracker;
+  doc.tracked_at = tracker.documents.size();
+  tracker.documents.push_back(&doc);
 }
 
 void finalize_environment(napi_env env, void* data, void*) {
@@ -38,12 +76,13 @@ void finalize_environment(napi_env env, void* data, void*) {
 // Attaches `doc` to `object`, or destroys it and throws naming the class.
 bool attach(napi_env env, napi_value object, std::unique_ptr<NativeDocument> doc, const char* what) {
   NativeDocument* raw = doc.get();
-  const napi_status s = napi_wrap(env, object, raw, finalize_document, nullptr, nullptr);
+  const napi_status s = napi_wrap(env, object, raw, finalize_document, nullptr, &raw->self);
   if (s != napi_ok) {
     throw_error(env, JsError{std::string(status_name(s)), what});
     return false;
   }
   doc.release();
+  track(env, *raw);
   report_external_memory(env, *raw);
   return true;
 }
@@ -76,6 +115,7 @@ NativeDocument* unwrap_document(napi_env env, napi_value self) {
 
 void report_external_memory(napi_env env, NativeDocument& doc) {
   constexpr std::size_t step = 64 * 1024;
+  constexpr std::size_t sweep_after_growth = std::size_t{64} << 20;
   // Between two calls nothing holds a view into the store.
   doc.store.reclaim_unused();
   const std::size_t now = doc.store.memory_estimate();
@@ -85,6 +125,11 @@ void report_external_memory(napi_env env, NativeDocument& doc) {
   if (napi_adjust_external_memory(env, static_cast<std::int64_t>(now) - static_cast<std::int64_t>(before),
                                   &ignored) == napi_ok)
     doc.reported_bytes = now;
+  if (now > before && doc.tracker && (doc.tracker->grown_bytes += now - before) >= sweep_after_growth) {
+    // The tracker may lose its last other owner in the sweep.
+    const std::shared_ptr<DocumentTracker> tracker = doc.tracker;
+    sweep_collected(env, *tracker);
+  }
 }
 
 napi_value wrap_new_document(napi_env env, std::unique_ptr<NativeDocument> doc) {

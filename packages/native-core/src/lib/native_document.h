@@ -2,12 +2,27 @@
 // its store and its selector cache, owned outright and destroyed together.
 #pragma once
 
+#include <node_api.h>
+
 #include <cstddef>
+#include <memory>
+#include <vector>
 
 #include "document/document_store.h"
 #include "query/selector_cache.h"
 
 namespace nc {
+
+struct NativeDocument;
+
+// The documents of one environment, so that a collected document's store can be given
+// back at the next document's creation: finalizers wait for the event loop, and a
+// loop that parses without yielding would otherwise hold every store it ever made.
+struct DocumentTracker {
+  std::vector<NativeDocument*> documents;  // nullptr: finalized since the last sweep
+  std::size_t survivors = 0;               // documents kept by the last sweep
+  std::size_t grown_bytes = 0;             // store growth reported since the last sweep
+};
 
 struct NativeDocument {
   explicit NativeDocument(DocumentStore s) : store(std::move(s)) {}
@@ -15,6 +30,10 @@ struct NativeDocument {
   SelectorCache selector_cache;
   // Bytes last reported to the JavaScript engine as external memory.
   std::size_t reported_bytes = 0;
+  // The wrapper, weakly: empty once a collection took it.
+  napi_ref self = nullptr;
+  std::shared_ptr<DocumentTracker> tracker;
+  std::size_t tracked_at = 0;  // position in tracker->documents
 };
 
 }  // namespace nc
