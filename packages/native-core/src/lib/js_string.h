@@ -189,7 +189,7 @@ inline napi_status create_js_string(napi_env env, serializer::OutputBuffer& text
   if (!units) return create_js_string(env, text.view(), out);
   std::size_t written = 0;
   char16_t max = 0;
-  if (!text_forms::utf8_to_utf16(p, n, units, written, max)) {
+  if (!text_forms::utf8_to_utf16<true>(p, n, units, written, max)) {
     std::free(units);
     return napi_create_string_utf8(env, text.data(), n, out);
   }

@@ -83,6 +83,8 @@ inline char* put(char* p, const char* src, std::size_t n) {
   return p + n;
 }
 inline char* put(char* p, std::string_view s) { return put(p, s.data(), s.size()); }
+// put for a short name into room with 16 bytes to spare.
+inline char* put_name(char* p, std::string_view s);
 
 // An escape written with one eight-byte store (the room always has it), then the pointer
 // moved by its length.
@@ -124,12 +126,35 @@ inline __m128i load_partial(const char* s, std::size_t n) {
   }
   return _mm_set_epi64x(static_cast<long long>(hi), static_cast<long long>(lo));
 }
+
+// Sixteen set bytes, then sixteen clear: the 16 bytes at (16 - n) keep the first n lanes.
+alignas(16) constexpr unsigned char leading_lanes[32] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                         0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+// Whether the 16 bytes from p lie in one 4 KiB page. Memory is mapped in whole pages, so
+// then they can be read even where only the first few belong to the text: the read
+// cannot fault, and the bytes past the text are masked off or overwritten later. A
+// short text (most are) thus takes one load instead of a chain of length tests.
+inline bool block_in_page(const char* p) { return (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 16; }
+// The sanitizer would see the bytes past the text as an overflow; they are never used.
+[[gnu::no_sanitize_address]] inline __m128i load_in_page(const char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 #endif
+
+inline char* put_name(char* p, std::string_view s) {
+#if defined(__SSE2__)
+  if (s.size() <= 16 && block_in_page(s.data())) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), load_in_page(s.data()));
+    return p + s.size();
+  }
+#endif
+  return put(p, s);
+}
 
 // Text (ForText) or attribute-value escaping. The loop keeps room for the rest of the
 // input plus block_slack ahead of the output pointer.
 template <bool ForText>
-void append_escaped(OutputBuffer& out, std::string_view in) {
+[[gnu::always_inline]] inline void append_escaped(OutputBuffer& out, std::string_view in) {
   const char* s = in.data();
   const char* const end = s + in.size();
   char* p = out.room(in.size() + block_slack);
@@ -144,7 +169,12 @@ void append_escaped(OutputBuffer& out, std::string_view in) {
       v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
       step = 16;
     } else {
-      v = load_partial(s, left);
+      if (block_in_page(s)) {
+        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(leading_lanes + 16 - left));
+        v = _mm_and_si128(load_in_page(s), keep);
+      } else {
+        v = load_partial(s, left);
+      }
       step = left;
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
@@ -208,6 +238,20 @@ inline std::uint64_t load_word(const char* p, std::size_t n) {
   return w;
 }
 
+inline bool is_void_name(std::string_view name) {
+  const std::size_t n = name.size();
+  if (n < 2 || n > 6) return false;
+  const std::uint64_t w = load_word(name.data(), n);
+  switch (n) {
+    case 2: return w == word_of("br") || w == word_of("hr");
+    case 3: return w == word_of("col") || w == word_of("img") || w == word_of("wbr");
+    case 4: return w == word_of("area") || w == word_of("base") || w == word_of("link") || w == word_of("meta");
+    case 5:
+      return w == word_of("embed") || w == word_of("input") || w == word_of("param") || w == word_of("track");
+    default: return w == word_of("source");
+  }
+}
+
 void append_doctype(OutputBuffer& out, const DoctypeData& d) {
   out.append("<!DOCTYPE ");
   out.append(d.name);
@@ -228,9 +272,61 @@ void append_doctype(OutputBuffer& out, const DoctypeData& d) {
   out.append(">");
 }
 
+// Start and end tag of each element name of a store, made on first use in a walk and
+// padded so that a tag of a name up to 13 bytes goes out with one block store.
+struct Tag {
+  char start[16];  // "<name", zeros after
+  char end[16];    // "</name>"
+  std::uint32_t stamp;  // the walk that made it; any other walk remakes it
+  std::uint8_t length;  // of the name, when it fits the blocks
+  bool fits;
+  bool is_void;
+};
+constexpr std::size_t tag_block_name = 13;
+
+class TagCache {
+ public:
+  // Starts a walk over a store with `names` names: every tag made before is stale.
+  void start(std::size_t names) {
+    if (++stamp_ == 0) {
+      // After 2^32 walks a stamp comes round again: forget every tag once.
+      for (Tag& t : tags_) t.stamp = 0;
+      stamp_ = 1;
+    }
+    if (tags_.size() < names) tags_.resize(names + names / 2, Tag{});
+  }
+  const Tag& get(std::uint32_t name_id, std::string_view name) {
+    Tag& t = tags_[name_id];
+    if (t.stamp != stamp_) [[unlikely]]
+      make(t, name);
+    return t;
+  }
+
+ private:
+  void make(Tag& t, std::string_view name) {
+    t = Tag{};
+    t.stamp = stamp_;
+    t.is_void = is_void_name(name);
+    t.fits = name.size() <= tag_block_name;
+    if (!t.fits) return;
+    t.length = static_cast<std::uint8_t>(name.size());
+    t.start[0] = '<';
+    std::memcpy(t.start + 1, name.data(), name.size());
+    t.end[0] = '<';
+    t.end[1] = '/';
+    std::memcpy(t.end + 2, name.data(), name.size());
+    t.end[2 + name.size()] = '>';
+  }
+  std::vector<Tag> tags_;
+  std::uint32_t stamp_ = 0;
+};
+
 class NodeWriter {
  public:
-  NodeWriter(const DocumentStore& store, OutputBuffer& out) : store_(store), out_(out) { open_.reserve(32); }
+  NodeWriter(const DocumentStore& store, OutputBuffer& out) : store_(store), out_(out), tags_(tag_cache()) {
+    tags_.start(store.name_count());
+    open_.reserve(32);
+  }
 
   StoreResult<void> write(NodeId root) {
     NC_TRY_VOID(store_.validate(root));
@@ -251,8 +347,9 @@ class NodeWriter {
           current = next;
           break;
         }
-        current = open_.back().node;
-        close(open_.back());
+        const Open& top = open_.back();
+        current = top.node;
+        close(top);
         open_.pop_back();
       }
     }
@@ -261,11 +358,25 @@ class NodeWriter {
  private:
   struct Open {
     std::uint32_t node;
-    std::uint32_t name_length;
-    const char* name;     // for the end tag
-    bool element;         // false for a document or fragment
-    bool owns_template;   // this visit entered the element's content fragment
+    std::uint32_t name_id;
+    bool element;        // false for a document or fragment
+    bool owns_template;  // this visit entered the element's content fragment
   };
+
+  static TagCache& tag_cache() {
+    thread_local TagCache cache;
+    return cache;
+  }
+
+  void push(std::uint32_t node, std::uint32_t name_id, bool element, bool owns_template) {
+    // Field by field: a whole entry built on the stack and copied would be read back
+    // wider than it was written.
+    Open& o = open_.emplace_back();
+    o.node = node;
+    o.name_id = name_id;
+    o.element = element;
+    o.owns_template = owns_template;
+  }
 
   // Writes the start of `index`; answers the first child to visit (pushing `index` as an
   // open container), or no_slot when the node is complete (a container without children
@@ -276,7 +387,7 @@ class NodeWriter {
       case NodeKind::Document:
       case NodeKind::DocumentFragment:
         if (s.first_child == no_slot) return no_slot;
-        open_.push_back({index, 0, nullptr, false, false});
+        push(index, 0, false, false);
         return s.first_child;
       case NodeKind::Doctype: append_doctype(out_, *store_.doctype_data(id_at(index))); return no_slot;
       case NodeKind::Comment: {
@@ -288,61 +399,84 @@ class NodeWriter {
         out_.commit(p + 3);
         return no_slot;
       }
-      case NodeKind::Text: append_escaped_text(out_, *store_.character_data(id_at(index))); return no_slot;
+      case NodeKind::Text: append_escaped<true>(out_, *store_.character_data(id_at(index))); return no_slot;
       case NodeKind::Element: break;
     }
     const ElementData e = store_.element_at(index);
-    char* p = out_.room(e.name.size() + 1);
-    *p = '<';
-    out_.commit(put(p + 1, e.name));
+    const Tag& tag = tags_.get(e.name_id, e.name);
+    char* p;
+    if (tag.fits) [[likely]] {
+      p = out_.room(16);
+      std::memcpy(p, tag.start, 16);
+      out_.commit(p + 1 + tag.length);
+    } else {
+      p = out_.room(e.name.size() + 1);
+      *p = '<';
+      out_.commit(put(p + 1, e.name));
+    }
     for (std::size_t i = 0, n = e.attributes.size(); i < n; ++i) {
       const Attribute a = e.attributes[i];
-      p = out_.room(a.name.size() + 3);
+      p = out_.room(a.name.size() + 3 + 16);
       *p = ' ';
-      p = put(p + 1, a.name);
+      p = put_name(p + 1, a.name);
       p[0] = '=';
       p[1] = '"';
       out_.commit(p + 2);
-      append_escaped_attribute(out_, a.value);
-      p = out_.room(1);
+      append_escaped<false>(out_, a.value);
+      // The escape leaves block_slack bytes of room after what it wrote.
+      p = out_.data() + out_.size();
       *p = '"';
       out_.commit(p + 1);
     }
     p = out_.room(1);
     *p = '>';
     out_.commit(p + 1);
-    if (is_void_element(e.name)) return no_slot;
-    Open entry{index, static_cast<std::uint32_t>(e.name.size()), e.name.data(), true, false};
+    if (tag.is_void) return no_slot;
     std::uint32_t first = s.first_child;
+    bool owns_template = false;
     if (e.template_content) {
       const NodeId content = *e.template_content;
       if (!store_.is_valid(content)) return std::unexpected(StoreError::invalid_node(content));
       // The store lets a template be moved into its own content (at any depth); such a
       // template is shown empty where it reappears inside itself, so the walk ends.
-      entry.owns_template = open_templates_.insert(index).second;
-      first = entry.owns_template ? store_.slot(content).first_child : no_slot;
+      owns_template = open_templates_.insert(index).second;
+      first = owns_template ? store_.slot(content).first_child : no_slot;
     }
     if (first == no_slot) {
-      close(entry);
+      close_tag(e.name_id);
+      if (owns_template) open_templates_.erase(index);
       return no_slot;
     }
-    open_.push_back(entry);
+    push(index, e.name_id, true, owns_template);
     return first;
   }
 
   void close(const Open& entry) {
     if (!entry.element) return;
     if (entry.owns_template) open_templates_.erase(entry.node);
-    char* p = out_.room(entry.name_length + 3);
+    close_tag(entry.name_id);
+  }
+
+  void close_tag(std::uint32_t name_id) {
+    const std::string_view name = store_.name_text(name_id);
+    const Tag& tag = tags_.get(name_id, name);
+    if (tag.fits) [[likely]] {
+      char* p = out_.room(16);
+      std::memcpy(p, tag.end, 16);
+      out_.commit(p + 3 + tag.length);
+      return;
+    }
+    char* p = out_.room(name.size() + 3);
     p[0] = '<';
     p[1] = '/';
-    p = put(p + 2, entry.name, entry.name_length);
+    p = put(p + 2, name);
     *p = '>';
     out_.commit(p + 1);
   }
 
   const DocumentStore& store_;
   OutputBuffer& out_;
+  TagCache& tags_;
   std::vector<Open> open_;
   std::unordered_set<std::uint32_t> open_templates_;
 };
@@ -360,19 +494,7 @@ OutputBuffer& scratch() {
 void append_escaped_text(OutputBuffer& out, std::string_view text) { append_escaped<true>(out, text); }
 void append_escaped_attribute(OutputBuffer& out, std::string_view value) { append_escaped<false>(out, value); }
 
-bool is_void_element(std::string_view name) {
-  const std::size_t n = name.size();
-  if (n < 2 || n > 6) return false;
-  const std::uint64_t w = load_word(name.data(), n);
-  switch (n) {
-    case 2: return w == word_of("br") || w == word_of("hr");
-    case 3: return w == word_of("col") || w == word_of("img") || w == word_of("wbr");
-    case 4: return w == word_of("area") || w == word_of("base") || w == word_of("link") || w == word_of("meta");
-    case 5:
-      return w == word_of("embed") || w == word_of("input") || w == word_of("param") || w == word_of("track");
-    default: return w == word_of("source");
-  }
-}
+bool is_void_element(std::string_view name) { return is_void_name(name); }
 
 StoreResult<void> serialize_node_into(const DocumentStore& store, NodeId node, OutputBuffer& out) {
   const std::size_t start = out.size();

@@ -44,6 +44,9 @@ inline bool is_ascii(const unsigned char* p, std::size_t n) {
 // Decodes well-formed UTF-8 into UTF-16 units (`out` holds n units: no sequence makes
 // more units than bytes); false at the first malformed sequence (overlong forms,
 // surrogates, values above U+10FFFF, truncation). `max` is the largest unit written.
+// With `stream`, ASCII blocks go to aligned units with non-temporal stores: for a large
+// result in memory that is not in the cache, which is then not read in first.
+template <bool Stream = false>
 inline bool utf8_to_utf16(const unsigned char* p, std::size_t n, char16_t* out, std::size_t& written,
                           char16_t& max) {
   std::size_t i = 0, o = 0;
@@ -54,8 +57,25 @@ inline bool utf8_to_utf16(const unsigned char* p, std::size_t n, char16_t* out, 
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       if (_mm_movemask_epi8(bytes) == 0) {
         const __m128i zero = _mm_setzero_si128();
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 8), _mm_unpackhi_epi8(bytes, zero));
+        const __m128i lo = _mm_unpacklo_epi8(bytes, zero), hi = _mm_unpackhi_epi8(bytes, zero);
+        auto* at = reinterpret_cast<__m128i*>(out + o);
+        if constexpr (Stream) {
+          if ((reinterpret_cast<std::uintptr_t>(at) & 15) == 0) {
+            _mm_stream_si128(at, lo);
+            _mm_stream_si128(at + 1, hi);
+            i += 16, o += 16;
+            continue;
+          }
+          // Realign: write the block, keep only the units up to the next boundary
+          // (there is room: o <= i, and i + 16 <= n units).
+          _mm_storeu_si128(at, lo);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 8), hi);
+          const std::size_t k = 8 - ((reinterpret_cast<std::uintptr_t>(at) & 15) >> 1);
+          i += k, o += k;
+          continue;
+        }
+        _mm_storeu_si128(at, lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 8), hi);
         i += 16, o += 16;
         continue;
       }
@@ -103,6 +123,9 @@ inline bool utf8_to_utf16(const unsigned char* p, std::size_t n, char16_t* out, 
       top = 0xFFFF;
     }
   }
+#if defined(__SSE2__)
+  if constexpr (Stream) _mm_sfence();
+#endif
   written = o;
   max = top;
   return true;
