@@ -165,17 +165,16 @@ template <bool ForText>
     unsigned mask;
 #if defined(__SSE2__)
     __m128i v;
-    if (left >= 16) {
+    step = left < 16 ? left : 16;
+    // No test of the length on the common path: a whole block and a short tail are read
+    // alike, the tail's extra lanes cleared.
+    if (block_in_page(s)) [[likely]] {
+      const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(leading_lanes + 16 - step));
+      v = _mm_and_si128(load_in_page(s), keep);
+    } else if (step == 16) {
       v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-      step = 16;
     } else {
-      if (block_in_page(s)) {
-        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(leading_lanes + 16 - left));
-        v = _mm_and_si128(load_in_page(s), keep);
-      } else {
-        v = load_partial(s, left);
-      }
-      step = left;
+      v = load_partial(s, left);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
     __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
@@ -295,10 +294,10 @@ class TagCache {
     }
     if (tags_.size() < names) tags_.resize(names + names / 2, Tag{});
   }
-  const Tag& get(std::uint32_t name_id, std::string_view name) {
+  const Tag& get(const DocumentStore& store, std::uint32_t name_id) {
     Tag& t = tags_[name_id];
     if (t.stamp != stamp_) [[unlikely]]
-      make(t, name);
+      make(t, store.name_text(name_id));
     return t;
   }
 
@@ -403,7 +402,7 @@ class NodeWriter {
       case NodeKind::Element: break;
     }
     const ElementData e = store_.element_at(index);
-    const Tag& tag = tags_.get(e.name_id, e.name);
+    const Tag& tag = tags_.get(store_, e.name_id);
     char* p;
     if (tag.fits) [[likely]] {
       p = out_.room(16);
@@ -457,15 +456,15 @@ class NodeWriter {
     close_tag(entry.name_id);
   }
 
-  void close_tag(std::uint32_t name_id) {
-    const std::string_view name = store_.name_text(name_id);
-    const Tag& tag = tags_.get(name_id, name);
+  [[gnu::always_inline]] void close_tag(std::uint32_t name_id) {
+    const Tag& tag = tags_.get(store_, name_id);
     if (tag.fits) [[likely]] {
       char* p = out_.room(16);
       std::memcpy(p, tag.end, 16);
       out_.commit(p + 3 + tag.length);
       return;
     }
+    const std::string_view name = store_.name_text(name_id);
     char* p = out_.room(name.size() + 3);
     p[0] = '<';
     p[1] = '/';
