@@ -2,9 +2,10 @@
 // napi_create_string_utf8 runs V8's general UTF-8 decoder, several times slower per byte
 // than the copy napi_create_string_latin1 makes. Most results (serialized pages, text)
 // are ASCII or nearly so, so: ASCII goes in as Latin-1 as it is; other well-formed UTF-8
-// is decoded here, eight ASCII bytes at a time, into Latin-1 when every character fits
-// (V8 then keeps a one-byte string) or into UTF-16. Anything malformed is left to V8's
-// decoder, which replaces bad sequences.
+// is decoded here (serializer/text_forms.h), sixteen ASCII bytes at a time, into Latin-1
+// when every character fits (V8 then keeps a one-byte string) or into UTF-16. Anything
+// malformed is left to V8's decoder, which replaces bad sequences. Results of more than
+// 128 KiB become external strings (below).
 #pragma once
 
 #include <node_api.h>
