@@ -184,3 +184,28 @@ test('strings come back exactly: ASCII, Latin-1, BMP and astral text at every al
   const big = `${'a'.repeat(100_000)}é${'b'.repeat(100_000)}😀`;
   assert.equal(doc.textContent(doc.createTextNode(big)), big);
 });
+
+test('large results in each string form stay intact while later ones are made and collected', () => {
+  // Above 128 KiB a result is handed to the engine without a copy; each form is checked,
+  // and the first results are read again after enough others to force collections.
+  const doc = new NativeDocument();
+  const escape = (t) => t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/\u00a0/g, '&nbsp;');
+  const forms = [
+    ['ascii', 'a<b'.repeat(60_000)],
+    ['latin-1', `é${NBSP}x`.repeat(60_000)],
+    ['utf-16', '€😀&'.repeat(40_000)],
+  ];
+  const held = [];
+  for (const [form, text] of forms) {
+    const p = doc.appendChild(doc.body(), element(doc, 'p', { title: 'x&"<' }, text));
+    const expected = [`<p title="x&amp;&quot;&lt;">${escape(text)}</p>`, escape(text), text];
+    const results = [doc.serializeNode(p), doc.serializeChildren(p), doc.textContent(p)];
+    // Plain comparisons: a failing deepEqual would print megabytes.
+    results.forEach((r, i) => assert.ok(r === expected[i], `${form} result ${i}`));
+    held.push([form, results, expected]);
+  }
+  for (let i = 0; i < 600; i++) assert.ok(doc.serializeNode(doc.body()).length > 1_000_000);
+  global.gc?.();
+  for (const [form, results, expected] of held)
+    results.forEach((r, i) => assert.ok(r === expected[i], `${form} result ${i} after collections`));
+});

@@ -2,22 +2,28 @@
 // napi_create_string_utf8 runs V8's general UTF-8 decoder, several times slower per byte
 // than the copy napi_create_string_latin1 makes. Most results (serialized pages, text)
 // are ASCII or nearly so, so: ASCII goes in as Latin-1 as it is; other well-formed UTF-8
-// is decoded here, eight ASCII bytes at a time, into Latin-1 when every character fits
-// (V8 then keeps a one-byte string) or into UTF-16. Anything malformed is left to V8's
-// decoder, which replaces bad sequences.
+// is decoded here (serializer/text_forms.h), sixteen ASCII bytes at a time, into Latin-1
+// when every character fits (V8 then keeps a one-byte string) or into UTF-16. Anything
+// malformed is left to V8's decoder, which replaces bad sequences. Results of more than
+// 128 KiB become external strings (below).
 #pragma once
 
 #include <node_api.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__unix__) || defined(__APPLE__)
+#include <dlfcn.h>
 #endif
+
+#include "serializer/output_buffer.h"
+#include "serializer/text_forms.h"
 
 namespace nc::napi {
 
@@ -39,125 +45,6 @@ inline char16_t* scratch_units(std::size_t n) {
   return buffer.get();
 }
 
-inline bool ascii_word(const unsigned char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return (w & 0x8080808080808080ull) == 0;
-}
-
-// Length of the leading ASCII run.
-inline std::size_t ascii_prefix(const unsigned char* p, std::size_t n) {
-  std::size_t i = 0;
-  while (i + 8 <= n && ascii_word(p + i)) i += 8;
-  while (i < n && p[i] < 0x80) ++i;
-  return i;
-}
-
-// Decodes well-formed UTF-8 into UTF-16 units; false at the first malformed sequence
-// (overlong forms, surrogates, values above U+10FFFF, truncation). `max` collects the
-// largest code unit written.
-inline bool utf8_to_utf16(const unsigned char* p, std::size_t n, char16_t* out, std::size_t& written,
-                          char16_t& max) {
-  std::size_t i = 0, o = 0;
-  char16_t top = 0;
-  while (i < n) {
-    if (i + 16 <= n) {
-#if defined(__SSE2__)
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      if (_mm_movemask_epi8(bytes) == 0) {
-        const __m128i zero = _mm_setzero_si128();
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 8), _mm_unpackhi_epi8(bytes, zero));
-        i += 16, o += 16;
-        continue;
-      }
-#else
-      if (ascii_word(p + i) && ascii_word(p + i + 8)) {
-        for (int k = 0; k < 16; ++k) out[o + k] = p[i + k];
-        i += 16, o += 16;
-        continue;
-      }
-#endif
-    }
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      out[o++] = c;
-      ++i;
-      continue;
-    }
-    auto cont = [&](std::size_t k) { return i + k < n && (p[i + k] & 0xC0) == 0x80; };
-    std::uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      if (!cont(1)) return false;
-      cp = (std::uint32_t(c & 0x1F) << 6) | (p[i + 1] & 0x3F);
-      i += 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      if (!cont(1) || !cont(2)) return false;
-      cp = (std::uint32_t(c & 0x0F) << 12) | (std::uint32_t(p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
-      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-      i += 3;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      if (!cont(1) || !cont(2) || !cont(3)) return false;
-      cp = (std::uint32_t(c & 0x07) << 18) | (std::uint32_t(p[i + 1] & 0x3F) << 12) |
-           (std::uint32_t(p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
-      if (cp < 0x10000 || cp > 0x10FFFF) return false;
-      i += 4;
-    } else {
-      return false;
-    }
-    if (cp < 0x10000) {
-      out[o++] = static_cast<char16_t>(cp);
-      if (cp > top) top = static_cast<char16_t>(cp);
-    } else {
-      cp -= 0x10000;
-      out[o++] = static_cast<char16_t>(0xD800 + (cp >> 10));
-      out[o++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-      top = 0xFFFF;
-    }
-  }
-  written = o;
-  max = top;
-  return true;
-}
-
-// UTF-16 units to UTF-8, eight ASCII units at a time; a lone surrogate becomes U+FFFD, as
-// V8's own conversion does. `out` holds three bytes per unit. Answers the bytes written.
-inline std::size_t utf16_to_utf8(const char16_t* in, std::size_t n, char* out) {
-  std::size_t i = 0, o = 0;
-  while (i < n) {
-#if defined(__SSE2__)
-    if (i + 8 <= n) {
-      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-      const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {  // all below 0x80
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + o), _mm_packus_epi16(units, units));
-        i += 8, o += 8;
-        continue;
-      }
-    }
-#endif
-    const std::uint32_t c = in[i++];
-    if (c < 0x80) {
-      out[o++] = static_cast<char>(c);
-    } else if (c < 0x800) {
-      out[o++] = static_cast<char>(0xC0 | (c >> 6));
-      out[o++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c >= 0xD800 && c <= 0xDBFF && i < n && in[i] >= 0xDC00 && in[i] <= 0xDFFF) {
-      const std::uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (in[i++] - 0xDC00);
-      out[o++] = static_cast<char>(0xF0 | (cp >> 18));
-      out[o++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out[o++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out[o++] = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      const std::uint32_t cp = (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c;
-      out[o++] = static_cast<char>(0xE0 | (cp >> 12));
-      out[o++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out[o++] = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return o;
-}
-
 }  // namespace detail
 
 // A JavaScript string's text as UTF-8, into `out` (resized to fit). V8 hands out UTF-16
@@ -173,7 +60,7 @@ bool read_js_string(napi_env env, napi_value value, Buffer& out) {
   if (!wide || !out.allocate(3 * units + 1)) return false;
   std::size_t copied = 0;
   if (napi_get_value_string_utf16(env, value, wide, units + 1, &copied) != napi_ok) return false;
-  out.size = detail::utf16_to_utf8(wide, copied, out.data.get());
+  out.size = text_forms::utf16_to_utf8(wide, copied, out.data.get());
   return true;
 }
 
@@ -192,22 +79,141 @@ struct TextBuffer {
 inline napi_status create_js_string(napi_env env, std::string_view text, napi_value* out) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  const std::size_t ascii = detail::ascii_prefix(p, n);
-  if (ascii == n) return napi_create_string_latin1(env, text.data(), n, out);
+  if (text_forms::is_ascii(p, n)) return napi_create_string_latin1(env, text.data(), n, out);
   // Every UTF-8 byte makes at most one UTF-16 unit.
   char16_t* units = detail::scratch_units(n);
   if (!units) return napi_create_string_utf8(env, text.data(), n, out);
   std::size_t written = 0;
   char16_t max = 0;
-  // The ASCII prefix is decoded again with the rest: the widening loop is fast.
-  if (!detail::utf8_to_utf16(p, n, units, written, max)) return napi_create_string_utf8(env, text.data(), n, out);
+  if (!text_forms::utf8_to_utf16(p, n, units, written, max)) return napi_create_string_utf8(env, text.data(), n, out);
   if (max <= 0xFF) {
     // Narrow in place: the Latin-1 bytes take the first half of the same buffer.
     auto* bytes = reinterpret_cast<char*>(units);
-    for (std::size_t k = 0; k < written; ++k) bytes[k] = static_cast<char>(units[k]);
+    text_forms::narrow_to_latin1(units, written, bytes);
     return napi_create_string_latin1(env, bytes, written, out);
   }
   return napi_create_string_utf16(env, units, written, out);
+}
+
+// --- large results: external strings ---------------------------------------------------
+// V8 copies a string into its heap, and one of more than 128 KiB goes to its large-object
+// space, which maps fresh pages for every such string and unmaps them after collection:
+// the page faults and the kernel's zeroing cost several times the copy itself. Node's
+// external strings (Node-API 10; experimental in Node 20) let V8 keep our own malloc'd
+// characters instead. They are looked up at run time, so the add-on still loads on a
+// Node without them and then copies as before.
+//
+// Memory stays bounded: each external string's bytes are reported to V8 as external
+// memory (napi_adjust_external_memory), so V8 collects once enough is outstanding, and
+// the finalizer frees them inside that collection. Should finalizers ever be put off
+// (a Node that defers them to the event loop), the bytes not yet finalized are capped
+// and results past the cap are copied again.
+namespace detail {
+
+using ExternalLatin1 = napi_status (*)(napi_env, char*, std::size_t, napi_finalize, void*, napi_value*, bool*);
+using ExternalUtf16 = napi_status (*)(napi_env, char16_t*, std::size_t, napi_finalize, void*, napi_value*, bool*);
+
+struct ExternalStrings {
+  ExternalLatin1 latin1 = nullptr;
+  ExternalUtf16 utf16 = nullptr;
+};
+
+inline const ExternalStrings& external_strings() {
+  static const ExternalStrings found = [] {
+    ExternalStrings f;
+#if defined(__unix__) || defined(__APPLE__)
+    f.latin1 = reinterpret_cast<ExternalLatin1>(dlsym(RTLD_DEFAULT, "node_api_create_external_string_latin1"));
+    f.utf16 = reinterpret_cast<ExternalUtf16>(dlsym(RTLD_DEFAULT, "node_api_create_external_string_utf16"));
+#endif
+    return f;
+  }();
+  return found;
+}
+
+// Strings of fewer bytes fit V8's ordinary heap, where its own copy is cheap.
+inline constexpr std::size_t external_min_bytes = (std::size_t{128} << 10) - 64;
+// Far below V8's longest string, so creation cannot fail for length.
+inline constexpr std::size_t external_max_bytes = std::size_t{1} << 28;
+// Bytes handed to V8 and not yet finalized, at most.
+inline constexpr std::size_t external_cap_bytes = std::size_t{256} << 20;
+inline std::atomic<std::size_t> external_outstanding{0};
+
+inline void release_external(napi_env env, void* data, void* hint) {
+  const auto bytes = reinterpret_cast<std::uintptr_t>(hint);
+  std::free(data);
+  external_outstanding.fetch_sub(bytes, std::memory_order_relaxed);
+  std::int64_t total = 0;
+  // env is null while an environment is torn down; there is nothing to report to then.
+  if (env) (void)napi_adjust_external_memory(env, -static_cast<std::int64_t>(bytes), &total);
+}
+
+// Whether a result of `bytes` may go out as an external string; if so it is counted.
+inline bool reserve_external(napi_env env, std::size_t bytes) {
+  if (bytes < external_min_bytes || bytes > external_max_bytes) return false;
+  if (external_outstanding.load(std::memory_order_relaxed) + bytes > external_cap_bytes) return false;
+  external_outstanding.fetch_add(bytes, std::memory_order_relaxed);
+  std::int64_t total = 0;
+  (void)napi_adjust_external_memory(env, static_cast<std::int64_t>(bytes), &total);
+  return true;
+}
+
+inline void unreserve_external(napi_env env, std::size_t bytes) { release_external(env, nullptr, reinterpret_cast<void*>(bytes)); }
+
+// Hands `data` (malloc'd, `bytes` long) to V8. When V8 copied it instead, the finalizer
+// has already run. On failure nothing was taken, and the memory is freed here.
+template <typename Create, typename Char>
+napi_status hand_over(napi_env env, Create create, Char* data, std::size_t length, std::size_t bytes,
+                      napi_value* out) {
+  bool copied = false;
+  const napi_status s = create(env, data, length, &release_external, reinterpret_cast<void*>(bytes), out, &copied);
+  if (s != napi_ok) {
+    std::free(data);
+    unreserve_external(env, bytes);
+  }
+  return s;
+}
+
+}  // namespace detail
+
+// A JavaScript string holding the UTF-8 text in `text`. A large result may take the
+// buffer's memory (the buffer is then left empty); otherwise it is copied.
+inline napi_status create_js_string(napi_env env, serializer::OutputBuffer& text, napi_value* out) {
+  const detail::ExternalStrings& ext = detail::external_strings();
+  const std::size_t n = text.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  if (n < detail::external_min_bytes / 2 || !ext.latin1 || !ext.utf16) return create_js_string(env, text.view(), out);
+  if (text_forms::is_ascii(p, n)) {
+    if (!detail::reserve_external(env, n)) return napi_create_string_latin1(env, text.data(), n, out);
+    return detail::hand_over(env, ext.latin1, text.release(), n, n, out);
+  }
+  // Decoded straight into the memory V8 is to keep: at most one unit per byte.
+  auto* units = static_cast<char16_t*>(std::malloc(n * sizeof(char16_t)));
+  if (!units) return create_js_string(env, text.view(), out);
+  std::size_t written = 0;
+  char16_t max = 0;
+  if (!text_forms::utf8_to_utf16<true>(p, n, units, written, max)) {
+    std::free(units);
+    return napi_create_string_utf8(env, text.data(), n, out);
+  }
+  napi_status s;
+  if (max <= 0xFF) {
+    auto* bytes = reinterpret_cast<char*>(units);
+    text_forms::narrow_to_latin1(units, written, bytes);
+    if (detail::reserve_external(env, written)) {
+      if (auto* trimmed = static_cast<char*>(std::realloc(bytes, written ? written : 1))) bytes = trimmed;
+      return detail::hand_over(env, ext.latin1, bytes, written, written, out);
+    }
+    s = napi_create_string_latin1(env, bytes, written, out);
+  } else {
+    const std::size_t bytes = written * sizeof(char16_t);
+    if (detail::reserve_external(env, bytes)) {
+      if (auto* trimmed = static_cast<char16_t*>(std::realloc(units, bytes))) units = trimmed;
+      return detail::hand_over(env, ext.utf16, units, written, bytes, out);
+    }
+    s = napi_create_string_utf16(env, units, written, out);
+  }
+  std::free(units);
+  return s;
 }
 
 }  // namespace nc::napi

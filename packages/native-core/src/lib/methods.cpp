@@ -169,23 +169,37 @@ StoreResult<void> set_inner_html_with_context(Doc& d, NodeId n, std::string html
 // --- serialization and text content -------------------------------------------------
 // Output goes into one buffer per thread that keeps its capacity between calls, so large
 // results do not take (and fault in) fresh memory each time; the JavaScript string is
-// made from it before the next call can reuse it. An unusually large buffer is let go.
-std::string& output_buffer() {
-  thread_local std::string buffer;
-  if (buffer.capacity() > (std::size_t{32} << 20)) std::string().swap(buffer);
+// made from it before the next call can reuse it (or takes its memory, see
+// create_js_string). An unusually large buffer is let go.
+serializer::OutputBuffer& output_buffer() {
+  thread_local serializer::OutputBuffer buffer;
+  if (buffer.capacity() > (std::size_t{32} << 20)) buffer.reset();
   buffer.clear();
   return buffer;
 }
-StoreResult<std::string_view> serialize_node(Doc& d, NodeId n) {
-  std::string& out = output_buffer();
-  NC_TRY_VOID(serializer::serialize_node_into(d.store, n, out));
-  return std::string_view(out);
+// The result of the three rows: the per-thread buffer, turned into a string by to_js.
+struct OutputText {
+  serializer::OutputBuffer* buffer;
+};
+napi_value to_js(napi_env env, OutputText text) {
+  napi_value out;
+  const napi_status s = create_js_string(env, *text.buffer, &out);
+  return s == napi_ok ? out : fail(env, s, "Failed to create a string");
 }
-StoreResult<std::string> serialize_children(Doc& d, NodeId n) { return serializer::serialize_children(d.store, n); }
-StoreResult<std::string_view> text_content(Doc& d, NodeId n) {
-  std::string& out = output_buffer();
+StoreResult<OutputText> serialize_node(Doc& d, NodeId n) {
+  serializer::OutputBuffer& out = output_buffer();
+  NC_TRY_VOID(serializer::serialize_node_into(d.store, n, out));
+  return OutputText{&out};
+}
+StoreResult<OutputText> serialize_children(Doc& d, NodeId n) {
+  serializer::OutputBuffer& out = output_buffer();
+  NC_TRY_VOID(serializer::serialize_children_into(d.store, n, out));
+  return OutputText{&out};
+}
+StoreResult<OutputText> text_content(Doc& d, NodeId n) {
+  serializer::OutputBuffer& out = output_buffer();
   NC_TRY_VOID(serializer::text_content_into(d.store, n, out));
-  return std::string_view(out);
+  return OutputText{&out};
 }
 
 // --- selectors --------------------------------------------------------------------
