@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "node/result.h"
+#include "query/matcher.h"
 
 namespace nc {
 
@@ -215,12 +216,12 @@ SelectorResult<std::vector<NodeId>> indexed_selector_matches_in_document_order(c
   std::vector<NodeId> kept;
   if (candidates.empty()) return kept;  // without looking at the root
   const MatchContext context{root};
+  Matcher matcher(store, context);
   ContainmentTest inside(store, root);
   for (const NodeId candidate : candidates) {
     if (!store.is_valid(candidate)) return store_failure(StoreError::invalid_node(candidate));
     if (!store.is_valid(root)) return store_failure(StoreError::invalid_node(root));
-    if (inside.strictly_below(candidate) && matches_simple_selector(store, candidate, selector, context))
-      kept.push_back(candidate);
+    if (inside.strictly_below(candidate) && matcher.simple(candidate.index, selector)) kept.push_back(candidate);
   }
   put_in_document_order(store, root, kept, inside.work_left());
   return kept;
@@ -244,10 +245,9 @@ SelectorResult<std::optional<NodeId>> closest_with_parsed(const DocumentStore& s
                                                           const ParsedSelector& selector) {
   if (!store.is_valid(node)) return store_failure(StoreError::invalid_node(node));
   const MatchContext context{node};
-  for (std::uint32_t n = node.index; n != no_slot; n = store.slot(n).parent) {
-    const NodeId id = id_at(n);
-    if (store.slot(n).kind == NodeKind::Element && matches_any_complex(store, id, selector, context)) return id;
-  }
+  Matcher matcher(store, context);  // one for the whole walk: each ancestor repeats the last one's work
+  for (std::uint32_t n = node.index; n != no_slot; n = store.slot(n).parent)
+    if (store.slot(n).kind == NodeKind::Element && matcher.any_complex(n, selector)) return id_at(n);
   return std::nullopt;
 }
 
@@ -267,7 +267,8 @@ bool matches_children_only(const ParsedSelector& selector) {
 
 }  // namespace
 
-bool has_descendant_matching(const DocumentStore& store, NodeId element, const ParsedSelector& selector) {
+bool has_descendant_matching(const DocumentStore& store, NodeId element, const ParsedSelector& selector,
+                             std::optional<std::int64_t> plain_steps) {
   // The same answer as a first-match query below the element (an error counts
   // as no match). A short index list is checked directly, an empty one at once;
   // otherwise walking the element's subtree is cheaper than a long list.
@@ -284,17 +285,17 @@ bool has_descendant_matching(const DocumentStore& store, NodeId element, const P
       return false;
     }
   }
+  if (!store.is_valid(element)) return false;
+  // A query of its own: its scope is the element, and so are its tables.
   if (matches_children_only(selector)) {
+    Matcher matcher(store, context, plain_steps);
     for (std::uint32_t c = store.slot(element).first_child; c != no_slot; c = store.slot(c).next_sibling)
-      if (matches_any_complex(store, id_at(c), selector, context)) return true;
+      if (matcher.any_complex(c, selector)) return true;
     return false;
   }
-  bool found = false;
-  const auto walked = visit_descendants_until(store, element, [&](NodeId id) {
-    found = matches_any_complex(store, id, selector, context);
-    return found ? Visit::Stop : Visit::Continue;
-  });
-  return walked && found;
+  std::vector<NodeId> found;
+  collect_descendants_matching(store, element, selector, context, Collect::First, found, plain_steps);
+  return !found.empty();
 }
 
 SelectorResult<std::optional<NodeId>> query_selector(const DocumentStore& store, SelectorCache& cache, NodeId root,
