@@ -57,8 +57,9 @@ class Matcher {
   bool chain(std::uint32_t n, const ComplexSelector& steps, std::size_t last, std::size_t base = 0);
   // Any complex selector of the list at its last step.
   bool any_complex(std::uint32_t n, const ParsedSelector& selector);
-  // The descendants of `root` (a valid slot) that match, in preorder.
-  void collect(std::uint32_t root, const ParsedSelector& selector, Collect mode, std::vector<NodeId>& out);
+  // The descendants of `root` (a valid slot) that match, in preorder; the first of them.
+  void collect(std::uint32_t root, const ParsedSelector& selector, std::vector<NodeId>& out);
+  std::optional<NodeId> first(std::uint32_t root, const ParsedSelector& selector);
 
   std::uint64_t position(std::uint32_t n, const SimpleSelector* filter);
   std::uint64_t reverse_position(std::uint32_t n, const SimpleSelector* filter);
@@ -67,6 +68,8 @@ class Matcher {
   bool relative_has(std::uint32_t n, Combinator c, const SimpleSelector& s);
 
  private:
+  template <typename Found>
+  void scan(std::uint32_t root, const ParsedSelector& selector, Found&& found);
   bool compound(std::uint32_t n, const ElementData& e, const CompoundSelector& c);
   bool pseudo(std::uint32_t n, const ElementData& e, const PseudoClassSelector& p);
   // The backtracking walk of chain() without tables; false in `gave_up` when the

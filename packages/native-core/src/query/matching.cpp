@@ -160,19 +160,25 @@ void Matcher::start_memo() { memo_ = std::make_unique<QueryMemo>(store_); }
 bool Matcher::simple(std::uint32_t n, const SimpleSelector& s) {
   const NodeSlot& slot = store_.slot(n);
   if (slot.kind != NodeKind::Element) return s.shape == Shape::Compound && is_lone_scope(s) && is_scope(n);
+  // The name alone answers the first shapes, without the view of the attributes.
+  if (s.shape == Shape::Universal) return true;
+  if (s.shape == Shape::Type) return store_.element_name_at(n) == s.name;
+  if (s.shape == Shape::TypeAndClass && store_.element_name_at(n) != s.name) return false;
+  if (s.shape == Shape::Compound && s.compound->tag && store_.element_name_at(n) != *s.compound->tag) return false;
   const ElementData& e = store_.element_at(n);
   switch (s.shape) {
-    case Shape::Universal: return true;
     case Shape::Id: return has_id(e, s.name);
     case Shape::Class: return has_class(e, s.name);
-    case Shape::Type: return e.name == s.name;
-    case Shape::TypeAndClass: return e.name == s.name && has_class(e, s.class_name);
+    case Shape::TypeAndClass: return has_class(e, s.class_name);
     case Shape::Compound: return compound(n, e, *s.compound);
+    case Shape::Universal:
+    case Shape::Type: break;  // answered above
   }
   return false;
 }
 
 bool Matcher::chain(std::uint32_t n, const ComplexSelector& steps, std::size_t last, std::size_t base) {
+  if (last == 0) return simple(n, steps[0].selector);
   if (!memo_) {
     bool gave_up = false;
     const bool matched = plain_chain(n, steps, last, gave_up);
@@ -319,33 +325,22 @@ bool Matcher::memo_chain(std::uint32_t n, const ComplexSelector& steps, std::siz
   }
 }
 
-void Matcher::collect(std::uint32_t root, const ParsedSelector& selector, Collect mode, std::vector<NodeId>& out) {
+// The preorder walk below `root`, calling found(slot) on each match until it
+// returns true. Each node is visited once, so a list of several groups needs
+// no set against repeats: the first group that matches decides.
+template <typename Found>
+void Matcher::scan(std::uint32_t root, const ParsedSelector& selector, Found&& found) {
   const std::vector<ComplexSelector>& list = selector.selectors;
   // Text, comments and the like can only match a chain ending in a lone ":scope".
   bool non_elements = false;
   for (const ComplexSelector& c : list) non_elements |= is_lone_scope(c.back().selector);
-  std::vector<bool> appended;  // the set guarding a list of several groups
-  auto test = [&](std::uint32_t n) {
-    if (list.size() == 1) return chain(n, list[0], list[0].size() - 1);
-    std::size_t base = 0;
-    for (const ComplexSelector& c : list) {
-      const bool matched = chain(n, c, c.size() - 1, base);
-      base += c.size();
-      if (!matched) continue;
-      if (appended.empty()) appended.resize(store_.slot_count());
-      if (appended[n]) return false;
-      appended[n] = true;
-      return true;
-    }
-    return false;
-  };
+  const bool one = list.size() == 1;
   std::uint32_t current = store_.slot(root).first_child;
   while (current != no_slot) {
     const NodeSlot& s = store_.slot(current);
-    if ((s.kind == NodeKind::Element || non_elements) && test(current)) {
-      out.push_back(id_at(current));
-      if (mode == Collect::First) return;
-    }
+    if ((s.kind == NodeKind::Element || non_elements) &&
+        (one ? chain(current, list[0], list[0].size() - 1) : any_complex(current, selector)) && found(current))
+      return;
     if (s.first_child != no_slot) {
       current = s.first_child;
       continue;
@@ -354,6 +349,22 @@ void Matcher::collect(std::uint32_t root, const ParsedSelector& selector, Collec
     if (current == root) break;
     current = store_.slot(current).next_sibling;
   }
+}
+
+void Matcher::collect(std::uint32_t root, const ParsedSelector& selector, std::vector<NodeId>& out) {
+  scan(root, selector, [&](std::uint32_t n) {
+    out.push_back(id_at(n));
+    return false;
+  });
+}
+
+std::optional<NodeId> Matcher::first(std::uint32_t root, const ParsedSelector& selector) {
+  std::optional<NodeId> hit;
+  scan(root, selector, [&](std::uint32_t n) {
+    hit = id_at(n);
+    return true;
+  });
+  return hit;
 }
 
 std::uint64_t Matcher::position(std::uint32_t n, const SimpleSelector* filter) {
@@ -562,7 +573,9 @@ void collect_descendants_matching(const DocumentStore& store, NodeId root, const
                                   const MatchContext& context, Collect mode, std::vector<NodeId>& out,
                                   std::optional<std::int64_t> plain_steps) {
   if (!store.is_valid(root)) return;
-  Matcher(store, context, plain_steps).collect(root.index, selector, mode, out);
+  Matcher matcher(store, context, plain_steps);
+  if (mode == Collect::All) return matcher.collect(root.index, selector, out);
+  if (const std::optional<NodeId> hit = matcher.first(root.index, selector)) out.push_back(*hit);
 }
 
 bool element_has_attribute(const DocumentStore& store, NodeId node, std::string_view name) {

@@ -176,19 +176,59 @@ bool walk_instead(const DocumentStore& store, const IndexedPath& path) {
   return candidates_for(store, path).size() * 16 >= store.slot_count();
 }
 
-SelectorResult<std::vector<NodeId>> walk(const DocumentStore& store, NodeId root, const ParsedSelector& selector,
-                                         Collect mode) {
+SelectorResult<std::vector<NodeId>> walk(const DocumentStore& store, NodeId root, const ParsedSelector& selector) {
   if (!store.is_valid(root)) return store_failure(StoreError::invalid_node(root));
   std::vector<NodeId> out;
-  collect_descendants_matching(store, root, selector, MatchContext{root}, mode, out);
+  collect_descendants_matching(store, root, selector, MatchContext{root}, Collect::All, out);
   return out;
+}
+
+SelectorResult<std::optional<NodeId>> walk_to_first(const DocumentStore& store, NodeId root,
+                                                    const ParsedSelector& selector) {
+  if (!store.is_valid(root)) return store_failure(StoreError::invalid_node(root));
+  const MatchContext context{root};
+  return Matcher(store, context).first(root.index, selector);
+}
+
+// For a tag list, the first element of the walk is the first of the index pass
+// (see walk_instead) and is mostly met within a few steps, while the index pass
+// looks at every candidate. So walk first, and fall back on the index pass once
+// the walk has cost a few steps per candidate. Invalid nodes fail as the index
+// pass would have failed.
+SelectorResult<std::optional<NodeId>> first_by_tag(const DocumentStore& store, NodeId root,
+                                                   const ParsedSelector& selector, const IndexedPath& path) {
+  const std::span<const NodeId> candidates = candidates_for(store, path);
+  if (candidates.empty()) return std::nullopt;
+  if (!store.is_valid(candidates[0])) return store_failure(StoreError::invalid_node(candidates[0]));
+  if (!store.is_valid(root)) return store_failure(StoreError::invalid_node(root));
+  const MatchContext context{root};
+  Matcher matcher(store, context);
+  const SimpleSelector& s = selector.selectors[0][0].selector;
+  std::size_t steps_left = candidates.size() * 8 + 32;
+  std::uint32_t current = store.slot(root.index).first_child;
+  while (current != no_slot) {
+    const NodeSlot& slot = store.slot(current);
+    if (slot.kind == NodeKind::Element && matcher.simple(current, s)) return id_at(current);
+    if (--steps_left == 0) break;
+    if (slot.first_child != no_slot) {
+      current = slot.first_child;
+      continue;
+    }
+    while (current != root.index && store.slot(current).next_sibling == no_slot) current = store.slot(current).parent;
+    if (current == root.index) return std::nullopt;
+    current = store.slot(current).next_sibling;
+  }
+  if (current == no_slot) return std::nullopt;
+  const std::vector<NodeId> matches = NC_TRY(indexed_matches(store, root, path, selector));
+  if (matches.empty()) return std::nullopt;
+  return matches.front();
 }
 
 SelectorResult<std::optional<NodeId>> first_match(const DocumentStore& store, NodeId root,
                                                   const ParsedSelector& selector, const IndexedPath& path) {
-  const bool indexed = path.index != IndexedPath::Index::None && !walk_instead(store, path);
-  const std::vector<NodeId> matches =
-      NC_TRY(indexed ? indexed_matches(store, root, path, selector) : walk(store, root, selector, Collect::First));
+  if (path.index == IndexedPath::Index::None) return walk_to_first(store, root, selector);
+  if (path.index == IndexedPath::Index::Tag) return first_by_tag(store, root, selector, path);
+  const std::vector<NodeId> matches = NC_TRY(indexed_matches(store, root, path, selector));
   if (matches.empty()) return std::nullopt;
   return matches.front();
 }
@@ -197,7 +237,7 @@ SelectorResult<std::vector<NodeId>> all_matches(const DocumentStore& store, Node
                                                 const ParsedSelector& selector, const IndexedPath& path) {
   if (path.index != IndexedPath::Index::None && !walk_instead(store, path))
     return indexed_matches(store, root, path, selector);
-  return walk(store, root, selector, Collect::All);
+  return walk(store, root, selector);
 }
 
 }  // namespace
@@ -293,9 +333,7 @@ bool has_descendant_matching(const DocumentStore& store, NodeId element, const P
       if (matcher.any_complex(c, selector)) return true;
     return false;
   }
-  std::vector<NodeId> found;
-  collect_descendants_matching(store, element, selector, context, Collect::First, found, plain_steps);
-  return !found.empty();
+  return Matcher(store, context, plain_steps).first(element.index, selector).has_value();
 }
 
 SelectorResult<std::optional<NodeId>> query_selector(const DocumentStore& store, SelectorCache& cache, NodeId root,
