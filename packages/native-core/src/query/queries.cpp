@@ -161,10 +161,43 @@ void put_in_document_order(const DocumentStore& store, NodeId root, std::vector<
   });
 }
 
+// The shortest class list of a compound that also names a tag ("p.note"):
+// the elements that match are on it as surely as on the tag list, which is
+// usually far longer. None for other compounds.
+std::optional<std::span<const NodeId>> shortest_class_list(const DocumentStore& store, const SimpleSelector& s) {
+  auto list = [&](std::string_view token) { return candidates_for(store, {IndexedPath::Index::Class, token}); };
+  if (s.shape == SimpleSelector::Shape::TypeAndClass) return list(s.class_name);
+  if (s.shape != SimpleSelector::Shape::Compound || s.compound->id || !s.compound->tag || s.compound->classes.empty())
+    return std::nullopt;
+  std::span<const NodeId> best = list(s.compound->classes.front());
+  for (const std::string& token : s.compound->classes) {
+    const std::span<const NodeId> other = list(token);
+    if (other.size() < best.size()) best = other;
+  }
+  return best;
+}
+
+// The index pass over the list `path` names, or over a shorter class list that
+// gives the same matches. An empty list, and the checks of the first candidate
+// and of the root, still go by the named list, so that errors stay the same.
 SelectorResult<std::vector<NodeId>> indexed_matches(const DocumentStore& store, NodeId root, const IndexedPath& path,
                                                     const ParsedSelector& selector) {
-  return indexed_selector_matches_in_document_order(store, root, candidates_for(store, path),
-                                                    selector.selectors[0][0].selector);
+  const SimpleSelector& s = selector.selectors[0][0].selector;
+  std::span<const NodeId> candidates = candidates_for(store, path);
+  if (path.index == IndexedPath::Index::Tag && !candidates.empty()) {
+    if (const auto classes = shortest_class_list(store, s); classes && classes->size() < candidates.size()) {
+      if (!store.is_valid(candidates[0])) return store_failure(StoreError::invalid_node(candidates[0]));
+      if (!store.is_valid(root)) return store_failure(StoreError::invalid_node(root));
+      candidates = *classes;
+    }
+  }
+  return indexed_selector_matches_in_document_order(store, root, candidates, s);
+}
+
+// Whether a compound's class list is short enough that its index pass beats a walk.
+bool short_class_list(const DocumentStore& store, const SimpleSelector& s) {
+  const auto classes = shortest_class_list(store, s);
+  return classes && classes->size() * 16 < store.slot_count();
 }
 
 // Every element is entered in the tag index once, so for a tag list a walk
@@ -201,6 +234,11 @@ SelectorResult<std::optional<NodeId>> first_by_tag(const DocumentStore& store, N
   if (candidates.empty()) return std::nullopt;
   if (!store.is_valid(candidates[0])) return store_failure(StoreError::invalid_node(candidates[0]));
   if (!store.is_valid(root)) return store_failure(StoreError::invalid_node(root));
+  if (short_class_list(store, selector.selectors[0][0].selector)) {
+    const std::vector<NodeId> matches = NC_TRY(indexed_matches(store, root, path, selector));
+    if (matches.empty()) return std::nullopt;
+    return matches.front();
+  }
   const MatchContext context{root};
   Matcher matcher(store, context);
   const SimpleSelector& s = selector.selectors[0][0].selector;
@@ -235,7 +273,8 @@ SelectorResult<std::optional<NodeId>> first_match(const DocumentStore& store, No
 
 SelectorResult<std::vector<NodeId>> all_matches(const DocumentStore& store, NodeId root,
                                                 const ParsedSelector& selector, const IndexedPath& path) {
-  if (path.index != IndexedPath::Index::None && !walk_instead(store, path))
+  if (path.index != IndexedPath::Index::None &&
+      (!walk_instead(store, path) || short_class_list(store, selector.selectors[0][0].selector)))
     return indexed_matches(store, root, path, selector);
   return walk(store, root, selector);
 }
