@@ -95,6 +95,7 @@ test('queries whose descendant combinator reaches up to the body', () => {
     ['body :has(> div)', DEPTH - 1, top, chain.at(-2)],
     ['body > div div.c#x', DEPTH - 1, chain[1], bottom],
     ['section div', 0],
+    ['div:has(:not(div))', 0], // each :has walks the chain below its element
   ];
   for (const [selector, count, first, last] of cases) {
     const got = doc.querySelectorAll(d, selector);

@@ -26,11 +26,12 @@
 namespace nc {
 
 struct QueryMemo;
+struct HasMemo;
 
 class Matcher {
  public:
-  // `plain_steps`: how many plain steps before the tables; by default one per
-  // slot plus plain_steps_before_memo; negative: never (single questions).
+  // `plain_steps`: how many plain steps before the tables (0: from the start);
+  // by default one per slot plus plain_steps_before_memo; negative: never.
   Matcher(const DocumentStore& store, const MatchContext& context,
           std::optional<std::int64_t> plain_steps = std::nullopt);
   ~Matcher();
@@ -61,6 +62,9 @@ class Matcher {
   void collect(std::uint32_t root, const ParsedSelector& selector, std::vector<NodeId>& out);
   std::optional<NodeId> first(std::uint32_t root, const ParsedSelector& selector);
 
+  // Nodes the walks of collect() and first() have visited so far.
+  std::uint64_t scanned() const { return scanned_; }
+
   std::uint64_t position(std::uint32_t n, const SimpleSelector* filter);
   std::uint64_t reverse_position(std::uint32_t n, const SimpleSelector* filter);
   std::uint64_t type_position(std::uint32_t n);
@@ -71,6 +75,7 @@ class Matcher {
   template <typename Found>
   void scan(std::uint32_t root, const ParsedSelector& selector, Found&& found);
   bool compound(std::uint32_t n, const ElementData& e, const CompoundSelector& c);
+  bool has_below(std::uint32_t n, HasMemo& h);
   bool pseudo(std::uint32_t n, const ElementData& e, const PseudoClassSelector& p);
   // The backtracking walk of chain() without tables; false in `gave_up` when the
   // plain budget ran out first (the answer is then not known).
@@ -89,6 +94,7 @@ class Matcher {
   std::int64_t plain_left_;
   bool memo_allowed_;
   std::unique_ptr<QueryMemo> memo_;
+  std::uint64_t scanned_ = 0;
   // The open ` ` / `~` loops of memo_chain, innermost last.
   struct Frame {
     std::uint32_t start;

@@ -60,6 +60,29 @@ bool attribute(const ElementData& e, const AttributeSelector& a) {
 
 bool loops(Combinator c) { return c == Combinator::Descendant || c == Combinator::SubsequentSibling; }
 
+bool free_of_scope(const ParsedSelector& selector);
+// Whether ":scope" appears nowhere in the compound, except inside a :has of its
+// own (where it names that :has's element).
+bool free_of_scope(const SimpleSelector& s) {
+  if (s.shape != Shape::Compound) return true;
+  const CompoundSelector& c = *s.compound;
+  for (const PseudoClassSelector& p : c.pseudo_classes) {
+    if (p.kind == PseudoKind::Scope) return false;
+    if (p.selector && !free_of_scope(*p.selector)) return false;
+  }
+  for (const SimpleSelector& n : c.negations)
+    if (!free_of_scope(n)) return false;
+  for (const SimpleSelector& a : c.alternatives)
+    if (!free_of_scope(a)) return false;
+  return true;
+}
+bool free_of_scope(const ParsedSelector& selector) {
+  for (const ComplexSelector& complex : selector.selectors)
+    for (const SelectorStep& step : complex)
+      if (!free_of_scope(step.selector)) return false;
+  return true;
+}
+
 }  // namespace
 
 // --- per-query tables ---------------------------------------------------------------
@@ -70,6 +93,16 @@ constexpr std::uint8_t memo_true = 2;
 // Beyond this the tables stop growing and the plain walks answer the rest:
 // slower, never wrong, and no allocation failure on a huge store and list.
 constexpr std::size_t memo_byte_limit = std::size_t{1} << 28;
+
+// A :has row, keyed by the pseudo-class: whether some descendant of the node
+// matches its list. Only for a list free of ":scope", whose matches then do not
+// depend on the element asking, so one inner matcher serves them all.
+struct HasMemo {
+  const PseudoClassSelector* key = nullptr;
+  std::vector<std::uint8_t> row;  // empty: the list names :scope, ask it per element
+  MatchContext context;
+  std::unique_ptr<Matcher> inner;
+};
 
 struct QueryMemo {
   explicit QueryMemo(const DocumentStore& s) : store(s), slots(s.slot_count()) {}
@@ -89,6 +122,7 @@ struct QueryMemo {
   std::vector<std::unique_ptr<Numbers>> numbers;
   std::unique_ptr<Numbers> type_numbers;  // the same among children of the same name
   std::vector<std::uint32_t> type_counts;  // by name number; all zero between parents
+  std::vector<std::unique_ptr<HasMemo>> has_rows;
 
   // A zeroed row of one byte per slot, or null once the limit is reached.
   std::uint8_t* row(std::vector<std::uint8_t>& r) {
@@ -123,6 +157,18 @@ struct QueryMemo {
     numbers.push_back(std::move(made));
     return numbers.back().get();
   }
+  HasMemo* has_row(const PseudoClassSelector& p) {
+    for (const auto& h : has_rows)
+      if (h->key == &p) return h.get();
+    auto made = std::make_unique<HasMemo>();
+    made->key = &p;
+    if (free_of_scope(*p.has) && take(slots)) {
+      made->row.assign(slots, 0);
+      made->inner = std::make_unique<Matcher>(store, made->context);
+    }
+    has_rows.push_back(std::move(made));
+    return has_rows.back().get();
+  }
   Numbers* type_table() {
     if (!type_numbers) {
       if (!take(2 * slots * sizeof(std::uint32_t) + store.name_count() * sizeof(std::uint32_t))) return nullptr;
@@ -151,7 +197,9 @@ Matcher::Matcher(const DocumentStore& store, const MatchContext& context, std::o
       context_(context),
       plain_steps_(plain_steps),
       plain_left_(plain_steps.value_or(static_cast<std::int64_t>(store.slot_count()) + plain_steps_before_memo)),
-      memo_allowed_(plain_left_ >= 0) {}
+      memo_allowed_(plain_left_ >= 0) {
+  if (plain_left_ == 0) start_memo();
+}
 
 Matcher::~Matcher() = default;
 
@@ -337,6 +385,7 @@ void Matcher::scan(std::uint32_t root, const ParsedSelector& selector, Found&& f
   const bool one = list.size() == 1;
   std::uint32_t current = store_.slot(root).first_child;
   while (current != no_slot) {
+    ++scanned_;
     const NodeSlot& s = store_.slot(current);
     if ((s.kind == NodeKind::Element || non_elements) &&
         (one ? chain(current, list[0], list[0].size() - 1) : any_complex(current, selector)) && found(current))
@@ -483,6 +532,41 @@ bool Matcher::relative_has(std::uint32_t n, Combinator c, const SimpleSelector& 
   return value == memo_true;
 }
 
+// Some descendant of n matches: a preorder walk of n's subtree that skips
+// every subtree already known, marks each subtree it finishes as holding no
+// match, and on a match marks the path up to n as holding one. So each node is
+// walked once per query, however many elements ask.
+bool Matcher::has_below(std::uint32_t n, HasMemo& h) {
+  std::uint8_t* row = h.row.data();
+  if (row[n] != 0) return row[n] == memo_true;
+  const ParsedSelector& list = *h.key->has;
+  std::uint32_t current = store_.slot(n).first_child;
+  while (current != no_slot) {
+    const NodeSlot& s = store_.slot(current);
+    const bool here = s.kind == NodeKind::Element && h.inner->any_complex(current, list);
+    if (here || row[current] == memo_true) {
+      for (std::uint32_t p = s.parent;; p = store_.slot(p).parent) {
+        row[p] = memo_true;
+        if (p == n) break;
+      }
+      return true;
+    }
+    if (row[current] == 0 && s.first_child != no_slot) {
+      current = s.first_child;
+      continue;
+    }
+    row[current] = memo_false;
+    while (current != n && store_.slot(current).next_sibling == no_slot) {
+      current = store_.slot(current).parent;
+      row[current] = memo_false;
+    }
+    if (current == n) return false;
+    current = store_.slot(current).next_sibling;
+  }
+  row[n] = memo_false;
+  return false;
+}
+
 bool Matcher::compound(std::uint32_t n, const ElementData& e, const CompoundSelector& c) {
   if (c.tag && e.name != *c.tag) return false;
   if (c.id && !has_id(e, *c.id)) return false;
@@ -524,7 +608,14 @@ bool Matcher::pseudo(std::uint32_t n, const ElementData& e, const PseudoClassSel
     case PseudoKind::NthOfType: return has_parent && nth_matches(p.nth, static_cast<std::int64_t>(type_position(n)));
     case PseudoKind::NthLastOfType:
       return has_parent && nth_matches(p.nth, static_cast<std::int64_t>(type_reverse_position(n)));
-    case PseudoKind::Has: return has_descendant_matching(store_, id_at(n), *p.has, plain_steps_);
+    case PseudoKind::Has: {
+      if (memo_)
+        if (HasMemo* h = memo_->has_row(p); !h->row.empty()) return has_below(n, *h);
+      std::uint64_t work = 0;
+      const bool found = has_descendant_matching(store_, id_at(n), *p.has, plain_steps_, &work);
+      spend(work);  // a :has per element repeats the walks of the ones below it
+      return found;
+    }
     case PseudoKind::HasSibling: return relative_has(n, p.sibling_combinator, *p.selector);
     case PseudoKind::Root: return id_at(n) == store_.document_element();
     case PseudoKind::Scope: return is_scope(n);

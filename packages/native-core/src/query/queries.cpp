@@ -23,11 +23,6 @@ std::span<const NodeId> candidates_for(const DocumentStore& store, const Indexed
 }
 
 // Whether `node` lies strictly below `root` (both valid): a walk up its parent links.
-bool is_descendant(const DocumentStore& store, NodeId node, NodeId root) {
-  for (std::uint32_t p = store.slot(node).parent; p != no_slot; p = store.slot(p).parent)
-    if (p == root.index) return true;
-  return false;
-}
 
 // "Is this candidate strictly below the root?" for a whole index list. Plain
 // upward walks while they stay cheap; once they have cost about one step per
@@ -347,10 +342,15 @@ bool matches_children_only(const ParsedSelector& selector) {
 }  // namespace
 
 bool has_descendant_matching(const DocumentStore& store, NodeId element, const ParsedSelector& selector,
-                             std::optional<std::int64_t> plain_steps) {
+                             std::optional<std::int64_t> plain_steps, std::uint64_t* work) {
   // The same answer as a first-match query below the element (an error counts
   // as no match). A short index list is checked directly, an empty one at once;
   // otherwise walking the element's subtree is cheaper than a long list.
+  std::uint64_t steps = 0;
+  const auto done = [&](bool found) {
+    if (work) *work += steps;
+    return found;
+  };
   const IndexedPath path = indexed_path_for(selector);
   const MatchContext context{element};
   if (path.index != IndexedPath::Index::None) {
@@ -358,21 +358,27 @@ bool has_descendant_matching(const DocumentStore& store, NodeId element, const P
     if (candidates.empty()) return false;
     if (candidates.size() <= 8) {
       const SimpleSelector& s = selector.selectors[0][0].selector;
-      for (const NodeId c : candidates)
-        if (store.is_valid(c) && is_descendant(store, c, element) && matches_simple_selector(store, c, s, context))
-          return true;
-      return false;
+      for (const NodeId c : candidates) {
+        if (!store.is_valid(c)) continue;
+        bool below = false;
+        for (std::uint32_t p = store.slot(c).parent; p != no_slot && !below; p = store.slot(p).parent, ++steps)
+          below = p == element.index;
+        if (below && matches_simple_selector(store, c, s, context)) return done(true);
+      }
+      return done(false);
     }
   }
   if (!store.is_valid(element)) return false;
   // A query of its own: its scope is the element, and so are its tables.
+  Matcher matcher(store, context, plain_steps);
   if (matches_children_only(selector)) {
-    Matcher matcher(store, context, plain_steps);
-    for (std::uint32_t c = store.slot(element).first_child; c != no_slot; c = store.slot(c).next_sibling)
-      if (matcher.any_complex(c, selector)) return true;
-    return false;
+    for (std::uint32_t c = store.slot(element).first_child; c != no_slot; c = store.slot(c).next_sibling, ++steps)
+      if (matcher.any_complex(c, selector)) return done(true);
+    return done(false);
   }
-  return Matcher(store, context, plain_steps).first(element.index, selector).has_value();
+  const bool found = matcher.first(element.index, selector).has_value();
+  steps = matcher.scanned();
+  return done(found);
 }
 
 SelectorResult<std::optional<NodeId>> query_selector(const DocumentStore& store, SelectorCache& cache, NodeId root,

@@ -45,7 +45,8 @@ const char* const selectors[] = {
     "c:first-of-type", "a:last-of-type", "b:only-of-type", "a:nth-of-type(2)", "p:nth-last-of-type(2n)",
     "a:first-child ~ b:last-child", "a:has(~ b)", "b:has(+ a)", "a:has(~ .x) b", "a:has(b c)",
     "a:has(b ~ c) c", "b :has(:scope > a b)", "a:has(:scope b ~ c) b", "b:has(a b) ~ c a",
-    ":nth-child(2 of :nth-child(odd)) ~ b", "a:not(:nth-of-type(3)) a",
+    ":nth-child(2 of :nth-child(odd)) ~ b", "a:not(:nth-of-type(3)) a", "*:has(.x)", "p:has(a:has(b))",
+    "c:has(:not(a)) ~ b", "a:has(> b) a", ":not(:has(c)) > b", "p:has(b) > a:has(b) > *", "a:has(c) + b:has(c)",
 };
 
 std::vector<NodeId> walk(const DocumentStore& store, NodeId root, const ParsedSelector& selector, Collect mode,
@@ -106,6 +107,8 @@ TEST(SelectorMemo, DeepAndWideQueriesStayLinear) {
   EXPECT_EQ(count("body div div i"), 1u);
   EXPECT_EQ(count("html div div"), static_cast<std::size_t>(depth - 1));
   EXPECT_EQ(count("section div"), 0u);
+  EXPECT_EQ(count("div:has(i)"), static_cast<std::size_t>(depth));  // each :has looks down the chain
+  EXPECT_EQ(count("div:has(:not(div))"), static_cast<std::size_t>(depth));
   EXPECT_EQ(count("p ~ li"), 0u);
   EXPECT_EQ(count("b ~ li"), static_cast<std::size_t>(width / 2));
   EXPECT_EQ(count("li:nth-of-type(2n)"), static_cast<std::size_t>(width / 4));
