@@ -22,8 +22,6 @@ std::span<const NodeId> candidates_for(const DocumentStore& store, const Indexed
   return found->second;
 }
 
-// Whether `node` lies strictly below `root` (both valid): a walk up its parent links.
-
 // "Is this candidate strictly below the root?" for a whole index list. Plain
 // upward walks while they stay cheap; once they have cost about one step per
 // slot (a very deep tree), a per-slot memo makes every later answer cost only
