@@ -83,12 +83,45 @@ test('queries where every element of the chain is a candidate', () => {
   assert.equal(doc.closest(leafText, 'section'), null);
 });
 
-// A descendant combinator whose left side matches only far up (body, html) walks every
-// candidate's ancestors up to it in the matcher's chain loop: depth x hits, hours here.
-test('queries whose descendant combinator reaches up to the body', { skip: 'quadratic matcher walk, reported' }, () => {
-  for (const selector of ['body div div', 'body div', 'html .c', 'body #x', 'body :has(> div)']) {
-    assert.equal(doc.querySelectorAll(d, selector).length, selector === 'body div' || selector === 'html .c' || selector === 'body #x' ? DEPTH : DEPTH - 1, selector);
+// A descendant combinator whose left side matches only far up (body, html): each
+// candidate's ancestor walk would reach it, depth x hits, unless the query remembers
+// what the walks below it found.
+test('queries whose descendant combinator reaches up to the body', () => {
+  const cases = [ // selector, number of hits, first and last hit
+    ['body div div', DEPTH - 1, chain[1], bottom],
+    ['body div', DEPTH, top, bottom],
+    ['html .c', DEPTH, top, bottom],
+    ['body #x', DEPTH, top, bottom],
+    ['body :has(> div)', DEPTH - 1, top, chain.at(-2)],
+    ['body > div div.c#x', DEPTH - 1, chain[1], bottom],
+    ['section div', 0],
+    ['div:has(:not(div))', 0], // each :has walks the chain below its element
+  ];
+  for (const [selector, count, first, last] of cases) {
+    const got = doc.querySelectorAll(d, selector);
+    assert.equal(got.length, count, selector);
+    if (count) assert.deepEqual([got[0], got.at(-1)], [first, last], selector);
   }
+  // closest tries every ancestor, each asking the same question as the one below it.
+  assert.equal(doc.closest(leafText, 'section div, body > div > div'), chain[1]);
+  assert.equal(doc.closest(leafText, 'section div'), null);
+  assert.equal(doc.querySelector(d, 'html div span'), null);
+});
+
+// Structural pseudo-classes and `~` count siblings; numbered once per parent and query,
+// 200,000 children cost a pass each, not a pass per child.
+test('queries over a parent with 200,000 children', () => {
+  const WIDTH = 200_000;
+  const wide = parseHtmlDocumentNative(`<ul>${'<li>'.repeat(WIDTH)}</ul><p>`);
+  const items = wide.documentOrderIdsByFilter(wide.body(), 1).slice(2, -1);
+  assert.equal(items.length, WIDTH);
+  const all = (selector) => wide.querySelectorAll(wide.documentNode(), selector);
+  assert.deepEqual(all('li:nth-child(2n+1)'), items.filter((_, i) => i % 2 === 0));
+  assert.deepEqual(all('li:nth-last-of-type(3)'), [items.at(-3)]);
+  assert.deepEqual(all('li ~ li'), items.slice(1));
+  assert.deepEqual(all('li:last-of-type'), [items.at(-1)]);
+  assert.deepEqual(all('p ~ li, li:has(~ p), li:only-of-type'), []);
+  assert.equal(wide.querySelector(wide.documentNode(), 'li:nth-last-child(2)'), items.at(-2));
 });
 
 test('index lookups with a million hits', () => {

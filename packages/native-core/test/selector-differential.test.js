@@ -62,15 +62,29 @@ const selectors = [
 
 const ident = /^[A-Za-z_][A-Za-z0-9_-]*$/;
 
-// Page-specific selectors: its first usable class and id, in a few forms.
+// Page-specific selectors: its first usable class and id, in a few forms, and the first
+// element's tag with two of its classes (answered from the shorter class list).
 function pageSelectors(doc) {
   const out = [];
+  let classes = false, id = false, pair = false;
   for (const el of doc.documentOrderIdsByFilter(doc.documentNode(), 1).slice(1)) {
-    const cls = (doc.getAttribute(el, 'class') ?? '').split(/[ \t\n\f\r]+/).find((c) => ident.test(c));
-    if (cls && !out.some((s) => s.startsWith('.'))) out.push(`.${cls}`, `div.${cls}`, `.${cls} a`, `*.${cls}:not(p)`);
-    const id = doc.getAttribute(el, 'id');
-    if (id && ident.test(id) && !out.some((s) => s.startsWith('#'))) out.push(`#${id}`, `#${id} > *`, `div#${id}`);
-    if (out.length >= 7) break;
+    const tokens = (doc.getAttribute(el, 'class') ?? '').split(/[ \t\n\f\r]+/).filter((c) => ident.test(c));
+    if (tokens.length && !classes) {
+      classes = true;
+      const cls = tokens[0];
+      out.push(`.${cls}`, `div.${cls}`, `.${cls} a`, `*.${cls}:not(p)`);
+    }
+    const name = doc.nodeName(el).toLowerCase();
+    if (tokens.length >= 2 && !pair && ident.test(name)) {
+      pair = true;
+      out.push(`${name}.${tokens[0]}.${tokens[1]}`, `${name}.${tokens[1]}:not(.${tokens[0]})`);
+    }
+    const value = doc.getAttribute(el, 'id');
+    if (value && ident.test(value) && !id) {
+      id = true;
+      out.push(`#${value}`, `#${value} > *`, `div#${value}`);
+    }
+    if (classes && id && pair) break;
   }
   return out;
 }
@@ -110,7 +124,7 @@ function mirror(doc) {
   return { root, ids };
 }
 
-test('querySelectorAll agrees with css-select over the real-page corpus', { skip }, () => {
+test('querySelectorAll and querySelector agree with css-select over the real-page corpus', { skip }, () => {
   const CSSselect = require('css-select');
   const files = fs.readdirSync(corpusDir).filter((f) => f.endsWith('.html')).sort();
   let compared = 0;
@@ -127,6 +141,9 @@ test('querySelectorAll agrees with css-select over the real-page corpus', { skip
       if (got.length !== want.length || got.some((id, i) => id !== want[i])) {
         failures.push(`${file}: ${ours}: ours ${got.length}, css-select ${want.length}`);
       }
+      // querySelector takes its own ways (a walk that stops early, a shorter list).
+      const first = doc.querySelector(doc.documentNode(), ours);
+      if (first !== (want[0] ?? null)) failures.push(`${file}: ${ours}: querySelector ${first}, css-select ${want[0]}`);
     }
   }
   assert.deepEqual(failures, [], `${failures.length} of ${compared} comparisons differ`);

@@ -3,7 +3,10 @@
 // is not an element, matches nothing except a lone ":scope" naming it. Complex
 // selectors are matched right to left with loops and one frame per step, so
 // neither tree depth nor chain length deepens the native stack; only selector
-// nesting (:not, :is, :has, "of") recurses, and the parser bounds it.
+// nesting (:not, :is, :has, "of") recurses, and the parser bounds it. The
+// functions here answer one question each; a query that asks many (a walk, an
+// ancestor walk) keeps one Matcher (matcher.h) for all of them, so that its
+// repeated work stays linear.
 #pragma once
 
 #include <cstddef>
@@ -30,12 +33,19 @@ struct MatchContext {
 [[nodiscard]] bool matches_any_complex(const DocumentStore& store, NodeId node, const ParsedSelector& selector,
                                        const MatchContext& context);
 
+// Plain steps a query may take, beyond one per slot, before it sets up the
+// tables of matcher.h: enough that ordinary queries on ordinary pages never pay for them.
+inline constexpr std::int64_t plain_steps_before_memo = 4096;
+
 enum class Collect : std::uint8_t { First, All };
 // The descendants of a valid `root` (preorder, root excluded, template contents
 // not entered) that match `selector`, appended to `out`: each once, and only the
 // first with Collect::First. One loop over the links for the whole walk.
+// `plain_steps` as for Matcher: tests pass a small count to switch to the
+// tables early, or a negative one to stay on the plain walks.
 void collect_descendants_matching(const DocumentStore& store, NodeId root, const ParsedSelector& selector,
-                                  const MatchContext& context, Collect mode, std::vector<NodeId>& out);
+                                  const MatchContext& context, Collect mode, std::vector<NodeId>& out,
+                                  std::optional<std::int64_t> plain_steps = std::nullopt);
 
 [[nodiscard]] bool element_has_attribute(const DocumentStore& store, NodeId node, std::string_view name);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "node/result.h"
+#include "query/matcher.h"
 
 namespace nc {
 
@@ -19,13 +20,6 @@ std::span<const NodeId> candidates_for(const DocumentStore& store, const Indexed
   const auto found = index.find(path.key);
   if (found == index.end()) return {};
   return found->second;
-}
-
-// Whether `node` lies strictly below `root` (both valid): a walk up its parent links.
-bool is_descendant(const DocumentStore& store, NodeId node, NodeId root) {
-  for (std::uint32_t p = store.slot(node).parent; p != no_slot; p = store.slot(p).parent)
-    if (p == root.index) return true;
-  return false;
 }
 
 // "Is this candidate strictly below the root?" for a whole index list. Plain
@@ -160,10 +154,43 @@ void put_in_document_order(const DocumentStore& store, NodeId root, std::vector<
   });
 }
 
+// The shortest class list of a compound that also names a tag ("p.note"):
+// the elements that match are on it as surely as on the tag list, which is
+// usually far longer. None for other compounds.
+std::optional<std::span<const NodeId>> shortest_class_list(const DocumentStore& store, const SimpleSelector& s) {
+  auto list = [&](std::string_view token) { return candidates_for(store, {IndexedPath::Index::Class, token}); };
+  if (s.shape == SimpleSelector::Shape::TypeAndClass) return list(s.class_name);
+  if (s.shape != SimpleSelector::Shape::Compound || s.compound->id || !s.compound->tag || s.compound->classes.empty())
+    return std::nullopt;
+  std::span<const NodeId> best = list(s.compound->classes.front());
+  for (const std::string& token : s.compound->classes) {
+    const std::span<const NodeId> other = list(token);
+    if (other.size() < best.size()) best = other;
+  }
+  return best;
+}
+
+// The index pass over the list `path` names, or over a shorter class list that
+// gives the same matches. An empty list, and the checks of the first candidate
+// and of the root, still go by the named list, so that errors stay the same.
 SelectorResult<std::vector<NodeId>> indexed_matches(const DocumentStore& store, NodeId root, const IndexedPath& path,
                                                     const ParsedSelector& selector) {
-  return indexed_selector_matches_in_document_order(store, root, candidates_for(store, path),
-                                                    selector.selectors[0][0].selector);
+  const SimpleSelector& s = selector.selectors[0][0].selector;
+  std::span<const NodeId> candidates = candidates_for(store, path);
+  if (path.index == IndexedPath::Index::Tag && !candidates.empty()) {
+    if (const auto classes = shortest_class_list(store, s); classes && classes->size() < candidates.size()) {
+      if (!store.is_valid(candidates[0])) return store_failure(StoreError::invalid_node(candidates[0]));
+      if (!store.is_valid(root)) return store_failure(StoreError::invalid_node(root));
+      candidates = *classes;
+    }
+  }
+  return indexed_selector_matches_in_document_order(store, root, candidates, s);
+}
+
+// Whether a compound's class list is short enough that its index pass beats a walk.
+bool short_class_list(const DocumentStore& store, const SimpleSelector& s) {
+  const auto classes = shortest_class_list(store, s);
+  return classes && classes->size() * 16 < store.slot_count();
 }
 
 // Every element is entered in the tag index once, so for a tag list a walk
@@ -175,28 +202,74 @@ bool walk_instead(const DocumentStore& store, const IndexedPath& path) {
   return candidates_for(store, path).size() * 16 >= store.slot_count();
 }
 
-SelectorResult<std::vector<NodeId>> walk(const DocumentStore& store, NodeId root, const ParsedSelector& selector,
-                                         Collect mode) {
+SelectorResult<std::vector<NodeId>> walk(const DocumentStore& store, NodeId root, const ParsedSelector& selector) {
   if (!store.is_valid(root)) return store_failure(StoreError::invalid_node(root));
   std::vector<NodeId> out;
-  collect_descendants_matching(store, root, selector, MatchContext{root}, mode, out);
+  collect_descendants_matching(store, root, selector, MatchContext{root}, Collect::All, out);
   return out;
+}
+
+SelectorResult<std::optional<NodeId>> walk_to_first(const DocumentStore& store, NodeId root,
+                                                    const ParsedSelector& selector) {
+  if (!store.is_valid(root)) return store_failure(StoreError::invalid_node(root));
+  const MatchContext context{root};
+  return Matcher(store, context).first(root.index, selector);
+}
+
+// For a tag list, the first element of the walk is the first of the index pass
+// (see walk_instead) and is mostly met within a few steps, while the index pass
+// looks at every candidate. So walk first, and fall back on the index pass once
+// the walk has cost a few steps per candidate. Invalid nodes fail as the index
+// pass would have failed.
+SelectorResult<std::optional<NodeId>> first_by_tag(const DocumentStore& store, NodeId root,
+                                                   const ParsedSelector& selector, const IndexedPath& path) {
+  const std::span<const NodeId> candidates = candidates_for(store, path);
+  if (candidates.empty()) return std::nullopt;
+  if (!store.is_valid(candidates[0])) return store_failure(StoreError::invalid_node(candidates[0]));
+  if (!store.is_valid(root)) return store_failure(StoreError::invalid_node(root));
+  if (short_class_list(store, selector.selectors[0][0].selector)) {
+    const std::vector<NodeId> matches = NC_TRY(indexed_matches(store, root, path, selector));
+    if (matches.empty()) return std::nullopt;
+    return matches.front();
+  }
+  const MatchContext context{root};
+  Matcher matcher(store, context);
+  const SimpleSelector& s = selector.selectors[0][0].selector;
+  std::size_t steps_left = candidates.size() * 8 + 32;
+  std::uint32_t current = store.slot(root.index).first_child;
+  while (current != no_slot) {
+    const NodeSlot& slot = store.slot(current);
+    if (slot.kind == NodeKind::Element && matcher.simple(current, s)) return id_at(current);
+    if (--steps_left == 0) break;
+    if (slot.first_child != no_slot) {
+      current = slot.first_child;
+      continue;
+    }
+    while (current != root.index && store.slot(current).next_sibling == no_slot) current = store.slot(current).parent;
+    if (current == root.index) return std::nullopt;
+    current = store.slot(current).next_sibling;
+  }
+  if (current == no_slot) return std::nullopt;
+  const std::vector<NodeId> matches = NC_TRY(indexed_matches(store, root, path, selector));
+  if (matches.empty()) return std::nullopt;
+  return matches.front();
 }
 
 SelectorResult<std::optional<NodeId>> first_match(const DocumentStore& store, NodeId root,
                                                   const ParsedSelector& selector, const IndexedPath& path) {
-  const bool indexed = path.index != IndexedPath::Index::None && !walk_instead(store, path);
-  const std::vector<NodeId> matches =
-      NC_TRY(indexed ? indexed_matches(store, root, path, selector) : walk(store, root, selector, Collect::First));
+  if (path.index == IndexedPath::Index::None) return walk_to_first(store, root, selector);
+  if (path.index == IndexedPath::Index::Tag) return first_by_tag(store, root, selector, path);
+  const std::vector<NodeId> matches = NC_TRY(indexed_matches(store, root, path, selector));
   if (matches.empty()) return std::nullopt;
   return matches.front();
 }
 
 SelectorResult<std::vector<NodeId>> all_matches(const DocumentStore& store, NodeId root,
                                                 const ParsedSelector& selector, const IndexedPath& path) {
-  if (path.index != IndexedPath::Index::None && !walk_instead(store, path))
+  if (path.index != IndexedPath::Index::None &&
+      (!walk_instead(store, path) || short_class_list(store, selector.selectors[0][0].selector)))
     return indexed_matches(store, root, path, selector);
-  return walk(store, root, selector, Collect::All);
+  return walk(store, root, selector);
 }
 
 }  // namespace
@@ -215,12 +288,12 @@ SelectorResult<std::vector<NodeId>> indexed_selector_matches_in_document_order(c
   std::vector<NodeId> kept;
   if (candidates.empty()) return kept;  // without looking at the root
   const MatchContext context{root};
+  Matcher matcher(store, context);
   ContainmentTest inside(store, root);
   for (const NodeId candidate : candidates) {
     if (!store.is_valid(candidate)) return store_failure(StoreError::invalid_node(candidate));
     if (!store.is_valid(root)) return store_failure(StoreError::invalid_node(root));
-    if (inside.strictly_below(candidate) && matches_simple_selector(store, candidate, selector, context))
-      kept.push_back(candidate);
+    if (inside.strictly_below(candidate) && matcher.simple(candidate.index, selector)) kept.push_back(candidate);
   }
   put_in_document_order(store, root, kept, inside.work_left());
   return kept;
@@ -244,10 +317,9 @@ SelectorResult<std::optional<NodeId>> closest_with_parsed(const DocumentStore& s
                                                           const ParsedSelector& selector) {
   if (!store.is_valid(node)) return store_failure(StoreError::invalid_node(node));
   const MatchContext context{node};
-  for (std::uint32_t n = node.index; n != no_slot; n = store.slot(n).parent) {
-    const NodeId id = id_at(n);
-    if (store.slot(n).kind == NodeKind::Element && matches_any_complex(store, id, selector, context)) return id;
-  }
+  Matcher matcher(store, context);  // one for the whole walk: each ancestor repeats the last one's work
+  for (std::uint32_t n = node.index; n != no_slot; n = store.slot(n).parent)
+    if (store.slot(n).kind == NodeKind::Element && matcher.any_complex(n, selector)) return id_at(n);
   return std::nullopt;
 }
 
@@ -267,10 +339,16 @@ bool matches_children_only(const ParsedSelector& selector) {
 
 }  // namespace
 
-bool has_descendant_matching(const DocumentStore& store, NodeId element, const ParsedSelector& selector) {
+bool has_descendant_matching(const DocumentStore& store, NodeId element, const ParsedSelector& selector,
+                             std::optional<std::int64_t> plain_steps, std::uint64_t* work) {
   // The same answer as a first-match query below the element (an error counts
   // as no match). A short index list is checked directly, an empty one at once;
   // otherwise walking the element's subtree is cheaper than a long list.
+  std::uint64_t steps = 0;
+  const auto done = [&](bool found) {
+    if (work) *work += steps;
+    return found;
+  };
   const IndexedPath path = indexed_path_for(selector);
   const MatchContext context{element};
   if (path.index != IndexedPath::Index::None) {
@@ -278,23 +356,27 @@ bool has_descendant_matching(const DocumentStore& store, NodeId element, const P
     if (candidates.empty()) return false;
     if (candidates.size() <= 8) {
       const SimpleSelector& s = selector.selectors[0][0].selector;
-      for (const NodeId c : candidates)
-        if (store.is_valid(c) && is_descendant(store, c, element) && matches_simple_selector(store, c, s, context))
-          return true;
-      return false;
+      for (const NodeId c : candidates) {
+        if (!store.is_valid(c)) continue;
+        bool below = false;
+        for (std::uint32_t p = store.slot(c).parent; p != no_slot && !below; p = store.slot(p).parent, ++steps)
+          below = p == element.index;
+        if (below && matches_simple_selector(store, c, s, context)) return done(true);
+      }
+      return done(false);
     }
   }
+  if (!store.is_valid(element)) return false;
+  // A query of its own: its scope is the element, and so are its tables.
+  Matcher matcher(store, context, plain_steps);
   if (matches_children_only(selector)) {
-    for (std::uint32_t c = store.slot(element).first_child; c != no_slot; c = store.slot(c).next_sibling)
-      if (matches_any_complex(store, id_at(c), selector, context)) return true;
-    return false;
+    for (std::uint32_t c = store.slot(element).first_child; c != no_slot; c = store.slot(c).next_sibling, ++steps)
+      if (matcher.any_complex(c, selector)) return done(true);
+    return done(false);
   }
-  bool found = false;
-  const auto walked = visit_descendants_until(store, element, [&](NodeId id) {
-    found = matches_any_complex(store, id, selector, context);
-    return found ? Visit::Stop : Visit::Continue;
-  });
-  return walked && found;
+  const bool found = matcher.first(element.index, selector).has_value();
+  steps = matcher.scanned();
+  return done(found);
 }
 
 SelectorResult<std::optional<NodeId>> query_selector(const DocumentStore& store, SelectorCache& cache, NodeId root,

@@ -42,7 +42,11 @@ namespace nc {
 [[nodiscard]] SelectorResult<std::optional<NodeId>> closest_with_parsed(const DocumentStore& store, NodeId node,
                                                                         const ParsedSelector& selector);
 // The :has condition: some descendant of `element` matches, ":scope" naming it.
-[[nodiscard]] bool has_descendant_matching(const DocumentStore& store, NodeId element, const ParsedSelector& selector);
+// A query of its own, with its own tables (`plain_steps` as for Matcher); adds
+// the nodes it looked at to `work`, for the tables of the query that asks.
+[[nodiscard]] bool has_descendant_matching(const DocumentStore& store, NodeId element, const ParsedSelector& selector,
+                                           std::optional<std::int64_t> plain_steps = std::nullopt,
+                                           std::uint64_t* work = nullptr);
 
 // --- index fast path -----------------------------------------------------------------
 // The index list a one-step selector narrows to, read in place; none when the

@@ -36,15 +36,20 @@ SelectorCache::Borrow::Borrow(SelectorCache& cache) : cache_(cache) {
 }
 
 SelectorResult<const SelectorCache::Entry*> SelectorCache::Borrow::entry_for(std::string_view text) {
+  if (cache_.last_key_ && *cache_.last_key_ == text) return cache_.last_entry_;
   auto& entries = cache_.entries_;
-  if (auto found = entries.find(text); found != entries.end()) return &found->second;
-  ParsedSelector parsed = NC_TRY(css::parse_selector_list(text));
-  entries.emplace(std::string(text), Entry{std::move(parsed), {}});
-  const auto stored = entries.find(text);
-  NC_CHECK(stored != entries.end(), "selector cache entry should exist after insertion");
-  // Derived after the move, so the key views the map's own copy.
-  stored->second.indexed = indexed_path_for(stored->second.selector);
-  return &stored->second;
+  auto found = entries.find(text);
+  if (found == entries.end()) {
+    ParsedSelector parsed = NC_TRY(css::parse_selector_list(text));
+    entries.emplace(std::string(text), Entry{std::move(parsed), {}});
+    found = entries.find(text);
+    NC_CHECK(found != entries.end(), "selector cache entry should exist after insertion");
+    // Derived after the move, so the key views the map's own copy.
+    found->second.indexed = indexed_path_for(found->second.selector);
+  }
+  cache_.last_key_ = &found->first;
+  cache_.last_entry_ = &found->second;
+  return &found->second;
 }
 
 }  // namespace nc

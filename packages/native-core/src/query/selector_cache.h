@@ -29,6 +29,11 @@ struct IndexedPath {
 
 class SelectorCache {
  public:
+  SelectorCache() = default;
+  // Pinned: the last-entry pointers below point into this map.
+  SelectorCache(const SelectorCache&) = delete;
+  SelectorCache& operator=(const SelectorCache&) = delete;
+
   struct Entry {
     ParsedSelector selector;
     IndexedPath indexed;  // classified once, when stored
@@ -54,6 +59,11 @@ class SelectorCache {
 
  private:
   std::unordered_map<std::string, Entry, StringHash, std::equal_to<>> entries_;
+  // The entry of the previous call: callers repeat a selector far more often
+  // than they alternate, and one comparison is cheaper than hashing the text.
+  // Map nodes never move, so both pointers stay valid.
+  const std::string* last_key_ = nullptr;
+  const Entry* last_entry_ = nullptr;
   bool borrowed_ = false;
 };
 

@@ -239,6 +239,11 @@ TEST(SelectorQueries, InvalidRoots) {
   EXPECT_EQ(doc.all("p", stale), invalid);
   EXPECT_EQ(doc.first("div p", stale), invalid);
   EXPECT_EQ(doc.all("*", stale), invalid);
+  // A tag with a class is answered from the class list when it is shorter, but
+  // the tag list still decides between null and the error.
+  EXPECT_EQ(doc.first("div.none", stale), invalid);
+  EXPECT_EQ(doc.all("p.none.other", stale), invalid);
+  EXPECT_EQ(doc.all("section.none", stale), "");
   EXPECT_EQ(doc.all(":not(", stale), "error: unsupported selector `:not(`");  // the selector is reported first
   auto c = closest(doc.store, doc.cache, stale, "p");
   ASSERT_FALSE(c);
