@@ -44,7 +44,7 @@ void sweep_collected(napi_env env, DocumentTracker& tracker) {
     if (napi_get_reference_value(env, doc->self, &wrapper) == napi_ok && wrapper == nullptr) {
       // Unreachable from JavaScript: nothing can call into this store again.
       doc->store = DocumentStore::make();
-      doc->selector_cache = SelectorCache();
+      doc->selector_cache.clear();
       report_external_memory(env, *doc);
       doc->tracker.reset();
       continue;

@@ -55,6 +55,12 @@ class SelectorCache {
   };
 
   [[nodiscard]] std::size_t size() const { return entries_.size(); }
+  // Drops every entry (the document's store is being given back).
+  void clear() {
+    last_key_ = nullptr;
+    last_entry_ = nullptr;
+    entries_.clear();
+  }
   [[nodiscard]] bool contains(std::string_view text) const { return entries_.find(text) != entries_.end(); }
 
  private:
