@@ -140,13 +140,6 @@ void DocumentStore::append_attribute(ElementRecord& e, AttributeRecord entry) {
   ++e.attribute_count;
 }
 
-std::optional<std::string_view> DocumentStore::character_data(NodeId id) const {
-  if (!is_valid(id)) return std::nullopt;
-  const NodeSlot& s = slots_[id.index];
-  if (s.kind != NodeKind::Text && s.kind != NodeKind::Comment) return std::nullopt;
-  return texts_.view(character_data_[s.payload]);
-}
-
 const DoctypeData* DocumentStore::doctype_data(NodeId id) const {
   if (!is_valid(id) || slots_[id.index].kind != NodeKind::Doctype) return nullptr;
   return &doctypes_[slots_[id.index].payload];

@@ -107,7 +107,13 @@ class DocumentStore {
   [[nodiscard]] std::size_t name_count() const { return names_.size(); }
   // Character data of a valid Text or Comment id; none otherwise. A view, valid
   // until the store next changes.
-  [[nodiscard]] std::optional<std::string_view> character_data(NodeId id) const;
+  // Inline: the serializer and text content read it once per text node.
+  [[nodiscard]] std::optional<std::string_view> character_data(NodeId id) const {
+    if (!is_valid(id)) return std::nullopt;
+    const NodeSlot& s = slots_[id.index];
+    if (s.kind != NodeKind::Text && s.kind != NodeKind::Comment) return std::nullopt;
+    return texts_.view(character_data_[s.payload]);
+  }
   [[nodiscard]] const DoctypeData* doctype_data(NodeId id) const;
   // A link as an optional id.
   static std::optional<NodeId> link(std::uint32_t index) {
