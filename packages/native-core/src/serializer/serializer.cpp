@@ -310,10 +310,13 @@ class TagCache {
     if (!t.fits) return;
     t.length = static_cast<std::uint8_t>(name.size());
     t.start[0] = '<';
-    std::memcpy(t.start + 1, name.data(), name.size());
     t.end[0] = '<';
     t.end[1] = '/';
-    std::memcpy(t.end + 2, name.data(), name.size());
+    // An element made by createElement("") has an empty name, whose data may be null.
+    if (!name.empty()) {
+      std::memcpy(t.start + 1, name.data(), name.size());
+      std::memcpy(t.end + 2, name.data(), name.size());
+    }
     t.end[2 + name.size()] = '>';
   }
   std::vector<Tag> tags_;
