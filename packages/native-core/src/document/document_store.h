@@ -283,6 +283,18 @@ class DocumentStore {
 
   // Approximate bytes held by this store, for reporting to the JavaScript engine.
   [[nodiscard]] std::size_t memory_estimate() const;
+  // What memory_estimate depends on, in a few words that are cheap to compare after every
+  // call: the tables and the text arena only grow, and indexes are built once.
+  struct MemorySignature {
+    std::size_t slots = 0;
+    std::size_t attributes = 0;
+    std::size_t text_bytes = 0;
+    bool indexes_deferred = false;
+    bool operator==(const MemorySignature&) const = default;
+  };
+  [[nodiscard]] MemorySignature memory_signature() const {
+    return {slots_.size(), attributes_.size(), texts_.written_bytes(), indexes_deferred_};
+  }
 
  private:
   // Names 0 to 2 are `id` and `class`, which the indexes look for on every element, and

@@ -116,8 +116,10 @@ NativeDocument* unwrap_document(napi_env env, napi_value self) {
 void report_external_memory(napi_env env, NativeDocument& doc) {
   constexpr std::size_t step = 64 * 1024;
   constexpr std::size_t sweep_after_growth = std::size_t{64} << 20;
+  if (doc.store.memory_signature() == doc.reported_signature) return;
   // Between two calls nothing holds a view into the store.
   doc.store.reclaim_unused();
+  doc.reported_signature = doc.store.memory_signature();
   const std::size_t now = doc.store.memory_estimate();
   const std::size_t before = doc.reported_bytes;
   if (now + step > before && now < before + step) return;

@@ -30,6 +30,8 @@ struct NativeDocument {
   SelectorCache selector_cache;
   // Bytes last reported to the JavaScript engine as external memory.
   std::size_t reported_bytes = 0;
+  // The store as it stood at the last report: unchanged, there is nothing to report.
+  DocumentStore::MemorySignature reported_signature;
   // The wrapper, weakly: empty once a collection took it.
   napi_ref self = nullptr;
   std::shared_ptr<DocumentTracker> tracker;
