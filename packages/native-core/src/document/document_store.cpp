@@ -159,11 +159,6 @@ StoreResult<std::string> DocumentStore::node_name(NodeId node) const {
   return std::string();
 }
 
-StoreResult<std::int32_t> DocumentStore::node_type(NodeId node) const {
-  NC_TRY_VOID(validate(node));
-  return dom_node_type(slots_[node.index].kind);
-}
-
 StoreResult<std::optional<std::string>> DocumentStore::node_value(NodeId node) const {
   NC_TRY_VOID(validate(node));
   if (const auto data = character_data(node)) return std::optional<std::string>(*data);

@@ -146,7 +146,10 @@ class DocumentStore {
 
   // --- names, types, values ------------------------------------------------------------
   [[nodiscard]] StoreResult<std::string> node_name(NodeId node) const;
-  [[nodiscard]] StoreResult<std::int32_t> node_type(NodeId node) const;
+  [[nodiscard]] StoreResult<std::int32_t> node_type(NodeId node) const {
+    NC_TRY_VOID(validate(node));
+    return dom_node_type(slots_[node.index].kind);
+  }
   [[nodiscard]] StoreResult<std::optional<std::string>> node_value(NodeId node) const;
   [[nodiscard]] StoreResult<void> set_node_value(NodeId node, std::string_view value);
   // Appends to the data of a valid Text or Comment node when that data is the newest
@@ -206,11 +209,28 @@ class DocumentStore {
                                                                        Test&& test) const;
 
   // --- traversal (traversal.cpp) ------------------------------------------------------
-  [[nodiscard]] StoreResult<std::optional<NodeId>> parent_node(NodeId node) const;
-  [[nodiscard]] StoreResult<std::optional<NodeId>> first_child(NodeId node) const;
-  [[nodiscard]] StoreResult<std::optional<NodeId>> last_child(NodeId node) const;
-  [[nodiscard]] StoreResult<std::optional<NodeId>> next_sibling(NodeId node) const;
-  [[nodiscard]] StoreResult<std::optional<NodeId>> previous_sibling(NodeId node) const;
+  // The links, inline: one call each from JavaScript walks, where a result returned
+  // through memory from another translation unit costs more than the lookup itself.
+  [[nodiscard]] StoreResult<std::optional<NodeId>> parent_node(NodeId node) const {
+    NC_TRY_VOID(validate(node));
+    return link(slots_[node.index].parent);
+  }
+  [[nodiscard]] StoreResult<std::optional<NodeId>> first_child(NodeId node) const {
+    NC_TRY_VOID(validate(node));
+    return link(slots_[node.index].first_child);
+  }
+  [[nodiscard]] StoreResult<std::optional<NodeId>> last_child(NodeId node) const {
+    NC_TRY_VOID(validate(node));
+    return link(slots_[node.index].last_child);
+  }
+  [[nodiscard]] StoreResult<std::optional<NodeId>> next_sibling(NodeId node) const {
+    NC_TRY_VOID(validate(node));
+    return link(slots_[node.index].next_sibling);
+  }
+  [[nodiscard]] StoreResult<std::optional<NodeId>> previous_sibling(NodeId node) const {
+    NC_TRY_VOID(validate(node));
+    return link(slots_[node.index].previous_sibling);
+  }
   [[nodiscard]] StoreResult<std::vector<NodeId>> children(NodeId node) const;
   [[nodiscard]] StoreResult<std::vector<NodeId>> element_children(NodeId node) const;
   [[nodiscard]] StoreResult<std::optional<NodeId>> first_element_child(NodeId node) const;

@@ -431,31 +431,6 @@ StoreResult<bool> sort_by_path_union(const DocumentStore& store, NodeId scope, s
 
 // --- navigation ----------------------------------------------------------------------
 
-StoreResult<std::optional<NodeId>> DocumentStore::parent_node(NodeId node) const {
-  NC_TRY_VOID(validate(node));
-  return link(slots_[node.index].parent);
-}
-
-StoreResult<std::optional<NodeId>> DocumentStore::first_child(NodeId node) const {
-  NC_TRY_VOID(validate(node));
-  return link(slots_[node.index].first_child);
-}
-
-StoreResult<std::optional<NodeId>> DocumentStore::last_child(NodeId node) const {
-  NC_TRY_VOID(validate(node));
-  return link(slots_[node.index].last_child);
-}
-
-StoreResult<std::optional<NodeId>> DocumentStore::next_sibling(NodeId node) const {
-  NC_TRY_VOID(validate(node));
-  return link(slots_[node.index].next_sibling);
-}
-
-StoreResult<std::optional<NodeId>> DocumentStore::previous_sibling(NodeId node) const {
-  NC_TRY_VOID(validate(node));
-  return link(slots_[node.index].previous_sibling);
-}
-
 StoreResult<std::vector<NodeId>> DocumentStore::children(NodeId node) const {
   NC_TRY_VOID(validate(node));
   std::vector<NodeId> out;
