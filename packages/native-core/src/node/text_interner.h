@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "node/string_arena.h"
 
@@ -34,17 +35,19 @@ class TextInterner {
   // A reference to `text` in `arena`: an earlier copy when there is one, else a new one.
   [[nodiscard]] StringRef add(StringArena& arena, std::string_view text) {
     if (text.empty() || text.size() > max_length) return arena.add(text);
-    if (count_ * 2 >= table_.capacity && !grow()) return arena.add(text);
+    if (count_ * 2 >= capacity_ && !grow()) return arena.add(text);
     const std::uint32_t h = hash(text);
-    const std::size_t mask = table_.capacity - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-      Entry& e = table_.entries[i];
+    Entry* const entries = table_.entries.get();
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      Entry& e = entries[i];
       if (e.generation != generation_) {
         e = Entry{h, generation_, arena.add(text)};
         ++count_;
         return e.ref;
       }
-      if (e.hash == h && e.ref.length_field() == text.size() && arena.view(e.ref) == text) return e.ref;
+      if (e.hash == h && e.ref.length_field() == text.size() && same_bytes(arena.view(e.ref).data(), text)) {
+        return e.ref;
+      }
     }
   }
 
@@ -97,26 +100,66 @@ class TextInterner {
     return static_cast<std::uint32_t>(h);
   }
 
+  // Doubles the part of the table this parse uses. The thread's table keeps its largest
+  // size, but a parse starts on a small part of it: a page with few texts then probes a
+  // few cache-resident kilobytes, not the whole table a large page once needed.
   bool grow() {
-    const std::size_t wanted = table_.capacity == 0 ? 1024 : table_.capacity * 2;
-    if (count_ * 2 < table_.capacity) return true;
+    const std::size_t wanted = capacity_ == 0 ? initial_capacity : capacity_ * 2;
     if (wanted > max_capacity) return false;
-    std::unique_ptr<Entry[]> fresh(new (std::nothrow) Entry[wanted]);
-    if (!fresh) return false;
-    for (std::size_t i = 0; i < table_.capacity; ++i) {
-      const Entry& e = table_.entries[i];
-      if (e.generation != generation_) continue;
-      std::size_t j = e.hash & (wanted - 1);
-      while (fresh[j].generation == generation_) j = (j + 1) & (wanted - 1);
-      fresh[j] = e;
+    if (wanted > table_.capacity) {
+      std::unique_ptr<Entry[]> fresh(new (std::nothrow) Entry[wanted]);
+      if (!fresh) return false;
+      for (std::size_t i = 0; i < capacity_; ++i)
+        if (table_.entries[i].generation == generation_) place(fresh.get(), wanted - 1, table_.entries[i]);
+      table_.entries = std::move(fresh);
+      table_.capacity = wanted;
+    } else if (count_ != 0) {
+      // In place: lift this parse's entries out, free their slots, put them back under
+      // the wider mask. Slots past the old part hold only other parses' entries.
+      std::vector<Entry>& moved = moving_entries();
+      moved.clear();
+      for (std::size_t i = 0; i < capacity_; ++i) {
+        Entry& e = table_.entries[i];
+        if (e.generation != generation_) continue;
+        moved.push_back(e);
+        e.generation = 0;  // no parse has generation 0
+      }
+      for (const Entry& e : moved) place(table_.entries.get(), wanted - 1, e);
     }
-    table_.entries = std::move(fresh);
-    table_.capacity = wanted;
+    capacity_ = wanted;
+    mask_ = wanted - 1;
+    return true;
+  }
+  void place(Entry* entries, std::size_t mask, const Entry& e) const {
+    std::size_t j = e.hash & mask;
+    while (entries[j].generation == generation_) j = (j + 1) & mask;
+    entries[j] = e;
+  }
+  static std::vector<Entry>& moving_entries() {
+    thread_local std::vector<Entry> entries;
+    return entries;
+  }
+  // Equal bytes for texts of equal length (checked by the caller), without a call for
+  // the short ones that make up most of a page's repeats.
+  static bool same_bytes(const char* stored, std::string_view text) {
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    if (n >= 8) {
+      if (n > 16) return std::memcmp(stored, p, n) == 0;
+      return load(stored, 8) == load(p, 8) && load(stored + n - 8, 8) == load(p + n - 8, 8);
+    }
+    if (n >= 4) return load(stored, 4) == load(p, 4) && load(stored + n - 4, 4) == load(p + n - 4, 4);
+    for (std::size_t i = 0; i < n; ++i)
+      if (stored[i] != p[i]) return false;
     return true;
   }
 
+  static constexpr std::size_t initial_capacity = 1024;
+
   Table& table_;
   std::uint32_t generation_ = 0;
+  std::size_t capacity_ = 0;  // the part of the table this parse uses: [0, capacity_)
+  std::size_t mask_ = 0;
   std::size_t count_ = 0;  // entries of this generation
 };
 
