@@ -9,7 +9,6 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "node/string_arena.h"
 
@@ -35,11 +34,11 @@ class TextInterner {
   // A reference to `text` in `arena`: an earlier copy when there is one, else a new one.
   [[nodiscard]] StringRef add(StringArena& arena, std::string_view text) {
     if (text.empty() || text.size() > max_length) return arena.add(text);
-    if (count_ * 2 >= capacity_ && !grow()) return arena.add(text);
+    if (count_ * 2 >= table_.capacity && !grow()) return arena.add(text);
     const std::uint32_t h = hash(text);
-    Entry* const entries = table_.entries.get();
-    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-      Entry& e = entries[i];
+    const std::size_t mask = table_.capacity - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      Entry& e = table_.entries[i];
       if (e.generation != generation_) {
         e = Entry{h, generation_, arena.add(text)};
         ++count_;
@@ -100,45 +99,24 @@ class TextInterner {
     return static_cast<std::uint32_t>(h);
   }
 
-  // Doubles the part of the table this parse uses. The thread's table keeps its largest
-  // size, but a parse starts on a small part of it: a page with few texts then probes a
-  // few cache-resident kilobytes, not the whole table a large page once needed.
   bool grow() {
-    const std::size_t wanted = capacity_ == 0 ? initial_capacity : capacity_ * 2;
+    const std::size_t wanted = table_.capacity == 0 ? 1024 : table_.capacity * 2;
+    if (count_ * 2 < table_.capacity) return true;
     if (wanted > max_capacity) return false;
-    if (wanted > table_.capacity) {
-      std::unique_ptr<Entry[]> fresh(new (std::nothrow) Entry[wanted]);
-      if (!fresh) return false;
-      for (std::size_t i = 0; i < capacity_; ++i)
-        if (table_.entries[i].generation == generation_) place(fresh.get(), wanted - 1, table_.entries[i]);
-      table_.entries = std::move(fresh);
-      table_.capacity = wanted;
-    } else if (count_ != 0) {
-      // In place: lift this parse's entries out, free their slots, put them back under
-      // the wider mask. Slots past the old part hold only other parses' entries.
-      std::vector<Entry>& moved = moving_entries();
-      moved.clear();
-      for (std::size_t i = 0; i < capacity_; ++i) {
-        Entry& e = table_.entries[i];
-        if (e.generation != generation_) continue;
-        moved.push_back(e);
-        e.generation = 0;  // no parse has generation 0
-      }
-      for (const Entry& e : moved) place(table_.entries.get(), wanted - 1, e);
+    std::unique_ptr<Entry[]> fresh(new (std::nothrow) Entry[wanted]);
+    if (!fresh) return false;
+    for (std::size_t i = 0; i < table_.capacity; ++i) {
+      const Entry& e = table_.entries[i];
+      if (e.generation != generation_) continue;
+      std::size_t j = e.hash & (wanted - 1);
+      while (fresh[j].generation == generation_) j = (j + 1) & (wanted - 1);
+      fresh[j] = e;
     }
-    capacity_ = wanted;
-    mask_ = wanted - 1;
+    table_.entries = std::move(fresh);
+    table_.capacity = wanted;
     return true;
   }
-  void place(Entry* entries, std::size_t mask, const Entry& e) const {
-    std::size_t j = e.hash & mask;
-    while (entries[j].generation == generation_) j = (j + 1) & mask;
-    entries[j] = e;
-  }
-  static std::vector<Entry>& moving_entries() {
-    thread_local std::vector<Entry> entries;
-    return entries;
-  }
+
   // Equal bytes for texts of equal length (checked by the caller), without a call for
   // the short ones that make up most of a page's repeats.
   static bool same_bytes(const char* stored, std::string_view text) {
@@ -154,12 +132,8 @@ class TextInterner {
     return true;
   }
 
-  static constexpr std::size_t initial_capacity = 1024;
-
   Table& table_;
   std::uint32_t generation_ = 0;
-  std::size_t capacity_ = 0;  // the part of the table this parse uses: [0, capacity_)
-  std::size_t mask_ = 0;
   std::size_t count_ = 0;  // entries of this generation
 };
 
