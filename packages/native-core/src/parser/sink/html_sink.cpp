@@ -21,15 +21,22 @@ HtmlSink::Finished HtmlSink::finish() && {
 }
 
 std::uint32_t HtmlSink::element_name_id(const html::QualifiedName& name) {
+  // The builder names most elements by their atom's own text. A number cached from such a
+  // name is marked, and then serves such names without a comparison.
+  constexpr std::uint32_t from_atom_text = 0x80000000;
   const auto atom = static_cast<std::size_t>(name.atom);
+  const bool atom_text = atom != 0 && name.local.data() == html::atom_name(name.atom).data();
   if (atom != 0 && atom < element_name_by_atom_.size()) {
-    const std::uint32_t id = element_name_by_atom_[atom];
-    if (id != no_name && equals_ascii_lowercase(name.local, store_.name_text(id))) return id;
+    const std::uint32_t cached = element_name_by_atom_[atom];
+    const std::uint32_t id = cached & ~from_atom_text;
+    if (cached != no_name &&
+        ((atom_text && (cached & from_atom_text)) || equals_ascii_lowercase(name.local, store_.name_text(id))))
+      return id;
   }
   bool upper = false;
   for (char c : name.local) upper |= c >= 'A' && c <= 'Z';
   const std::uint32_t id = upper ? store_.intern_name(ascii_lowercase(name.local)) : store_.intern_name(name.local);
-  if (atom != 0) put(element_name_by_atom_, static_cast<std::uint32_t>(atom), id, no_name);
+  if (atom != 0) put(element_name_by_atom_, static_cast<std::uint32_t>(atom), atom_text ? id | from_atom_text : id, no_name);
   return id;
 }
 
