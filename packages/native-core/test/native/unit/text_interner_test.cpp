@@ -1,5 +1,5 @@
 // The text interner: repeats share one copy, through table growth and across parses that
-// reuse the thread's table at different sizes.
+// reuse the thread's table.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,8 +64,8 @@ TEST(TextInterner, FindsEveryTextAfterTheTableGrows) {
 }
 
 TEST(TextInterner, ALaterParseNeverSeesAnEarlierParsesTexts) {
-  // A large parse leaves the thread's table large; a later, smaller parse starts on a
-  // part of it and grows in place over the stale entries.
+  // A large parse leaves the thread's table large and full of its entries; a later parse
+  // must take them for free slots, never for its own texts.
   const std::vector<std::string> texts = distinct_texts(30000, "v");
   {
     StringArena arena;
