@@ -330,7 +330,7 @@ inline void reset(Token& t, TokenKind kind, bool& doctype_fields_set) {
 }
 }  // namespace
 
-const Token& Tokenizer::next() {
+Token& Tokenizer::next() {
   if (pending_ != Pending::None) return deliver_pending();
   if (finished_) {
     reset(token_, TokenKind::EndOfFile, doctype_fields_set_);
@@ -351,7 +351,7 @@ const Token& Tokenizer::next() {
   return deliver_pending();
 }
 
-const Token& Tokenizer::deliver_pending() {
+Token& Tokenizer::deliver_pending() {
   if (pending_ == Pending::Tag) {  // by far the most common: ahead of the switch
     reset(token_, end_tag_ ? TokenKind::EndTag : TokenKind::StartTag, doctype_fields_set_);
     token_.name = view(tag_name_);

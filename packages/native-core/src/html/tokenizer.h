@@ -120,7 +120,11 @@ class Tokenizer {
   Tokenizer& operator=(const Tokenizer&) = delete;
 
   // The next token; its views stay valid until the next call. EndOfFile repeats.
-  const Token& next();
+  // The caller may trim or rename the token in place rather than copy it (a copy right
+  // after the field-by-field fill stalls on store forwarding): kind, name, atom,
+  // self_closing, attributes and data are set afresh on every call, the DOCTYPE fields
+  // whenever a DOCTYPE is handed out.
+  Token& next();
 
   // Used by the tree builder after <title>, <textarea>, <style>, <script>, <plaintext>...
   // Meant for the states a tree builder selects between tokens (data, RCDATA, RAWTEXT,
@@ -162,7 +166,7 @@ class Tokenizer {
   enum class Pending : std::uint8_t { None, Tag, Comment, Doctype, EndOfFile };
 
   void run();  // runs the state machine until a non-character token (or EOF) is pending
-  const Token& deliver_pending();
+  Token& deliver_pending();
 
   // Text runs (character tokens), coalesced until a non-character token or EOF.
   void emit_text(const char* from, const char* to) {

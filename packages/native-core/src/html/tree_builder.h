@@ -368,7 +368,7 @@ void TreeBuilder<Sink>::run(Tokenizer& tokenizer) {
   tokenizer_ = &tokenizer;
   for (;;) {
     tokenizer.set_adjusted_current_node_in_html_namespace(adjusted_current_node_is_html());
-    Token token = tokenizer.next();
+    Token& token = tokenizer.next();  // trimmed in place, never copied
     if (ignore_next_lf_) {
       ignore_next_lf_ = false;
       if (token.kind == TokenKind::Character && !token.data.empty() && token.data.front() == '\n') {

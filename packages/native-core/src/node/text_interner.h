@@ -44,7 +44,9 @@ class TextInterner {
         ++count_;
         return e.ref;
       }
-      if (e.hash == h && e.ref.length_field() == text.size() && arena.view(e.ref) == text) return e.ref;
+      if (e.hash == h && e.ref.length_field() == text.size() && same_bytes(arena.view(e.ref).data(), text)) {
+        return e.ref;
+      }
     }
   }
 
@@ -112,6 +114,21 @@ class TextInterner {
     }
     table_.entries = std::move(fresh);
     table_.capacity = wanted;
+    return true;
+  }
+
+  // Equal bytes for texts of equal length (checked by the caller), without a call for
+  // the short ones that make up most of a page's repeats.
+  static bool same_bytes(const char* stored, std::string_view text) {
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    if (n >= 8) {
+      if (n > 16) return std::memcmp(stored, p, n) == 0;
+      return load(stored, 8) == load(p, 8) && load(stored + n - 8, 8) == load(p + n - 8, 8);
+    }
+    if (n >= 4) return load(stored, 4) == load(p, 4) && load(stored + n - 4, 4) == load(p + n - 4, 4);
+    for (std::size_t i = 0; i < n; ++i)
+      if (stored[i] != p[i]) return false;
     return true;
   }
 

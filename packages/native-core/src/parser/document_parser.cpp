@@ -83,10 +83,12 @@ StoreResult<DocumentStore> parse_html_document(std::string_view html) {
   html::ParseOptions options;
   options.report_errors = false;  // parse errors are not collected
   html::parse_document(html, sink, options);
+  const bool repair = sink.placed_table_under_paragraph_or_caption();
   auto [error, store] = std::move(sink).finish();
   if (error) return std::unexpected(*error);
-  // The repair only moves `table` elements: a store that never named one has none.
-  if (store.find_name("table")) NC_TRY_VOID(normalize_malformed_table_content(store, document));
+  // The repair only moves `table` children of `p` and `caption` elements: a parse that
+  // never put a table there leaves it nothing to do.
+  if (repair) NC_TRY_VOID(normalize_malformed_table_content(store, document));
   store.refresh_document_pointers();
   store.shrink_to_fit();
   return std::move(store);

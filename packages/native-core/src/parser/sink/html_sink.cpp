@@ -21,15 +21,22 @@ HtmlSink::Finished HtmlSink::finish() && {
 }
 
 std::uint32_t HtmlSink::element_name_id(const html::QualifiedName& name) {
+  // The builder names most elements by their atom's own text. A number cached from such a
+  // name is marked, and then serves such names without a comparison.
+  constexpr std::uint32_t from_atom_text = 0x80000000;
   const auto atom = static_cast<std::size_t>(name.atom);
+  const bool atom_text = atom != 0 && name.local.data() == html::atom_name(name.atom).data();
   if (atom != 0 && atom < element_name_by_atom_.size()) {
-    const std::uint32_t id = element_name_by_atom_[atom];
-    if (id != no_name && equals_ascii_lowercase(name.local, store_.name_text(id))) return id;
+    const std::uint32_t cached = element_name_by_atom_[atom];
+    const std::uint32_t id = cached & ~from_atom_text;
+    if (cached != no_name &&
+        ((atom_text && (cached & from_atom_text)) || equals_ascii_lowercase(name.local, store_.name_text(id))))
+      return id;
   }
   bool upper = false;
   for (char c : name.local) upper |= c >= 'A' && c <= 'Z';
   const std::uint32_t id = upper ? store_.intern_name(ascii_lowercase(name.local)) : store_.intern_name(name.local);
-  if (atom != 0) put(element_name_by_atom_, static_cast<std::uint32_t>(atom), id, no_name);
+  if (atom != 0) put(element_name_by_atom_, static_cast<std::uint32_t>(atom), atom_text ? id | from_atom_text : id, no_name);
   return id;
 }
 
@@ -53,6 +60,7 @@ NodeId HtmlSink::create_element(const html::QualifiedName& name, std::span<const
   const NodeId element = store_.create_element_with_named_attributes(element_name_id(name), attribute_buffer_);
   if (element_names_.empty()) first_element_payload_ = store_.slot(element).payload;
   element_names_.push_back(name);
+  tables_made_ |= name.atom == html::Atom::Table;
   if (flags.template_element) {
     // The builder flags only HTML `template` elements, which the store has already given
     // a content fragment; anything else is a builder fault.
@@ -98,6 +106,7 @@ void HtmlSink::insert_before(const NodeId& sibling, const NodeId& node) {
   if (!store_.is_valid(sibling)) return record_invalid(sibling);
   const std::uint32_t parent = store_.slot(sibling).parent;
   if (parent == no_slot) return;
+  if (tables_made_) note_placement(id_at(parent), node);
   record(store_.insert_before(id_at(parent), node, sibling));
 }
 
@@ -170,6 +179,8 @@ void HtmlSink::remove_from_parent(const NodeId& node) {
 void HtmlSink::reparent_children(const NodeId& node, const NodeId& new_parent) {
   if (!store_.is_valid(node)) return record_invalid(node);
   if (node == new_parent) return;  // moving every child to the end of its own list changes nothing
+  if (tables_made_ && (has_atom(new_parent, html::Atom::P) || has_atom(new_parent, html::Atom::Caption)))
+    table_under_p_or_caption_ = true;  // whether a table is among the children or not
   for (std::uint32_t child = store_.slot(node).first_child; child != no_slot; child = store_.slot(node).first_child) {
     const auto moved = store_.append_child(new_parent, id_at(child));
     if (!moved) return record(moved);

@@ -39,12 +39,17 @@ class HtmlSink {
   // Ends the parse: the first recorded error, if any, and the store.
   [[nodiscard]] Finished finish() &&;
 
+  // Whether a `table` element was ever made a child of a `p` or `caption` element: only
+  // then can the table repair find anything to move.
+  [[nodiscard]] bool placed_table_under_paragraph_or_caption() const { return table_under_p_or_caption_; }
+
   // --- tree-construction requests (html::TreeSink) -----------------------------------
   NodeId document() { return document_; }
   NodeId create_element(const html::QualifiedName& name, std::span<const html::Attribute> attributes,
                         html::ElementFlags flags);
   NodeId create_comment(std::string_view text) { return store_.create_comment(text); }
   void append(const NodeId& parent, const NodeId& child) {
+    if (tables_made_) note_placement(parent, child);
     if (!store_.append_unlinked_leaf(parent, child)) record(store_.append_child(parent, child));
   }
   void append_text(const NodeId& parent, std::string_view text);
@@ -78,6 +83,16 @@ class HtmlSink {
   void record_invalid(NodeId node) {
     if (!first_error_) first_error_ = StoreError::invalid_node(node);
   }
+  // Keeps table_under_p_or_caption_ current for a child about to go under `parent`.
+  void note_placement(NodeId parent, NodeId child) {
+    if (!table_under_p_or_caption_ && has_atom(child, html::Atom::Table) &&
+        (has_atom(parent, html::Atom::P) || has_atom(parent, html::Atom::Caption)))
+      table_under_p_or_caption_ = true;
+  }
+  [[nodiscard]] bool has_atom(NodeId element, html::Atom atom) const {
+    const auto entry = name_entry(element);
+    return entry && element_names_[*entry].atom == atom;
+  }
   // Merges `text` into the Text node `target`: the first merge copies the node's text
   // into pending_text_, later ones only append there.
   void merge_text(NodeId target, std::string_view text);
@@ -109,6 +124,8 @@ class HtmlSink {
   std::optional<NodeId> pending_text_node_;
   std::string pending_text_;
   std::vector<NamedAttributeInit> attribute_buffer_;  // reused for every element
+  bool tables_made_ = false;  // until the first table, no placement needs a look
+  bool table_under_p_or_caption_ = false;
   static constexpr std::uint32_t no_name = 0xffffffff;
   std::vector<std::uint32_t> element_name_by_atom_;
   std::vector<std::uint32_t> attribute_name_by_atom_;
