@@ -210,18 +210,13 @@ std::size_t walk_budget(const DocumentStore& store) { return store.slot_count() 
 
 // The first node of the subtree of `root` (root included) in preorder that is in `set`.
 std::optional<NodeId> first_in_subtree(const DocumentStore& store, std::uint32_t root, const SlotSet& set) {
-  std::uint32_t current = root;
-  while (true) {
-    if (set.contains(current)) return id_at(current);
-    const NodeSlot& s = store.slot(current);
-    if (s.first_child != no_slot) {
-      current = s.first_child;
-      continue;
-    }
-    while (current != root && store.slot(current).next_sibling == no_slot) current = store.slot(current).parent;
-    if (current == root) return std::nullopt;
-    current = store.slot(current).next_sibling;
-  }
+  if (set.contains(root)) return id_at(root);
+  std::optional<NodeId> first;
+  store.walk_descendants(root, [&](std::uint32_t slot) {
+    if (set.contains(slot)) first = id_at(slot);
+    return first.has_value();
+  });
+  return first;
 }
 
 }  // namespace

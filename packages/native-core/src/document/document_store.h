@@ -202,6 +202,23 @@ class DocumentStore {
   [[nodiscard]] std::vector<NodeId> elements_by_id(std::string_view id) const;
   [[nodiscard]] StoreResult<std::vector<NodeId>> elements_by_name(NodeId root, std::string_view name) const;
   [[nodiscard]] StoreResult<std::vector<NodeId>> elements_by_class_name(NodeId root, std::string_view names) const;
+  // The descendants of slot `root` (root excluded) in preorder, by links, no recursion;
+  // `visit(slot)` returns true to stop. The one preorder walk of the store's users.
+  template <typename Visit>
+  void walk_descendants(std::uint32_t root, Visit&& visit) const {
+    std::uint32_t current = slots_[root].first_child;
+    while (current != no_slot) {
+      if (visit(current)) return;
+      const NodeSlot& s = slots_[current];
+      if (s.first_child != no_slot) {
+        current = s.first_child;
+        continue;
+      }
+      while (current != root && slots_[current].next_sibling == no_slot) current = slots_[current].parent;
+      if (current == root) return;
+      current = slots_[current].next_sibling;
+    }
+  }
   // Preorder walk below `root` (root excluded, template contents not entered),
   // appending every element for which test(id, element) holds.
   template <typename Test>

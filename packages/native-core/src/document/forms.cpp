@@ -36,26 +36,9 @@ std::optional<std::string_view> non_empty(const ElementData& e, std::string_view
   return std::nullopt;
 }
 
-// The descendants of `root` (root excluded) in preorder; `visit` returns true to stop.
-template <typename Visit>
-void walk_descendants(const DocumentStore& store, std::uint32_t root, Visit&& visit) {
-  std::uint32_t current = store.slot(root).first_child;
-  while (current != no_slot) {
-    if (visit(current)) return;
-    const NodeSlot& s = store.slot(current);
-    if (s.first_child != no_slot) {
-      current = s.first_child;
-      continue;
-    }
-    while (current != root && store.slot(current).next_sibling == no_slot) current = store.slot(current).parent;
-    if (current == root) return;
-    current = store.slot(current).next_sibling;
-  }
-}
-
 std::optional<NodeId> first_labelable_descendant(const DocumentStore& store, NodeId node) {
   std::optional<NodeId> found;
-  walk_descendants(store, node.index, [&](std::uint32_t i) {
+  store.walk_descendants(node.index, [&](std::uint32_t i) {
     if (!is_labelable_node(store, i)) return false;
     found = id_at(i);
     return true;
@@ -66,7 +49,7 @@ std::optional<NodeId> first_labelable_descendant(const DocumentStore& store, Nod
 bool subtree_has_labelable(const DocumentStore& store, std::uint32_t root) {
   if (is_labelable_node(store, root)) return true;
   bool found = false;
-  walk_descendants(store, root, [&](std::uint32_t i) { return found = is_labelable_node(store, i); });
+  store.walk_descendants(root, [&](std::uint32_t i) { return found = is_labelable_node(store, i); });
   return found;
 }
 

@@ -383,21 +383,11 @@ void Matcher::scan(std::uint32_t root, const ParsedSelector& selector, Found&& f
   bool non_elements = false;
   for (const ComplexSelector& c : list) non_elements |= is_lone_scope(c.back().selector);
   const bool one = list.size() == 1;
-  std::uint32_t current = store_.slot(root).first_child;
-  while (current != no_slot) {
+  store_.walk_descendants(root, [&](std::uint32_t current) {
     ++scanned_;
-    const NodeSlot& s = store_.slot(current);
-    if ((s.kind == NodeKind::Element || non_elements) &&
-        (one ? chain(current, list[0], list[0].size() - 1) : any_complex(current, selector)) && found(current))
-      return;
-    if (s.first_child != no_slot) {
-      current = s.first_child;
-      continue;
-    }
-    while (current != root && store_.slot(current).next_sibling == no_slot) current = store_.slot(current).parent;
-    if (current == root) break;
-    current = store_.slot(current).next_sibling;
-  }
+    return (store_.slot(current).kind == NodeKind::Element || non_elements) &&
+           (one ? chain(current, list[0], list[0].size() - 1) : any_complex(current, selector)) && found(current);
+  });
 }
 
 void Matcher::collect(std::uint32_t root, const ParsedSelector& selector, std::vector<NodeId>& out) {
