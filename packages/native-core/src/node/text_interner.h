@@ -101,7 +101,6 @@ class TextInterner {
 
   bool grow() {
     const std::size_t wanted = table_.capacity == 0 ? 1024 : table_.capacity * 2;
-    if (count_ * 2 < table_.capacity) return true;
     if (wanted > max_capacity) return false;
     std::unique_ptr<Entry[]> fresh(new (std::nothrow) Entry[wanted]);
     if (!fresh) return false;
