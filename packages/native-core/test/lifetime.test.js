@@ -76,6 +76,24 @@ test('a loop that never yields gets back the stores of the documents it dropped'
   assert.ok(peak - before < 800 * MB + slack, `peak ${((peak - before) / MB).toFixed(0)} MB above the start`);
 });
 
+test('a loop that never yields and drops many small documents stays bounded', () => {
+  // Each store is a few kilobytes, far below any one report to the engine: only their sum
+  // tells it that collecting is worth it, and a collected one must then give back all of it.
+  const html = '<p class=a id=b>x</p>'.repeat(100);
+  const before = rss();
+  let peak = before;
+  let paragraphs = 0;
+  for (let i = 0; i < 100_000; i++) {
+    const doc = i % 2 ? parseHtmlDocumentNative(html) : new NativeDocument();
+    if (!(i % 2)) doc.setInnerHtml(doc.body(), html);
+    paragraphs += doc.childElementCount(doc.body());
+    if (i % 100 === 0) peak = Math.max(peak, rss());
+  }
+  assert.equal(paragraphs, 100_000 * 100);
+  // Kept whole until the event loop turns, these stores would take about 700 MB.
+  assert.ok(peak - before < 450 * MB + slack, `peak ${((peak - before) / MB).toFixed(0)} MB above the start`);
+});
+
 const moduleFile = JSON.stringify(require.resolve('..'));
 
 function runWorker(source) {

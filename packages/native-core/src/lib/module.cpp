@@ -19,12 +19,25 @@ constexpr const char* unwrap_message = "Failed to unwrap exclusive reference of 
 // constructor, so the constructor attaches nothing of its own.
 thread_local bool creating_native_instance = false;
 
+// Tells the engine that the documents' memory changed by `delta` bytes. Summed per
+// environment and passed on once the sum reaches a step: a call per document change
+// would cost more than the change, and a threshold per document would hide any number
+// of documents smaller than it.
+void pass_on_size_change(napi_env env, DocumentTracker* tracker, std::int64_t delta) {
+  constexpr std::int64_t step = 64 * 1024;
+  if (tracker) {
+    tracker->unreported_bytes += delta;
+    if (tracker->unreported_bytes > -step && tracker->unreported_bytes < step) return;
+    delta = tracker->unreported_bytes;
+    tracker->unreported_bytes = 0;
+  }
+  std::int64_t ignored;
+  napi_adjust_external_memory(env, delta, &ignored);
+}
+
 void finalize_document(napi_env env, void* data, void*) {
   auto* doc = static_cast<NativeDocument*>(data);
-  if (doc->reported_bytes) {
-    std::int64_t ignored;
-    napi_adjust_external_memory(env, -static_cast<std::int64_t>(doc->reported_bytes), &ignored);
-  }
+  if (doc->reported_bytes) pass_on_size_change(env, doc->tracker.get(), -static_cast<std::int64_t>(doc->reported_bytes));
   if (doc->tracker) doc->tracker->documents[doc->tracked_at] = nullptr;
   // The wrapper's reference is deleted in answer to its finalizer, as Node-API asks.
   if (doc->self) napi_delete_reference(env, doc->self);
@@ -42,10 +55,13 @@ void sweep_collected(napi_env env, DocumentTracker& tracker) {
     if (doc == nullptr) continue;
     napi_value wrapper = nullptr;
     if (napi_get_reference_value(env, doc->self, &wrapper) == napi_ok && wrapper == nullptr) {
-      // Unreachable from JavaScript: nothing can call into this store again.
-      doc->store = DocumentStore::make();
+      // Unreachable from JavaScript: nothing can call into this store again, so it is
+      // freed whole (not replaced by a fresh document, which would still hold a few
+      // kilobytes per collected document until its finalizer runs).
+      { const DocumentStore freed = std::move(doc->store); }
       doc->selector_cache.clear();
-      report_external_memory(env, *doc);
+      pass_on_size_change(env, &tracker, -static_cast<std::int64_t>(doc->reported_bytes));
+      doc->reported_bytes = 0;
       doc->tracker.reset();
       continue;
     }
@@ -114,7 +130,6 @@ NativeDocument* unwrap_document(napi_env env, napi_value self) {
 }
 
 void report_external_memory(napi_env env, NativeDocument& doc) {
-  constexpr std::size_t step = 64 * 1024;
   constexpr std::size_t sweep_after_growth = std::size_t{64} << 20;
   if (doc.store.memory_signature() == doc.reported_signature) return;
   // Between two calls nothing holds a view into the store.
@@ -122,11 +137,9 @@ void report_external_memory(napi_env env, NativeDocument& doc) {
   doc.reported_signature = doc.store.memory_signature();
   const std::size_t now = doc.store.memory_estimate();
   const std::size_t before = doc.reported_bytes;
-  if (now + step > before && now < before + step) return;
-  std::int64_t ignored;
-  if (napi_adjust_external_memory(env, static_cast<std::int64_t>(now) - static_cast<std::int64_t>(before),
-                                  &ignored) == napi_ok)
-    doc.reported_bytes = now;
+  if (now == before) return;
+  doc.reported_bytes = now;
+  pass_on_size_change(env, doc.tracker.get(), static_cast<std::int64_t>(now) - static_cast<std::int64_t>(before));
   if (now > before && doc.tracker && (doc.tracker->grown_bytes += now - before) >= sweep_after_growth) {
     // The tracker may lose its last other owner in the sweep.
     const std::shared_ptr<DocumentTracker> tracker = doc.tracker;

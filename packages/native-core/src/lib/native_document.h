@@ -5,6 +5,7 @@
 #include <node_api.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct DocumentTracker {
   std::vector<NativeDocument*> documents;  // nullptr: finalized since the last sweep
   std::size_t survivors = 0;               // documents kept by the last sweep
   std::size_t grown_bytes = 0;             // store growth reported since the last sweep
+  // Changes of the documents' sizes not yet passed on to the engine: they are passed on
+  // in steps, summed over all documents, so that many small ones still add up.
+  std::int64_t unreported_bytes = 0;
 };
 
 struct NativeDocument {

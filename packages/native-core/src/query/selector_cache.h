@@ -59,7 +59,7 @@ class SelectorCache {
   void clear() {
     last_key_ = nullptr;
     last_entry_ = nullptr;
-    entries_.clear();
+    decltype(entries_)().swap(entries_);  // its buckets too
   }
   [[nodiscard]] bool contains(std::string_view text) const { return entries_.find(text) != entries_.end(); }
 
