@@ -3,7 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { Worker } = require('node:worker_threads');
 const { native, BASE, err, invalid } = require('./helpers');
-const { NativeDocument } = native;
+const { NativeDocument, parseHtmlDocumentNative } = native;
 
 const numberError = (type, integer = 'i64') =>
   err(`Failed to convert napi value ${type} into type \`${integer}\``, 'NumberExpected');
@@ -71,6 +71,31 @@ test('this must wrap a NativeDocument', () => {
     assert.throws(() => doc.documentNode.call(self), err(unwrap, 'InvalidArg'));
   }
   assert.throws(() => doc.nodeName.call(undefined, BASE), (e) => e.message === unwrap);
+});
+
+test('calls that switch between instances and foreign receivers reach the right store', () => {
+  const a = new NativeDocument();
+  const b = parseHtmlDocumentNative('<div id=x></div>');
+  const node = b.querySelector(b.documentNode(), '#x');
+  const unwrap = 'Failed to unwrap exclusive reference of `NativeDocument` type from napi value';
+  for (let i = 0; i < 3; i++) {
+    assert.equal(b.nodeName(node), 'DIV');
+    assert.throws(() => a.nodeName.call(Object.create(NativeDocument.prototype), node), err(unwrap, 'InvalidArg'));
+    assert.throws(() => a.nodeName(node), invalid(node - BASE));
+    assert.equal(b.nodeName.call(b, node), 'DIV');
+    assert.equal(a.nodeName.call(b, node), 'DIV');
+  }
+});
+
+test('string arguments convert whole at every length, lone surrogates as U+FFFD', () => {
+  const doc = new NativeDocument();
+  for (const piece of ['a', '\u00e9', '\u20ac', '\u{1f600}', '\ud800', 'a\udc00']) {
+    for (let n = 20; n <= 70; n++) {
+      const text = 'x'.repeat(n) + piece.repeat(2) + 'y'.repeat(n);
+      const expected = text.replace(/[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g, '\ufffd');
+      assert.equal(doc.nodeValue(doc.createTextNode(text)), expected, `${JSON.stringify(piece)} at ${n}`);
+    }
+  }
 });
 
 test('node numbers are decoded against the receiving instance', () => {

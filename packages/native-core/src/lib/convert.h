@@ -103,8 +103,14 @@ inline std::string render_value(napi_env env, napi_value value) {
 template <>
 struct ArgConverter<std::string> {
   static std::expected<std::string, JsError> convert(napi_env env, napi_value value, ArgState&) {
+    // Most arguments (selectors, names, short texts) fit a small buffer: one call then
+    // copies them, without the separate pass that measures the length. A result that
+    // leaves less room than one character takes may have been cut, and is read again.
+    char small[128];
     std::size_t length = 0;
-    napi_status status = napi_get_value_string_utf8(env, value, nullptr, 0, &length);
+    napi_status status = napi_get_value_string_utf8(env, value, small, sizeof small, &length);
+    if (status == napi_ok && length + 4 < sizeof small) return std::string(small, length);
+    if (status == napi_ok) status = napi_get_value_string_utf8(env, value, nullptr, 0, &length);
     if (status == napi_ok) {
       std::string out(length, '\0');
       std::size_t written = 0;

@@ -19,6 +19,19 @@ constexpr const char* unwrap_message = "Failed to unwrap exclusive reference of 
 // constructor, so the constructor attaches nothing of its own.
 thread_local bool creating_native_instance = false;
 
+// The document of the last call on this thread, to spare napi_unwrap's property lookup
+// when calls keep coming for one document (they mostly do). Identity is checked by
+// strict equality with the document's wrapper; cleared when that document is finalized.
+struct LastDocument {
+  napi_env env = nullptr;
+  NativeDocument* doc = nullptr;
+};
+thread_local LastDocument last_document;
+
+void forget_last_document(const NativeDocument* doc) {
+  if (last_document.doc == doc) last_document = LastDocument{};
+}
+
 // Tells the engine that the documents' memory changed by `delta` bytes. Summed per
 // environment and passed on once the sum reaches a step: a call per document change
 // would cost more than the change, and a threshold per document would hide any number
@@ -39,6 +52,7 @@ void finalize_document(napi_env env, void* data, void*) {
   auto* doc = static_cast<NativeDocument*>(data);
   if (doc->reported_bytes) pass_on_size_change(env, doc->tracker.get(), -static_cast<std::int64_t>(doc->reported_bytes));
   if (doc->tracker) doc->tracker->documents[doc->tracked_at] = nullptr;
+  forget_last_document(doc);
   // The wrapper's reference is deleted in answer to its finalizer, as Node-API asks.
   if (doc->self) napi_delete_reference(env, doc->self);
   delete doc;
@@ -119,14 +133,24 @@ napi_value construct(napi_env env, napi_callback_info info) noexcept {
 
 }  // namespace
 
+
 NativeDocument* unwrap_document(napi_env env, napi_value self) {
+  LastDocument& last = last_document;
+  if (last.doc && last.env == env) {
+    napi_value wrapper = nullptr;
+    bool same = false;
+    if (napi_get_reference_value(env, last.doc->self, &wrapper) == napi_ok && wrapper &&
+        napi_strict_equals(env, wrapper, self, &same) == napi_ok && same)
+      return last.doc;
+  }
   void* data = nullptr;
   const napi_status s = napi_unwrap(env, self, &data);
   if (s != napi_ok || data == nullptr) {
     throw_error(env, JsError{std::string(status_name(s == napi_ok ? napi_invalid_arg : s)), unwrap_message});
     return nullptr;
   }
-  return static_cast<NativeDocument*>(data);
+  last = LastDocument{env, static_cast<NativeDocument*>(data)};
+  return last.doc;
 }
 
 void report_external_memory(napi_env env, NativeDocument& doc) {
