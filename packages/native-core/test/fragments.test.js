@@ -38,6 +38,8 @@ test('createHtmlFragment: contexts decide how markup is parsed', () => {
     // a table inside a caption is moved out next to it
     ['<caption>c<table></table></caption>', 'table', '#document-fragment(CAPTION("c") TABLE)'],
     ['', 'div', '#document-fragment'],
+    // a byte-order mark is dropped only at the start of the markup
+    ['\ufeffa\ufeff', 'div', '#document-fragment("a\ufeff")'],
     ['<!--c-->', 'div', '#document-fragment(<!--c-->)'],
   ];
   for (const [html, context, expected] of cases) {
