@@ -37,7 +37,11 @@ test('createHtmlFragment: contexts decide how markup is parsed', () => {
     ['<p><table></table></p>x', 'unknown-element', '#document-fragment(P TABLE P "x")'],
     // a table inside a caption is moved out next to it
     ['<caption>c<table></table></caption>', 'table', '#document-fragment(CAPTION("c") TABLE)'],
+    // no form element pointer, not even for a form context: a form start tag makes a form
+    ['<form><input></form>x', 'form', '#document-fragment(FORM(INPUT) "x")'],
     ['', 'div', '#document-fragment'],
+    // a byte-order mark is dropped only at the start of the markup
+    ['\ufeffa\ufeff', 'div', '#document-fragment("a\ufeff")'],
     ['<!--c-->', 'div', '#document-fragment(<!--c-->)'],
   ];
   for (const [html, context, expected] of cases) {

@@ -160,6 +160,11 @@ test('template contents go into the content fragment', () => {
   assert.equal(dsd.nodeName(shadowTemplate), 'TEMPLATE');
   assert.deepEqual(attributes(dsd, shadowTemplate), [['shadowrootmode', 'open']]);
   assert.equal(dump(dsd, dsd.templateContent(shadowTemplate)), '#document-fragment(B("s"))');
+  // The element made for the declined attempt (and its content fragment) stays behind, detached.
+  const attempt = shadowTemplate - 2;
+  assert.equal(dsd.nodeName(attempt), 'TEMPLATE');
+  assert.equal(dsd.parentNode(attempt), null);
+  assert.equal(dsd.templateContent(attempt), attempt + 1);
 });
 
 test('noscript content is raw text (scripting on)', () => {

@@ -62,6 +62,45 @@ TEST(HtmlSink, BadHandlesAreRecordedAsInvalidNodes) {
   }
 }
 
+TEST(HtmlSink, AttributesMergeOnlyIntoElements) {
+  HtmlSink sink = fresh_sink();
+  const NodeId comment = sink.create_comment("c");
+  const html::Attribute lang{{html::Namespace::None, html::Atom::Unknown, "lang", {}}, "en"};
+  sink.add_attrs_if_missing(comment, std::span(&lang, 1));  // valid, but no element
+  auto [error, store] = std::move(sink).finish();
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(*error, StoreError::invalid_node(comment));
+}
+
+TEST(HtmlSink, MovingChildrenStopsAtTheFirstError) {
+  HtmlSink sink = fresh_sink();
+  const NodeId a = sink.create_element(div_name, {}, {});
+  const NodeId b = sink.create_element(div_name, {}, {});
+  sink.append(a, b);
+  sink.append_text(a, "c");
+  sink.reparent_children(a, b);  // b is the first child: it cannot go into itself
+  auto [error, store] = std::move(sink).finish();
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(*error, StoreError::hierarchy_request());
+  EXPECT_EQ(store.slot(a).first_child, b.index);  // nothing moved, the text stays after b
+  EXPECT_EQ(store.slot(b).next_sibling, store.slot(a).last_child);
+}
+
+TEST(HtmlSink, MovingChildrenToTheirOwnParentEnds) {
+  // Appending each first child to its own parent again would never run out of first
+  // children; the children stay as they are.
+  HtmlSink sink = fresh_sink();
+  const NodeId a = sink.create_element(div_name, {}, {});
+  const NodeId b = sink.create_element(div_name, {}, {});
+  sink.append(a, b);
+  sink.append_text(a, "c");
+  sink.reparent_children(a, a);
+  auto [error, store] = std::move(sink).finish();
+  EXPECT_FALSE(error.has_value());
+  EXPECT_EQ(store.slot(a).first_child, b.index);
+  EXPECT_EQ(text_of(store, nc::id_at(store.slot(a).last_child)), "c");
+}
+
 TEST(HtmlSink, QuietCasesRecordNothing) {
   HtmlSink sink = fresh_sink();
   const NodeId loose = sink.create_element(div_name, {}, {});
