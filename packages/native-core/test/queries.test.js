@@ -32,6 +32,8 @@ const cases = [
   ['<i id=a a=xyz></i><i id=b a=xz></i>', '[a*=y]', ['a']],
   ['<i id=a DATA-x=1></i><svg><rect id=b viewBox="0 0 1 1"></rect></svg>', '[data-x], [viewbox]', ['a']],
   ['<i id=a x=Y></i>', '[x=y i], [x="Y" s]', ['a']],
+  // an empty operand: "=" compares it, every other operator matches nothing
+  ['<i id=a a></i><i id=b a=x></i>', "[a=''], [a~=''], [a|=''], [a^=''], [a$=''], [a*='']", ['a']],
   // pseudo-classes
   ['<div checked id=a></div><select><option selected id=b></option></select><i id=c></i>', ':checked', ['a', 'b']],
   ['<div disabled id=a><input id=b></div>', ':disabled', ['a']],
@@ -45,6 +47,7 @@ const cases = [
   ['<div><i id=1></i><i id=2></i></div>', 'i:nth-child(-2147483648n+2147483647)', []],
   ['<div><i id=1></i><i id=2></i></div>', 'i:nth-child(2147483647n-2147483647)', []],
   ['<div><i id=1 class=x></i><i id=2 class=y></i><i id=3 class=x></i></div>', ':nth-child(2 of .x)', ['3']],
+  ['<div><i id=1 class=x></i><i id=2 class=x></i><i id=3 class=y></i></div>', ':nth-last-child(1 of .x)', ['2']],
   ['<div><b></b><i id=1></i><b></b><i id=2></i></div>', 'i:nth-of-type(2), i:nth-last-of-type(2)', ['1', '2']],
   ['<div><i id=x></i><p id=a></p><p id=b></p><i id=c></i></div>', 'div > :last-of-type', ['b', 'c']],
   ['<i id=1 class=b></i><i id=2 class=c></i><i id=3></i>', 'i:not(.b, .c)', ['3']],
@@ -55,6 +58,7 @@ const cases = [
   ['<div id=a><span></span></div><div id=b><p><span></span></p></div>', 'div:has(span)', ['a', 'b']],
   ['<div id=a><p id=b><span></span></p></div>', 'p:has(div span)', ['b']],
   ['<p id=a></p><i></i><p id=b></p>', 'p:has(+ i), p:has(~ p)', ['a']],
+  ['<p id=a></p>t<!--c--><i></i><p id=b></p>t', 'p:has(+ i)', ['a']],
   ['<div id=a><p id=b></p></div>', ':has(+)', ['HEAD']],
   ['<div id=a><div id=b><i></i></div></div>', 'div:not(:has(div))', ['b']],
 ];
@@ -101,6 +105,25 @@ test('queries: :scope names the node the query runs on', () => {
   assert.equal(doc.matchesSelector(4294967296 + 10 ** 6, '*'), false);
   assert.equal(doc.matchesSelector(doc.documentNode(), '*'), false);
   assert.equal(doc.matchesSelector(byId(doc, '2'), 'ul :scope'), true);
+  // A fragment is no element, but a lone :scope still names it.
+  const fragment = doc.createDocumentFragment();
+  const p = doc.createElement('p');
+  const inner = doc.createElement('p');
+  doc.appendChild(fragment, p);
+  doc.appendChild(fragment, doc.createTextNode('t'));
+  doc.appendChild(p, inner);
+  assert.deepEqual(doc.querySelectorAll(fragment, ':scope > p'), [p]);
+  assert.deepEqual(doc.querySelectorAll(fragment, ':scope p'), [p, inner]);
+  assert.equal(doc.closest(inner, ':scope'), inner);
+});
+
+test('queries: :root is the element the document element pointer names, even once removed', () => {
+  const doc = parseHtmlDocumentNative('<p></p>');
+  const html = doc.documentElement();
+  doc.removeChild(doc.documentNode(), html);
+  assert.equal(doc.matchesSelector(html, ':root'), true);
+  assert.deepEqual(doc.querySelectorAll(doc.documentNode(), ':root'), []);
+  assert.deepEqual(doc.querySelectorAll(html, ':root > body'), [doc.body()]);
 });
 
 test('queries: detached subtrees and template contents are never found from the document', () => {
