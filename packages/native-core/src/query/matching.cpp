@@ -1,5 +1,6 @@
 #include "query/matching.h"
 
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -205,14 +206,22 @@ Matcher::~Matcher() = default;
 
 void Matcher::start_memo() { memo_ = std::make_unique<QueryMemo>(store_); }
 
+namespace {
+// Names compared length first, then first byte, before memcmp: most element names a
+// type selector meets differ there, and the call is what costs in a loop over children.
+inline bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+}
+}  // namespace
+
 bool Matcher::simple(std::uint32_t n, const SimpleSelector& s) {
   const NodeSlot& slot = store_.slot(n);
   if (slot.kind != NodeKind::Element) return s.shape == Shape::Compound && is_lone_scope(s) && is_scope(n);
   // The name alone answers the first shapes, without the view of the attributes.
   if (s.shape == Shape::Universal) return true;
-  if (s.shape == Shape::Type) return store_.element_name_at(n) == s.name;
-  if (s.shape == Shape::TypeAndClass && store_.element_name_at(n) != s.name) return false;
-  if (s.shape == Shape::Compound && s.compound->tag && store_.element_name_at(n) != *s.compound->tag) return false;
+  if (s.shape == Shape::Type) return same_name(store_.element_name_at(n), s.name);
+  if (s.shape == Shape::TypeAndClass && !same_name(store_.element_name_at(n), s.name)) return false;
+  if (s.shape == Shape::Compound && s.compound->tag && !same_name(store_.element_name_at(n), *s.compound->tag)) return false;
   const ElementData& e = store_.element_at(n);
   switch (s.shape) {
     case Shape::Id: return has_id(e, s.name);
