@@ -119,6 +119,7 @@ const cases = [
   ['replace a child of another parent', (d, n) => d.replaceChild(n.div, n.x, n.a), fails(HIERARCHY)],
   ['replace: old child checked before the new', (d, n) => d.replaceChild(n.p, MISSING2, MISSING), fails(invalid(999))],
   ['replace: invalid new child', (d, n) => d.replaceChild(n.p, MISSING2, n.b), fails(invalid(998))],
+  ['replace: removal rule before the new child', (d, n) => d.replaceChild(n.div, MISSING, n.a), fails(HIERARCHY)],
   ['replace with an ancestor', (d, n) => d.replaceChild(n.d, n.div, n.e), fails(HIERARCHY)],
   ['replace with the parent', (d, n) => d.replaceChild(n.d, n.d, n.e), fails(HIERARCHY)],
   // clearChildren
@@ -162,6 +163,8 @@ const cases = [
   ['insert a fragment: invalid fragment', (d, n) => d.appendDocumentFragment(n.p, MISSING), fails(invalid(999))],
   ['insert a fragment: reference of another parent', (d, n) => d.insertDocumentFragment(n.p, n.f, n.d), fails(HIERARCHY)],
   ['insert a fragment: invalid reference', (d, n) => d.insertDocumentFragment(n.p, n.f, MISSING), fails(invalid(999))],
+  ['insert an empty fragment into itself: ancestor rule first', (d, n) => d.appendDocumentFragment(n.g, n.g), fails(HIERARCHY)],
+  ['insert a fragment\'s children before the fragment itself', (d, n) => (d.appendChild(n.p, n.f), d.insertDocumentFragment(n.p, n.f, n.f)), ok(true, '#document(HTML(HEAD BODY(P(A B C F1 F2 #document-fragment) DIV(D(E))))) ; X(Y) ; #document-fragment ; #document-fragment')],
   ['insert a fragment into itself', (d, n) => d.appendDocumentFragment(n.f, n.f), fails(HIERARCHY)],
   ['insert a fragment into its own child', (d, n) => d.appendDocumentFragment(n.f1, n.f), fails(HIERARCHY)],
 ];
