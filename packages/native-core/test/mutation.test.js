@@ -135,6 +135,8 @@ const cases = [
   ['append an empty list to a text node', (d, n) => d.appendChildren(n.t, []), ok(false, BEFORE)],
   ['append a list with an invalid entry', (d, n) => d.appendChildren(n.div, [n.a, MISSING]), fails(invalid(999))],
   ['append a list with an ancestor', (d, n) => d.appendChildren(n.e, [n.x, n.body]), fails(HIERARCHY)],
+  ['append a list: an ancestor before an invalid entry', (d, n) => d.appendChildren(n.e, [n.body, MISSING]), fails(HIERARCHY)],
+  ['append a list: an invalid entry before an ancestor', (d, n) => d.appendChildren(n.e, [MISSING, n.body]), fails(invalid(999))],
   ['append a list with the parent', (d, n) => d.appendChildren(n.a, [n.b, n.a]), fails(HIERARCHY)],
   ['append a list to a comment', (d, n) => d.appendChildren(n.m, [n.a]), failsAt((n) => invalidParent(n.m - BASE))],
   ['append a list: negative entry', (d, n) => d.appendChildren(n.div, [n.a, -1]), fails(NEGATIVE)],
@@ -147,6 +149,7 @@ const cases = [
   ['replace no children by nothing', (d, n) => d.replaceChildren(n.a, []), ok(false, BEFORE)],
   ['replace children with an ancestor', (d, n) => d.replaceChildren(n.p, [n.a, n.body]), fails(HIERARCHY)],
   ['replace children with an invalid entry', (d, n) => d.replaceChildren(n.p, [n.x, MISSING]), fails(invalid(999))],
+  ['replace children: an ancestor before an invalid entry', (d, n) => d.replaceChildren(n.e, [n.body, MISSING]), fails(HIERARCHY)],
   ['replace children of a text node', (d, n) => d.replaceChildren(n.t, []), failsAt((n) => invalidParent(n.t - BASE))],
   ['replace children of an invalid node', (d, n) => d.replaceChildren(MISSING, []), fails(invalid(999))],
   // appendDocumentFragment / insertDocumentFragment
