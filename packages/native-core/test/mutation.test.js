@@ -119,6 +119,7 @@ const cases = [
   ['replace a child of another parent', (d, n) => d.replaceChild(n.div, n.x, n.a), fails(HIERARCHY)],
   ['replace: old child checked before the new', (d, n) => d.replaceChild(n.p, MISSING2, MISSING), fails(invalid(999))],
   ['replace: invalid new child', (d, n) => d.replaceChild(n.p, MISSING2, n.b), fails(invalid(998))],
+  ['replace: removal rule before the new child', (d, n) => d.replaceChild(n.div, MISSING, n.a), fails(HIERARCHY)],
   ['replace with an ancestor', (d, n) => d.replaceChild(n.d, n.div, n.e), fails(HIERARCHY)],
   ['replace with the parent', (d, n) => d.replaceChild(n.d, n.d, n.e), fails(HIERARCHY)],
   // clearChildren
@@ -134,6 +135,8 @@ const cases = [
   ['append an empty list to a text node', (d, n) => d.appendChildren(n.t, []), ok(false, BEFORE)],
   ['append a list with an invalid entry', (d, n) => d.appendChildren(n.div, [n.a, MISSING]), fails(invalid(999))],
   ['append a list with an ancestor', (d, n) => d.appendChildren(n.e, [n.x, n.body]), fails(HIERARCHY)],
+  ['append a list: an ancestor before an invalid entry', (d, n) => d.appendChildren(n.e, [n.body, MISSING]), fails(HIERARCHY)],
+  ['append a list: an invalid entry before an ancestor', (d, n) => d.appendChildren(n.e, [MISSING, n.body]), fails(invalid(999))],
   ['append a list with the parent', (d, n) => d.appendChildren(n.a, [n.b, n.a]), fails(HIERARCHY)],
   ['append a list to a comment', (d, n) => d.appendChildren(n.m, [n.a]), failsAt((n) => invalidParent(n.m - BASE))],
   ['append a list: negative entry', (d, n) => d.appendChildren(n.div, [n.a, -1]), fails(NEGATIVE)],
@@ -146,6 +149,7 @@ const cases = [
   ['replace no children by nothing', (d, n) => d.replaceChildren(n.a, []), ok(false, BEFORE)],
   ['replace children with an ancestor', (d, n) => d.replaceChildren(n.p, [n.a, n.body]), fails(HIERARCHY)],
   ['replace children with an invalid entry', (d, n) => d.replaceChildren(n.p, [n.x, MISSING]), fails(invalid(999))],
+  ['replace children: an ancestor before an invalid entry', (d, n) => d.replaceChildren(n.e, [n.body, MISSING]), fails(HIERARCHY)],
   ['replace children of a text node', (d, n) => d.replaceChildren(n.t, []), failsAt((n) => invalidParent(n.t - BASE))],
   ['replace children of an invalid node', (d, n) => d.replaceChildren(MISSING, []), fails(invalid(999))],
   // appendDocumentFragment / insertDocumentFragment
@@ -162,6 +166,8 @@ const cases = [
   ['insert a fragment: invalid fragment', (d, n) => d.appendDocumentFragment(n.p, MISSING), fails(invalid(999))],
   ['insert a fragment: reference of another parent', (d, n) => d.insertDocumentFragment(n.p, n.f, n.d), fails(HIERARCHY)],
   ['insert a fragment: invalid reference', (d, n) => d.insertDocumentFragment(n.p, n.f, MISSING), fails(invalid(999))],
+  ['insert an empty fragment into itself: ancestor rule first', (d, n) => d.appendDocumentFragment(n.g, n.g), fails(HIERARCHY)],
+  ['insert a fragment\'s children before the fragment itself', (d, n) => (d.appendChild(n.p, n.f), d.insertDocumentFragment(n.p, n.f, n.f)), ok(true, '#document(HTML(HEAD BODY(P(A B C F1 F2 #document-fragment) DIV(D(E))))) ; X(Y) ; #document-fragment ; #document-fragment')],
   ['insert a fragment into itself', (d, n) => d.appendDocumentFragment(n.f, n.f), fails(HIERARCHY)],
   ['insert a fragment into its own child', (d, n) => d.appendDocumentFragment(n.f1, n.f), fails(HIERARCHY)],
 ];

@@ -132,6 +132,11 @@ test('contains and isConnected', () => {
   assert.equal(doc.isConnected(t), true);
   assert.equal(doc.isConnected(inside), false, 'template content is its own tree');
   assert.equal(doc.contains(t, inside), false);
+  // Template contents are no children: walks, paths and positions treat them as a tree apart.
+  assert.deepEqual(doc.documentOrderIds(t), [t]);
+  assert.deepEqual(doc.childNodes(t), []);
+  assert.deepEqual(doc.ancestorPathIds(inside), [inside, doc.templateContent(t)]);
+  assert.equal(doc.compareDocumentPosition(t, inside), 37);
 });
 
 test('compareDocumentPosition masks', () => {

@@ -87,6 +87,66 @@ TEST(DocumentStore, EmptyDocumentPointsEverythingAtTheDocument) {
   EXPECT_EQ(store.body(), store.document());
 }
 
+NodeId add(DocumentStore& s, NodeId parent, const char* name) {
+  const NodeId e = s.create_element(name);
+  EXPECT_TRUE(s.append_child(parent, e));
+  return e;
+}
+
+// The pointers follow the tree only when recomputed: the document element is an `html`
+// child of the document (only a child counts), head and body the first such element
+// below it in preorder (template contents not entered), each falling back as it goes.
+TEST(DocumentStore, RefreshDocumentPointersFindsHtmlAmongChildrenAndHeadAndBodyInPreorder) {
+  struct Expect {
+    NodeId element, head, body;
+  };
+  struct Case {
+    const char* what;
+    Expect (*build)(DocumentStore&);
+  };
+  const Case cases[] = {
+      {"html without head", [](DocumentStore& s) {
+         const NodeId html = add(s, s.document(), "html");
+         const NodeId body = add(s, html, "body");
+         return Expect{html, html, body};
+       }},
+      {"no html child", [](DocumentStore& s) {
+         const NodeId div = add(s, s.document(), "div");
+         (void)add(s, div, "html");
+         return Expect{s.document(), s.document(), s.document()};
+       }},
+      {"html after a comment and a doctype", [](DocumentStore& s) {
+         EXPECT_TRUE(s.append_child(s.document(), s.create_comment("c")));
+         EXPECT_TRUE(s.append_child(s.document(), s.create_doctype("html", "", "")));
+         const NodeId html = add(s, s.document(), "html");
+         const NodeId head = add(s, html, "head");
+         return Expect{html, head, html};
+       }},
+      {"first in preorder, not the shallowest", [](DocumentStore& s) {
+         const NodeId html = add(s, s.document(), "html");
+         const NodeId div = add(s, html, "div");
+         const NodeId deep = add(s, add(s, div, "span"), "body");
+         (void)add(s, html, "body");
+         return Expect{html, html, deep};
+       }},
+      {"template contents are not entered", [](DocumentStore& s) {
+         const NodeId html = add(s, s.document(), "html");
+         const NodeId t = add(s, html, "template");
+         (void)add(s, *s.template_content(t).value(), "head");
+         return Expect{html, html, html};
+       }},
+  };
+  for (const Case& c : cases) {
+    DocumentStore store = DocumentStore::new_empty_document();
+    const Expect want = c.build(store);
+    store.refresh_document_pointers();
+    EXPECT_EQ(store.document_element(), want.element) << c.what;
+    EXPECT_EQ(store.head(), want.head) << c.what;
+    EXPECT_EQ(store.body(), want.body) << c.what;
+    EXPECT_EQ(store.document(), id_at(0)) << c.what;
+  }
+}
+
 TEST(DocumentStore, ParserAttributesDropQuotedNamesAndMergeRepeats) {
   DocumentStore store = DocumentStore::new_empty_document();
   const AttributeInit attrs[] = {{"a", "1"}, {"b\"", "x"}, {"b", "2"}, {"it's", "y"}, {"a", "3"}, {"id", "k"}};
