@@ -245,4 +245,12 @@ StoreResult<NodeId> DocumentStore::append_child_with_element_init(
   return append_child(parent, child);
 }
 
+StoreResult<NodeId> DocumentStore::append_child_with_element_init(NodeId parent, NodeId child, std::string name,
+                                                                  std::string value, std::optional<std::string> text) {
+  NC_TRY_VOID(check_element_init(*this, parent, child));
+  NC_TRY_VOID(set_attribute(child, name, value));
+  if (text) NC_TRY_VOID(set_text_content(child, std::move(*text)));
+  return append_child(parent, child);
+}
+
 }  // namespace nc

@@ -62,6 +62,11 @@ std::vector<std::string_view> class_tokens(std::string_view value);
 template <typename F>
 void for_each_class_token(std::string_view value, F&& f);
 
+// The element sets of the form and label lookups (forms.cpp): form-associated by name;
+// labelable by name, except an `input` whose `type` is `hidden` in any ASCII case.
+bool is_form_associated_element(std::string_view name);
+bool is_labelable_element(const ElementData& element);
+
 class DocumentStore {
  public:
   // --- creation (document_store.cpp) -------------------------------------------
@@ -301,6 +306,9 @@ class DocumentStore {
   [[nodiscard]] StoreResult<NodeId> append_child_with_element_init(
       NodeId parent, NodeId child, std::vector<std::pair<std::string, std::string>> attributes,
       std::optional<std::string> text);
+  // The same steps with exactly one attribute.
+  [[nodiscard]] StoreResult<NodeId> append_child_with_element_init(NodeId parent, NodeId child, std::string name,
+                                                                   std::string value, std::optional<std::string> text);
 
   // --- form, label and named-property lookups (forms.cpp) ---------------------------
   [[nodiscard]] StoreResult<std::vector<NodeId>> form_control_ids(NodeId form) const;
@@ -309,6 +317,8 @@ class DocumentStore {
   [[nodiscard]] StoreResult<std::vector<NodeId>> option_element_ids(NodeId node) const;
   [[nodiscard]] StoreResult<std::vector<NodeId>> custom_element_candidates(NodeId node) const;
   [[nodiscard]] StoreResult<std::vector<NodeId>> window_named_property_candidates(NodeId node) const;
+  // The first labelable element below the node in preorder (template contents not entered).
+  [[nodiscard]] StoreResult<std::optional<NodeId>> first_labelable_descendant(NodeId node) const;
 
   // Texts are never overwritten in place, so replaced values and moved attribute lists
   // stay behind. Once they make up half the store's text or attribute table, this

@@ -8,8 +8,6 @@
 
 namespace nc {
 
-namespace {
-
 bool is_form_associated_element(std::string_view name) {
   static constexpr std::array<std::string_view, 7> names = {"button", "fieldset", "input", "object",
                                                             "output", "select",   "textarea"};
@@ -25,6 +23,8 @@ bool is_labelable_element(const ElementData& e) {
   return !(type && equals_ascii_lowercase(*type, "hidden"));
 }
 
+namespace {
+
 bool is_labelable_node(const DocumentStore& store, std::uint32_t index) {
   return store.slot(index).kind == NodeKind::Element && is_labelable_element(store.element_at(index));
 }
@@ -36,7 +36,7 @@ std::optional<std::string_view> non_empty(const ElementData& e, std::string_view
   return std::nullopt;
 }
 
-std::optional<NodeId> first_labelable_descendant(const DocumentStore& store, NodeId node) {
+std::optional<NodeId> first_labelable_below(const DocumentStore& store, NodeId node) {
   std::optional<NodeId> found;
   store.walk_descendants(node.index, [&](std::uint32_t i) {
     if (!is_labelable_node(store, i)) return false;
@@ -109,7 +109,12 @@ StoreResult<std::vector<NodeId>> DocumentStore::form_control_ids(NodeId form) co
 StoreResult<std::optional<NodeId>> DocumentStore::label_control_id(NodeId label) const {
   const ElementData l = NC_TRY(element_named(*this, label, "label"));
   if (const std::optional<std::string_view> target = non_empty(l, "for")) return element_by_id(document_, *target);
-  return first_labelable_descendant(*this, label);
+  return first_labelable_below(*this, label);
+}
+
+StoreResult<std::optional<NodeId>> DocumentStore::first_labelable_descendant(NodeId node) const {
+  NC_TRY_VOID(validate(node));
+  return first_labelable_below(*this, node);
 }
 
 StoreResult<std::vector<NodeId>> DocumentStore::label_ids_for_control(NodeId control) const {

@@ -134,9 +134,7 @@ StoreResult<NodeId> append_child_with_element_init(Doc& d, NodeId p, NodeId c, S
 }
 StoreResult<NodeId> append_child_with_attribute_and_text_init(Doc& d, NodeId p, NodeId c, std::string name,
                                                               std::string value, OptString text) {
-  std::vector<std::pair<std::string, std::string>> pairs;
-  pairs.emplace_back(std::move(name), std::move(value));
-  return d.store.append_child_with_element_init(p, c, std::move(pairs), std::move(text));
+  return d.store.append_child_with_element_init(p, c, std::move(name), std::move(value), std::move(text));
 }
 StoreResult<NodeId> clone_node(Doc& d, NodeId n, bool deep) { return d.store.clone_node(n, deep); }
 StoreResult<void> set_text_content(Doc& d, NodeId n, std::string text) {
