@@ -151,14 +151,53 @@ inline char* put_name(char* p, std::string_view s) {
   return put(p, s);
 }
 
-// Text (ForText) or attribute-value escaping. The loop keeps room for the rest of the
-// input plus block_slack ahead of the output pointer.
+// The cursor of a walk that writes through its own pointer: `p` is where the next byte
+// goes, `limit` the end of the room. The buffer hears of the bytes at commit.
+struct Room {
+  char* p;
+  char* limit;
+};
+// Commits up to `p` and makes room for n more bytes.
+[[gnu::noinline]] Room renew(OutputBuffer& out, char* p, std::size_t n) {
+  out.commit(p);
+  char* q = out.room(n);
+  return {q, out.data() + out.capacity()};
+}
+
+// Upper bound of the bytes a walk wrote, kept as sixteen lanes while escaping (their
+// maximum taken at the end) and as one byte for names and other copied pieces.
+struct Top {
+#if defined(__SSE2__)
+  __m128i lanes = _mm_setzero_si128();
+#endif
+  unsigned byte = 0;
+  [[nodiscard]] std::uint8_t value() const {
+#if defined(__SSE2__)
+    __m128i m = _mm_max_epu8(lanes, _mm_srli_si128(lanes, 8));
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 4));
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 2));
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 1));
+    const unsigned v = static_cast<unsigned>(_mm_cvtsi128_si32(m)) & 0xFF;
+    return static_cast<std::uint8_t>(v > byte ? v : byte);
+#else
+    return 0xFF;  // not tracked
+#endif
+  }
+};
+// The largest byte of `s`, for the pieces copied without escaping.
+inline unsigned top_of(std::string_view s) {
+  unsigned top = 0;
+  for (const char c : s) top = std::max(top, static_cast<unsigned>(static_cast<unsigned char>(c)));
+  return top;
+}
+
+// Text (ForText) or attribute-value escaping into room already asked for: on entry
+// limit - p holds the input plus block_slack, on return at least block_slack.
 template <bool ForText>
-[[gnu::always_inline]] inline void append_escaped(OutputBuffer& out, std::string_view in) {
+[[gnu::always_inline]] inline char* escape_into(OutputBuffer& out, char* p, char*& limit, std::string_view in,
+                                                Top& top) {
   const char* s = in.data();
   const char* const end = s + in.size();
-  char* p = out.room(in.size() + block_slack);
-  char* limit = out.data() + out.capacity();
   while (s != end) {
     const std::size_t left = static_cast<std::size_t>(end - s);
     std::size_t step;
@@ -177,6 +216,7 @@ template <bool ForText>
       v = load_partial(s, left);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    top.lanes = _mm_max_epu8(top.lanes, v);
     __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
     if constexpr (ForText) {
       hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
@@ -215,12 +255,20 @@ template <bool ForText>
     }
     const std::size_t rest = static_cast<std::size_t>(end - s);
     if (static_cast<std::size_t>(limit - p) < rest + block_slack) {
-      out.commit(p);
-      p = out.room(rest + block_slack);
-      limit = out.data() + out.capacity();
+      const Room r = renew(out, p, rest + block_slack);
+      p = r.p;
+      limit = r.limit;
     }
   }
-  out.commit(p);
+  return p;
+}
+
+template <bool ForText>
+void append_escaped(OutputBuffer& out, std::string_view in) {
+  char* p = out.room(in.size() + block_slack);
+  char* limit = out.data() + out.capacity();
+  Top top;
+  out.commit(escape_into<ForText>(out, p, limit, in, top));
 }
 
 // The void names, each read as one little number: switch on the length, compare words.
@@ -271,15 +319,19 @@ void append_doctype(OutputBuffer& out, const DoctypeData& d) {
   out.append(">");
 }
 
-// Start and end tag of each element name of a store, made on first use in a walk and
-// padded so that a tag of a name up to 13 bytes goes out with one block store.
+// Start tag, end tag and attribute lead of each name of a store (element and attribute
+// names share one table), made on first use in a walk and padded so that a piece of a
+// name up to 13 bytes goes out with one block store.
 struct Tag {
   char start[16];  // "<name", zeros after
   char end[16];    // "</name>"
+  char lead[16];   // " name=\""
   std::uint32_t stamp;  // the walk that made it; any other walk remakes it
   std::uint8_t length;  // of the name, when it fits the blocks
+  std::uint8_t top;     // the name's largest byte
   bool fits;
   bool is_void;
+  bool is_template;
 };
 constexpr std::size_t tag_block_name = 13;
 
@@ -306,180 +358,250 @@ class TagCache {
     t = Tag{};
     t.stamp = stamp_;
     t.is_void = is_void_name(name);
+    t.is_template = name == "template";
+    t.top = static_cast<std::uint8_t>(top_of(name));
     t.fits = name.size() <= tag_block_name;
     if (!t.fits) return;
     t.length = static_cast<std::uint8_t>(name.size());
     t.start[0] = '<';
     t.end[0] = '<';
     t.end[1] = '/';
+    t.lead[0] = ' ';
     // An element made by createElement("") has an empty name, whose data may be null.
     if (!name.empty()) {
       std::memcpy(t.start + 1, name.data(), name.size());
       std::memcpy(t.end + 2, name.data(), name.size());
+      std::memcpy(t.lead + 1, name.data(), name.size());
     }
     t.end[2 + name.size()] = '>';
+    t.lead[1 + name.size()] = '=';
+    t.lead[2 + name.size()] = '"';
   }
   std::vector<Tag> tags_;
   std::uint32_t stamp_ = 0;
 };
 
-class NodeWriter {
+inline void store_block(char* p, const char* block) {
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_loadu_si128(reinterpret_cast<const __m128i*>(block)));
+#else
+  std::memcpy(p, block, 16);
+#endif
+}
+
+// The containers whose end is pending, innermost last. A walk of ordinary depth keeps
+// them in place; a deep one moves them to the heap.
+class OpenStack {
  public:
-  NodeWriter(const DocumentStore& store, OutputBuffer& out) : store_(store), out_(out), tags_(tag_cache()) {
-    tags_.start(store.name_count());
-    open_.reserve(32);
-  }
-
-  StoreResult<void> write(NodeId root) {
-    NC_TRY_VOID(store_.validate(root));
-    std::uint32_t current = root.index;
-    for (;;) {
-      const std::uint32_t first = NC_TRY(open(current));
-      if (first != no_slot) {
-        if (first >= store_.slot_count()) return std::unexpected(StoreError::invalid_node(id_at(first)));
-        current = first;
-        continue;
-      }
-      // `current` is complete; close the containers it ends, then go to the next sibling.
-      for (;;) {
-        if (open_.empty()) return {};
-        const std::uint32_t next = store_.slot(current).next_sibling;
-        if (next != no_slot) {
-          if (next >= store_.slot_count()) return std::unexpected(StoreError::invalid_node(id_at(next)));
-          current = next;
-          break;
-        }
-        const Open& top = open_.back();
-        current = top.node;
-        close(top);
-        open_.pop_back();
-      }
-    }
-  }
-
- private:
   struct Open {
     std::uint32_t node;
     std::uint32_t name_id;
     bool element;        // false for a document or fragment
     bool owns_template;  // this visit entered the element's content fragment
   };
-
-  static TagCache& tag_cache() {
-    thread_local TagCache cache;
-    return cache;
-  }
-
+  [[nodiscard]] bool empty() const { return size_ == 0; }
+  [[nodiscard]] const Open& back() const { return base_[size_ - 1]; }
+  void pop() { --size_; }
   void push(std::uint32_t node, std::uint32_t name_id, bool element, bool owns_template) {
-    // Field by field: a whole entry built on the stack and copied would be read back
-    // wider than it was written.
-    Open& o = open_.emplace_back();
+    if (size_ == capacity_) [[unlikely]]
+      grow();
+    Open& o = base_[size_++];
     o.node = node;
     o.name_id = name_id;
     o.element = element;
     o.owns_template = owns_template;
   }
 
-  // Writes the start of `index`; answers the first child to visit (pushing `index` as an
-  // open container), or no_slot when the node is complete (a container without children
-  // is closed here at once).
-  StoreResult<std::uint32_t> open(std::uint32_t index) {
-    const NodeSlot& s = store_.slot(index);
-    switch (s.kind) {
-      case NodeKind::Document:
-      case NodeKind::DocumentFragment:
-        if (s.first_child == no_slot) return no_slot;
-        push(index, 0, false, false);
-        return s.first_child;
-      case NodeKind::Doctype: append_doctype(out_, *store_.doctype_data(id_at(index))); return no_slot;
-      case NodeKind::Comment: {
-        const std::string_view text = *store_.character_data(id_at(index));
-        char* p = out_.room(text.size() + 7);
-        std::memcpy(p, "<!--", 4);
-        p = put(p + 4, text);
-        std::memcpy(p, "-->", 3);
-        out_.commit(p + 3);
-        return no_slot;
+ private:
+  [[gnu::noinline]] void grow() {
+    std::vector<Open> bigger(capacity_ * 2);
+    std::memcpy(bigger.data(), base_, size_ * sizeof(Open));
+    heap_ = std::move(bigger);
+    base_ = heap_.data();
+    capacity_ = heap_.size();
+  }
+  static constexpr std::size_t in_place = 64;
+  Open local_[in_place];
+  Open* base_ = local_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = in_place;
+  std::vector<Open> heap_;
+};
+
+class NodeWriter {
+ public:
+  NodeWriter(const DocumentStore& store, OutputBuffer& out) : store_(store), out_(out), tags_(tag_cache()) {
+    tags_.start(store.name_count());
+  }
+
+  // Writes the subtree of `root`; the bytes' upper bound goes to `top`.
+  StoreResult<void> write(NodeId root, Top& top) {
+    NC_TRY_VOID(store_.validate(root));
+    const DocumentStore& store = store_;
+    const std::size_t slot_count = store.slot_count();
+    char* p = out_.room(64);
+    char* limit = out_.data() + out_.capacity();
+    const auto ensure = [&](std::size_t n) {
+      if (static_cast<std::size_t>(limit - p) < n) [[unlikely]] {
+        const Room r = renew(out_, p, n);
+        p = r.p;
+        limit = r.limit;
       }
-      case NodeKind::Text: append_escaped<true>(out_, *store_.character_data(id_at(index))); return no_slot;
-      case NodeKind::Element: break;
+    };
+    const auto close_tag = [&](std::uint32_t name_id) {
+      const Tag& tag = tags_.get(store, name_id);
+      if (tag.fits) [[likely]] {
+        ensure(16);
+        store_block(p, tag.end);
+        p += 3 + tag.length;
+        return;
+      }
+      const std::string_view name = store.name_text(name_id);
+      ensure(name.size() + 3);
+      p[0] = '<';
+      p[1] = '/';
+      p = put(p + 2, name);
+      *p++ = '>';
+    };
+    const auto fail = [&](std::uint32_t index) -> StoreResult<void> {
+      out_.commit(p);
+      return std::unexpected(StoreError::invalid_node(id_at(index)));
+    };
+
+    std::uint32_t current = root.index;
+    for (;;) {
+      const NodeSlot& s = store.slot(current);
+      std::uint32_t first = no_slot;
+      if (s.kind == NodeKind::Text) {
+        const std::string_view text = store.character_data_at(current);
+        ensure(text.size() + block_slack);
+        p = escape_into<true>(out_, p, limit, text, top);
+      } else if (s.kind == NodeKind::Element) {
+        const ElementRecord& e = store.element_record_at(current);
+        const Tag& tag = tags_.get(store, e.name);
+        top.byte = std::max<unsigned>(top.byte, tag.top);
+        if (tag.fits) [[likely]] {
+          ensure(16);
+          store_block(p, tag.start);
+          p += 1 + tag.length;
+        } else {
+          const std::string_view name = store.name_text(e.name);
+          ensure(name.size() + 1);
+          *p = '<';
+          p = put(p + 1, name);
+        }
+        for (const AttributeRecord& a : store.attribute_records(e)) {
+          const Tag& lead = tags_.get(store, a.name);
+          top.byte = std::max<unsigned>(top.byte, lead.top);
+          const std::string_view value = store.text_of(a.value);
+          if (lead.fits) [[likely]] {
+            ensure(16 + value.size() + block_slack);
+            store_block(p, lead.lead);
+            p += 3 + lead.length;
+          } else {
+            const std::string_view name = store.name_text(a.name);
+            ensure(name.size() + 3 + value.size() + block_slack);
+            *p = ' ';
+            p = put(p + 1, name);
+            p[0] = '=';
+            p[1] = '"';
+            p += 2;
+          }
+          p = escape_into<false>(out_, p, limit, value, top);
+          // The escape leaves block_slack bytes of room after what it wrote.
+          *p++ = '"';
+        }
+        ensure(1);
+        *p++ = '>';
+        if (!tag.is_void) {
+          first = s.first_child;
+          bool owns_template = false;
+          if (tag.is_template) [[unlikely]] {
+            if (const std::optional<NodeId> content = store.element_at(current).template_content) {
+              if (!store.is_valid(*content)) {
+                out_.commit(p);
+                return std::unexpected(StoreError::invalid_node(*content));
+              }
+              // The store lets a template be moved into its own content (at any depth); such
+              // a template is shown empty where it reappears inside itself, so the walk ends.
+              owns_template = open_templates_.insert(current).second;
+              first = owns_template ? store.slot(*content).first_child : no_slot;
+            }
+          }
+          if (first == no_slot) {
+            close_tag(e.name);
+            if (owns_template) open_templates_.erase(current);
+          } else {
+            open_.push(current, e.name, true, owns_template);
+          }
+        }
+      } else {
+        switch (s.kind) {
+          case NodeKind::Document:
+          case NodeKind::DocumentFragment:
+            first = s.first_child;
+            if (first != no_slot) open_.push(current, 0, false, false);
+            break;
+          case NodeKind::Doctype: {
+            out_.commit(p);
+            const std::size_t before = out_.size();
+            append_doctype(out_, *store.doctype_data(id_at(current)));
+            top.byte = std::max(top.byte, top_of(out_.view().substr(before)));
+            p = out_.room(0);
+            limit = out_.data() + out_.capacity();
+            break;
+          }
+          case NodeKind::Comment: {
+            const std::string_view text = store.character_data_at(current);
+            top.byte = std::max(top.byte, top_of(text));
+            ensure(text.size() + 7);
+            std::memcpy(p, "<!--", 4);
+            p = put(p + 4, text);
+            std::memcpy(p, "-->", 3);
+            p += 3;
+            break;
+          }
+          default: break;
+        }
+      }
+      if (first != no_slot) {
+        if (first >= slot_count) return fail(first);
+        current = first;
+        continue;
+      }
+      // `current` is complete; close the containers it ends, then go to the next sibling.
+      for (;;) {
+        if (open_.empty()) {
+          out_.commit(p);
+          return {};
+        }
+        const std::uint32_t next = store.slot(current).next_sibling;
+        if (next != no_slot) {
+          if (next >= slot_count) return fail(next);
+          current = next;
+          break;
+        }
+        const OpenStack::Open& top_entry = open_.back();
+        current = top_entry.node;
+        if (top_entry.element) {
+          if (top_entry.owns_template) open_templates_.erase(top_entry.node);
+          close_tag(top_entry.name_id);
+        }
+        open_.pop();
+      }
     }
-    const ElementData e = store_.element_at(index);
-    const Tag& tag = tags_.get(store_, e.name_id);
-    char* p;
-    if (tag.fits) [[likely]] {
-      p = out_.room(16);
-      std::memcpy(p, tag.start, 16);
-      out_.commit(p + 1 + tag.length);
-    } else {
-      p = out_.room(e.name.size() + 1);
-      *p = '<';
-      out_.commit(put(p + 1, e.name));
-    }
-    for (std::size_t i = 0, n = e.attributes.size(); i < n; ++i) {
-      const Attribute a = e.attributes[i];
-      p = out_.room(a.name.size() + 3 + 16);
-      *p = ' ';
-      p = put_name(p + 1, a.name);
-      p[0] = '=';
-      p[1] = '"';
-      out_.commit(p + 2);
-      append_escaped<false>(out_, a.value);
-      // The escape leaves block_slack bytes of room after what it wrote.
-      p = out_.data() + out_.size();
-      *p = '"';
-      out_.commit(p + 1);
-    }
-    p = out_.room(1);
-    *p = '>';
-    out_.commit(p + 1);
-    if (tag.is_void) return no_slot;
-    std::uint32_t first = s.first_child;
-    bool owns_template = false;
-    if (e.template_content) {
-      const NodeId content = *e.template_content;
-      if (!store_.is_valid(content)) return std::unexpected(StoreError::invalid_node(content));
-      // The store lets a template be moved into its own content (at any depth); such a
-      // template is shown empty where it reappears inside itself, so the walk ends.
-      owns_template = open_templates_.insert(index).second;
-      first = owns_template ? store_.slot(content).first_child : no_slot;
-    }
-    if (first == no_slot) {
-      close_tag(e.name_id);
-      if (owns_template) open_templates_.erase(index);
-      return no_slot;
-    }
-    push(index, e.name_id, true, owns_template);
-    return first;
   }
 
-  void close(const Open& entry) {
-    if (!entry.element) return;
-    if (entry.owns_template) open_templates_.erase(entry.node);
-    close_tag(entry.name_id);
-  }
-
-  [[gnu::always_inline]] void close_tag(std::uint32_t name_id) {
-    const Tag& tag = tags_.get(store_, name_id);
-    if (tag.fits) [[likely]] {
-      char* p = out_.room(16);
-      std::memcpy(p, tag.end, 16);
-      out_.commit(p + 3 + tag.length);
-      return;
-    }
-    const std::string_view name = store_.name_text(name_id);
-    char* p = out_.room(name.size() + 3);
-    p[0] = '<';
-    p[1] = '/';
-    p = put(p + 2, name);
-    *p = '>';
-    out_.commit(p + 1);
+ private:
+  static TagCache& tag_cache() {
+    thread_local TagCache cache;
+    return cache;
   }
 
   const DocumentStore& store_;
   OutputBuffer& out_;
   TagCache& tags_;
-  std::vector<Open> open_;
+  OpenStack open_;
   std::unordered_set<std::uint32_t> open_templates_;
 };
 
@@ -500,7 +622,8 @@ bool is_void_element(std::string_view name) { return is_void_name(name); }
 
 StoreResult<void> serialize_node_into(const DocumentStore& store, NodeId node, OutputBuffer& out) {
   const std::size_t start = out.size();
-  auto result = NodeWriter(store, out).write(node);
+  Top top;
+  auto result = NodeWriter(store, out).write(node, top);
   if (!result) out.truncate(start);
   return result;
 }
