@@ -75,11 +75,10 @@ struct TextBuffer {
   [[nodiscard]] std::string_view view() const { return {data.get(), size}; }
 };
 
-// A JavaScript string holding `text` (UTF-8); the status of the Node-API call that made it.
-inline napi_status create_js_string(napi_env env, std::string_view text, napi_value* out) {
+// A JavaScript string holding `text` (UTF-8) that is not all ASCII, decoded here.
+inline napi_status create_decoded_js_string(napi_env env, std::string_view text, napi_value* out) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  if (text_forms::is_ascii(p, n)) return napi_create_string_latin1(env, text.data(), n, out);
   // Every UTF-8 byte makes at most one UTF-16 unit.
   char16_t* units = detail::scratch_units(n);
   if (!units) return napi_create_string_utf8(env, text.data(), n, out);
@@ -93,6 +92,13 @@ inline napi_status create_js_string(napi_env env, std::string_view text, napi_va
     return napi_create_string_latin1(env, bytes, written, out);
   }
   return napi_create_string_utf16(env, units, written, out);
+}
+
+// A JavaScript string holding `text` (UTF-8); the status of the Node-API call that made it.
+inline napi_status create_js_string(napi_env env, std::string_view text, napi_value* out) {
+  if (text_forms::is_ascii(reinterpret_cast<const unsigned char*>(text.data()), text.size()))
+    return napi_create_string_latin1(env, text.data(), text.size(), out);
+  return create_decoded_js_string(env, text, out);
 }
 
 // --- large results: external strings ---------------------------------------------------
@@ -176,16 +182,30 @@ napi_status hand_over(napi_env env, Create create, Char* data, std::size_t lengt
 }  // namespace detail
 
 // A JavaScript string holding the UTF-8 text in `text`. A large result may take the
-// buffer's memory (the buffer is then left empty); otherwise it is copied.
+// buffer's memory (the buffer is then left empty); otherwise it is copied. The buffer's
+// top() byte, when its writer tracked it, says at once whether the text is ASCII, can
+// only hold characters below U+0100 (no lead byte above C3), or may hold more.
 inline napi_status create_js_string(napi_env env, serializer::OutputBuffer& text, napi_value* out) {
   const detail::ExternalStrings& ext = detail::external_strings();
   const std::size_t n = text.size();
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  if (n < detail::external_min_bytes / 2 || !ext.latin1 || !ext.utf16) return create_js_string(env, text.view(), out);
-  if (text_forms::is_ascii(p, n)) {
-    if (!detail::reserve_external(env, n)) return napi_create_string_latin1(env, text.data(), n, out);
+  auto* p = reinterpret_cast<unsigned char*>(text.data());
+  const std::uint8_t top = text.top();
+  const bool large = n >= detail::external_min_bytes / 2 && ext.latin1 && ext.utf16;
+  if (top == serializer::OutputBuffer::unknown_top && !large) return create_js_string(env, text.view(), out);
+  if (top < 0x80 || (top == serializer::OutputBuffer::unknown_top && text_forms::is_ascii(p, n))) {
+    if (!large || !detail::reserve_external(env, n)) return napi_create_string_latin1(env, text.data(), n, out);
     return detail::hand_over(env, ext.latin1, text.release(), n, n, out);
   }
+  if (top < 0xC4) {
+    // Narrowed in place: the buffer's bytes are read before they are overwritten.
+    std::size_t written = 0;
+    if (!text_forms::utf8_to_latin1(p, n, text.data(), written)) return napi_create_string_utf8(env, text.data(), n, out);
+    text.truncate(written);
+    if (!large || !detail::reserve_external(env, written))
+      return napi_create_string_latin1(env, text.data(), written, out);
+    return detail::hand_over(env, ext.latin1, text.release(), written, written, out);
+  }
+  if (!large) return create_decoded_js_string(env, text.view(), out);
   // Decoded straight into the memory V8 is to keep: at most one unit per byte.
   auto* units = static_cast<char16_t*>(std::malloc(n * sizeof(char16_t)));
   if (!units) return create_js_string(env, text.view(), out);

@@ -9,6 +9,7 @@
 // slack), so a block without a byte to escape costs one load, one store and one test.
 #include "serializer/serializer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +33,7 @@ char* OutputBuffer::release() {
   hint_ = size_;
   data_ = nullptr;
   size_ = capacity_ = 0;
+  top_ = 0;
   return bytes;
 }
 
@@ -184,11 +186,14 @@ struct Top {
 #endif
   }
 };
-// The largest byte of `s`, for the pieces copied without escaping.
-inline unsigned top_of(std::string_view s) {
-  unsigned top = 0;
-  for (const char c : s) top = std::max(top, static_cast<unsigned>(static_cast<unsigned char>(c)));
-  return top;
+// Takes the bytes of `s`, a piece copied without escaping, into `top`.
+inline void note_top(Top& top, std::string_view s) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= s.size(); i += 16)
+    top.lanes = _mm_max_epu8(top.lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i)));
+#endif
+  for (; i < s.size(); ++i) top.byte = std::max(top.byte, static_cast<unsigned>(static_cast<unsigned char>(s[i])));
 }
 
 // Text (ForText) or attribute-value escaping into room already asked for: on entry
@@ -346,7 +351,7 @@ class TagCache {
     }
     if (tags_.size() < names) tags_.resize(names + names / 2, Tag{});
   }
-  const Tag& get(const DocumentStore& store, std::uint32_t name_id) {
+  [[gnu::always_inline]] const Tag& get(const DocumentStore& store, std::uint32_t name_id) {
     Tag& t = tags_[name_id];
     if (t.stamp != stamp_) [[unlikely]]
       make(t, store.name_text(name_id));
@@ -354,12 +359,14 @@ class TagCache {
   }
 
  private:
-  void make(Tag& t, std::string_view name) {
+  [[gnu::noinline]] void make(Tag& t, std::string_view name) {
     t = Tag{};
     t.stamp = stamp_;
     t.is_void = is_void_name(name);
     t.is_template = name == "template";
-    t.top = static_cast<std::uint8_t>(top_of(name));
+    Top name_top;
+    note_top(name_top, name);
+    t.top = name_top.value();
     t.fits = name.size() <= tag_block_name;
     if (!t.fits) return;
     t.length = static_cast<std::uint8_t>(name.size());
@@ -434,21 +441,23 @@ class NodeWriter {
     tags_.start(store.name_count());
   }
 
-  // Writes the subtree of `root`; the bytes' upper bound goes to `top`.
-  StoreResult<void> write(NodeId root, Top& top) {
+  // Writes the subtree of `root`; the bytes' upper bound goes to `top_out`.
+  StoreResult<void> write(NodeId root, Top& top_out) {
+    // A local, so that it stays in registers: the output bytes could alias `top_out`.
+    Top top;
     NC_TRY_VOID(store_.validate(root));
     const DocumentStore& store = store_;
     const std::size_t slot_count = store.slot_count();
     char* p = out_.room(64);
     char* limit = out_.data() + out_.capacity();
-    const auto ensure = [&](std::size_t n) {
+    const auto ensure = [&](std::size_t n) __attribute__((always_inline)) {
       if (static_cast<std::size_t>(limit - p) < n) [[unlikely]] {
         const Room r = renew(out_, p, n);
         p = r.p;
         limit = r.limit;
       }
     };
-    const auto close_tag = [&](std::uint32_t name_id) {
+    const auto close_tag = [&](std::uint32_t name_id) __attribute__((always_inline)) {
       const Tag& tag = tags_.get(store, name_id);
       if (tag.fits) [[likely]] {
         ensure(16);
@@ -465,6 +474,7 @@ class NodeWriter {
     };
     const auto fail = [&](std::uint32_t index) -> StoreResult<void> {
       out_.commit(p);
+      top_out = top;
       return std::unexpected(StoreError::invalid_node(id_at(index)));
     };
 
@@ -520,6 +530,7 @@ class NodeWriter {
             if (const std::optional<NodeId> content = store.element_at(current).template_content) {
               if (!store.is_valid(*content)) {
                 out_.commit(p);
+                top_out = top;
                 return std::unexpected(StoreError::invalid_node(*content));
               }
               // The store lets a template be moved into its own content (at any depth); such
@@ -546,14 +557,14 @@ class NodeWriter {
             out_.commit(p);
             const std::size_t before = out_.size();
             append_doctype(out_, *store.doctype_data(id_at(current)));
-            top.byte = std::max(top.byte, top_of(out_.view().substr(before)));
+            note_top(top, out_.view().substr(before));
             p = out_.room(0);
             limit = out_.data() + out_.capacity();
             break;
           }
           case NodeKind::Comment: {
             const std::string_view text = store.character_data_at(current);
-            top.byte = std::max(top.byte, top_of(text));
+            note_top(top, text);
             ensure(text.size() + 7);
             std::memcpy(p, "<!--", 4);
             p = put(p + 4, text);
@@ -573,6 +584,7 @@ class NodeWriter {
       for (;;) {
         if (open_.empty()) {
           out_.commit(p);
+          top_out = top;
           return {};
         }
         const std::uint32_t next = store.slot(current).next_sibling;
@@ -622,9 +634,12 @@ bool is_void_element(std::string_view name) { return is_void_name(name); }
 
 StoreResult<void> serialize_node_into(const DocumentStore& store, NodeId node, OutputBuffer& out) {
   const std::size_t start = out.size();
+  const std::uint8_t before = out.top();
   Top top;
   auto result = NodeWriter(store, out).write(node, top);
   if (!result) out.truncate(start);
+  // The walk's bytes are bounded by its Top; what was there before keeps its bound.
+  out.set_top(result ? std::max(before, top.value()) : before);
   return result;
 }
 
