@@ -166,32 +166,29 @@ struct Room {
   return {q, out.data() + out.capacity()};
 }
 
-// Upper bound of the bytes a walk wrote, kept as sixteen lanes while escaping (their
-// maximum taken at the end) and as one byte for names and other copied pieces.
+// The largest byte a walk wrote. Kept in a general register: blocks with a byte above
+// 0x7F are rare, and only they compute their largest byte.
 struct Top {
-#if defined(__SSE2__)
-  __m128i lanes = _mm_setzero_si128();
-#endif
   unsigned byte = 0;
-  [[nodiscard]] std::uint8_t value() const {
-#if defined(__SSE2__)
-    __m128i m = _mm_max_epu8(lanes, _mm_srli_si128(lanes, 8));
-    m = _mm_max_epu8(m, _mm_srli_si128(m, 4));
-    m = _mm_max_epu8(m, _mm_srli_si128(m, 2));
-    m = _mm_max_epu8(m, _mm_srli_si128(m, 1));
-    const unsigned v = static_cast<unsigned>(_mm_cvtsi128_si32(m)) & 0xFF;
-    return static_cast<std::uint8_t>(v > byte ? v : byte);
-#else
-    return 0xFF;  // not tracked
-#endif
-  }
+  [[nodiscard]] std::uint8_t value() const { return static_cast<std::uint8_t>(byte); }
 };
+#if defined(__SSE2__)
+inline unsigned largest_byte(__m128i v) {
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 8));
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 4));
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 2));
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 1));
+  return static_cast<unsigned>(_mm_cvtsi128_si32(v)) & 0xFF;
+}
+#endif
 // Takes the bytes of `s`, a piece copied without escaping, into `top`.
 inline void note_top(Top& top, std::string_view s) {
   std::size_t i = 0;
 #if defined(__SSE2__)
+  __m128i lanes = _mm_setzero_si128();
   for (; i + 16 <= s.size(); i += 16)
-    top.lanes = _mm_max_epu8(top.lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i)));
+    lanes = _mm_max_epu8(lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i)));
+  top.byte = std::max(top.byte, largest_byte(lanes));
 #endif
   for (; i < s.size(); ++i) top.byte = std::max(top.byte, static_cast<unsigned>(static_cast<unsigned char>(s[i])));
 }
@@ -221,7 +218,8 @@ template <bool ForText>
       v = load_partial(s, left);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-    top.lanes = _mm_max_epu8(top.lanes, v);
+    if (_mm_movemask_epi8(v)) [[unlikely]]
+      top.byte = std::max(top.byte, largest_byte(v));
     __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
     if constexpr (ForText) {
       hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
@@ -236,6 +234,7 @@ template <bool ForText>
     *p = static_cast<char>(c);
     step = 1;
     mask = ForText ? (c == '&' || c == '<' || c == '>' || c == 0xC2) : (c == '&' || c == '<' || c == '"');
+    top.byte = std::max(top.byte, static_cast<unsigned>(c));
 #endif
     if (mask == 0) {
       s += step;
