@@ -92,16 +92,20 @@ inline bool utf8_to_utf16(const unsigned char* p, std::size_t n, char16_t* out, 
           const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32));
           const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 48));
           if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) break;
-          const __m128i units[8] = {_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero),
-                                    _mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero),
-                                    _mm_unpacklo_epi8(c, zero), _mm_unpackhi_epi8(c, zero),
-                                    _mm_unpacklo_epi8(d, zero), _mm_unpackhi_epi8(d, zero)};
-          for (int k = 0; k < 8; ++k) {
+          const auto put = [](__m128i* to, __m128i v) {
             if constexpr (Stream)
-              _mm_stream_si128(at + k, units[k]);
+              _mm_stream_si128(to, v);
             else
-              _mm_storeu_si128(at + k, units[k]);
-          }
+              _mm_storeu_si128(to, v);
+          };
+          put(at, _mm_unpacklo_epi8(a, zero));
+          put(at + 1, _mm_unpackhi_epi8(a, zero));
+          put(at + 2, _mm_unpacklo_epi8(b, zero));
+          put(at + 3, _mm_unpackhi_epi8(b, zero));
+          put(at + 4, _mm_unpacklo_epi8(c, zero));
+          put(at + 5, _mm_unpackhi_epi8(c, zero));
+          put(at + 6, _mm_unpacklo_epi8(d, zero));
+          put(at + 7, _mm_unpackhi_epi8(d, zero));
         }
         if (i + 16 > n) continue;
       }
