@@ -201,6 +201,26 @@ template <bool ForText>
   const char* s = in.data();
   const char* const end = s + in.size();
   while (s != end) {
+#if defined(__SSE2__)
+    // Long runs two blocks at a time while they hold nothing to escape and only ASCII.
+    for (; end - s >= 32; s += 32, p += 32) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), b);
+      const auto hits = [](__m128i v) {
+        __m128i h = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+        if constexpr (ForText)
+          h = _mm_or_si128(h, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+        else
+          h = _mm_or_si128(h, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+        // Any byte above 0x7F (the no-break space's lead among them) leaves the run.
+        return _mm_or_si128(h, v);
+      };
+      if (_mm_movemask_epi8(_mm_or_si128(hits(a), hits(b)))) break;
+    }
+    if (s == end) break;
+#endif
     const std::size_t left = static_cast<std::size_t>(end - s);
     std::size_t step;
     unsigned mask;

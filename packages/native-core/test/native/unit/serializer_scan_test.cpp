@@ -52,15 +52,15 @@ std::string escaped_attribute(std::string_view s) {
   return std::string(out.view());
 }
 
-// Pieces placed into plain filler: every escape, a C2 without A0 after it, and the
-// multi-byte forms (Latin-1, three-byte, astral, the bytes of a lone surrogate, stray
-// continuation bytes), which pass through unchanged.
+// Pieces placed into plain filler, up to past two runs of two blocks: every escape, a C2
+// without A0 after it, and the multi-byte forms (Latin-1, three-byte, astral, the bytes
+// of a lone surrogate, stray continuation bytes), which pass through unchanged.
 const std::vector<std::string> pieces = {"&", "<", ">", "\"", "\xC2\xA0", "\xC2", "\xC2\x41",
                                          "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xED\xA0\x80", "\xA0"};
 
 TEST(SerializerScan, EveryPieceAtEveryPositionAroundTheBlocks) {
   for (const std::string& piece : pieces) {
-    for (std::size_t length = 0; length <= 40; ++length) {
+    for (std::size_t length = 0; length <= 72; ++length) {
       for (std::size_t at = 0; at <= length; ++at) {
         std::string s(length, 'a');
         s.insert(at, piece);
