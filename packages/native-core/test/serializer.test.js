@@ -186,7 +186,7 @@ test('strings come back exactly: ASCII, Latin-1, BMP and astral text at every al
 });
 
 test('large results in each string form stay intact while later ones are made and collected', () => {
-  // Above 128 KiB a result is handed to the engine without a copy; each form is checked,
+  // From 8 KiB on a result is handed to the engine without a copy; each form is checked,
   // and the first results are read again after enough others to force collections.
   const doc = new NativeDocument();
   const escape = (t) => t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/\u00a0/g, '&nbsp;');

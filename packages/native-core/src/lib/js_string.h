@@ -4,8 +4,8 @@
 // are ASCII or nearly so, so: ASCII goes in as Latin-1 as it is; other well-formed UTF-8
 // is decoded here (serializer/text_forms.h), sixteen ASCII bytes at a time, into Latin-1
 // when every character fits (V8 then keeps a one-byte string) or into UTF-16. Anything
-// malformed is left to V8's decoder, which replaces bad sequences. Results of more than
-// 128 KiB become external strings (below).
+// malformed is left to V8's decoder, which replaces bad sequences. Results of 8 KiB and
+// more become external strings (below).
 #pragma once
 
 #include <node_api.h>
@@ -104,9 +104,10 @@ inline napi_status create_js_string(napi_env env, std::string_view text, napi_va
 // --- large results: external strings ---------------------------------------------------
 // V8 copies a string into its heap, and one of more than 128 KiB goes to its large-object
 // space, which maps fresh pages for every such string and unmaps them after collection:
-// the page faults and the kernel's zeroing cost several times the copy itself. Node's
-// external strings (Node-API 10; experimental in Node 20) let V8 keep our own malloc'd
-// characters instead. They are looked up at run time, so the add-on still loads on a
+// the page faults and the kernel's zeroing cost several times the copy itself. Smaller
+// copies cost too: from about 8 KiB on, handing the bytes over measures faster than the
+// copy and the collections of V8's young space it brings. Node's external strings
+// (Node-API 10; experimental in Node 20) let V8 keep our own malloc'd characters instead. They are looked up at run time, so the add-on still loads on a
 // Node without them and then copies as before.
 //
 // Memory stays bounded: each external string's bytes are reported to V8 as external
@@ -136,8 +137,8 @@ inline const ExternalStrings& external_strings() {
   return found;
 }
 
-// Strings of fewer bytes fit V8's ordinary heap, where its own copy is cheap.
-inline constexpr std::size_t external_min_bytes = (std::size_t{128} << 10) - 64;
+// Strings of fewer bytes are copied: there the copy costs less than the hand-over.
+inline constexpr std::size_t external_min_bytes = std::size_t{8} << 10;
 // Far below V8's longest string, so creation cannot fail for length.
 inline constexpr std::size_t external_max_bytes = std::size_t{1} << 28;
 // Bytes handed to V8 and not yet finalized, at most.
@@ -211,7 +212,7 @@ inline napi_status create_js_string(napi_env env, serializer::OutputBuffer& text
   if (!units) return create_js_string(env, text.view(), out);
   std::size_t written = 0;
   char16_t max = 0;
-  if (!text_forms::utf8_to_utf16<true>(p, n, units, written, max)) {
+  if (!text_forms::utf8_to_utf16(p, n, units, written, max)) {
     std::free(units);
     return napi_create_string_utf8(env, text.data(), n, out);
   }

@@ -72,9 +72,8 @@ inline bool decode_sequence(const unsigned char* p, std::size_t n, std::size_t& 
 // more units than bytes); false at the first malformed sequence. `max` is the largest
 // unit written. ASCII goes four blocks at a time while it lasts; a block with another
 // byte is widened whole, then its ASCII lead kept and the sequence decoded on its own.
-// With `stream`, ASCII blocks go to aligned units with non-temporal stores: for a large
-// result in memory that is not in the cache, which is then not read in first.
-template <bool Stream = false>
+// Plain stores throughout: non-temporal ones measured no faster for ASCII, and many
+// times slower where a sequence puts plain and non-temporal stores into one line.
 inline bool utf8_to_utf16(const unsigned char* p, std::size_t n, char16_t* out, std::size_t& written,
                           char16_t& max) {
   std::size_t i = 0, o = 0;
@@ -84,47 +83,29 @@ inline bool utf8_to_utf16(const unsigned char* p, std::size_t n, char16_t* out, 
     if (i + 16 <= n) {
       const __m128i zero = _mm_setzero_si128();
       auto* at = reinterpret_cast<__m128i*>(out + o);
-      const bool aligned = (reinterpret_cast<std::uintptr_t>(at) & 15) == 0;
-      if (!Stream || aligned) {
-        for (; i + 64 <= n; i += 64, o += 64, at += 8) {
-          const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-          const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
-          const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32));
-          const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 48));
-          if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) break;
-          const auto put = [](__m128i* to, __m128i v) {
-            if constexpr (Stream)
-              _mm_stream_si128(to, v);
-            else
-              _mm_storeu_si128(to, v);
-          };
-          put(at, _mm_unpacklo_epi8(a, zero));
-          put(at + 1, _mm_unpackhi_epi8(a, zero));
-          put(at + 2, _mm_unpacklo_epi8(b, zero));
-          put(at + 3, _mm_unpackhi_epi8(b, zero));
-          put(at + 4, _mm_unpacklo_epi8(c, zero));
-          put(at + 5, _mm_unpackhi_epi8(c, zero));
-          put(at + 6, _mm_unpacklo_epi8(d, zero));
-          put(at + 7, _mm_unpackhi_epi8(d, zero));
-        }
-        if (i + 16 > n) continue;
+      for (; i + 64 <= n; i += 64, o += 64, at += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 48));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) break;
+        _mm_storeu_si128(at, _mm_unpacklo_epi8(a, zero));
+        _mm_storeu_si128(at + 1, _mm_unpackhi_epi8(a, zero));
+        _mm_storeu_si128(at + 2, _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(at + 3, _mm_unpackhi_epi8(b, zero));
+        _mm_storeu_si128(at + 4, _mm_unpacklo_epi8(c, zero));
+        _mm_storeu_si128(at + 5, _mm_unpackhi_epi8(c, zero));
+        _mm_storeu_si128(at + 6, _mm_unpacklo_epi8(d, zero));
+        _mm_storeu_si128(at + 7, _mm_unpackhi_epi8(d, zero));
       }
+      if (i + 16 > n) continue;
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-      const __m128i lo = _mm_unpacklo_epi8(bytes, zero), hi = _mm_unpackhi_epi8(bytes, zero);
-      if (Stream && aligned && mask == 0) {
-        _mm_stream_si128(at, lo);
-        _mm_stream_si128(at + 1, hi);
-        i += 16, o += 16;
-        continue;
-      }
       // There is room for the whole block: o <= i, and i + 16 <= n units.
-      _mm_storeu_si128(at, lo);
-      _mm_storeu_si128(at + 1, hi);
+      _mm_storeu_si128(at, _mm_unpacklo_epi8(bytes, zero));
+      _mm_storeu_si128(at + 1, _mm_unpackhi_epi8(bytes, zero));
       if (mask == 0) {
-        // Streaming and misaligned: keep the units up to the next boundary only.
-        const std::size_t k = Stream ? 8 - ((reinterpret_cast<std::uintptr_t>(at) & 15) >> 1) : 16;
-        i += k, o += k;
+        i += 16, o += 16;
         continue;
       }
       const unsigned k = static_cast<unsigned>(std::countr_zero(mask));
@@ -153,9 +134,6 @@ inline bool utf8_to_utf16(const unsigned char* p, std::size_t n, char16_t* out, 
       top = 0xFFFF;
     }
   }
-#if defined(__SSE2__)
-  if constexpr (Stream) _mm_sfence();
-#endif
   written = o;
   max = top;
   return true;

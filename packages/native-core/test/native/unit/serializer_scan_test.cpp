@@ -148,12 +148,11 @@ std::u16string reference_utf16(std::string_view s) {
   return out;
 }
 
-template <bool Stream>
 std::u16string decoded(std::string_view s, std::size_t shift, char16_t& max, bool& ok) {
-  // `shift` units into an aligned buffer, so streaming starts misaligned.
+  // `shift` units into an aligned buffer: the block stores land at every alignment.
   std::vector<char16_t> units(s.size() + shift + 8);
   std::size_t written = 0;
-  ok = text_forms::utf8_to_utf16<Stream>(reinterpret_cast<const unsigned char*>(s.data()), s.size(),
+  ok = text_forms::utf8_to_utf16(reinterpret_cast<const unsigned char*>(s.data()), s.size(),
                                          units.data() + shift, written, max);
   return ok ? std::u16string(units.data() + shift, written) : std::u16string();
 }
@@ -172,11 +171,9 @@ TEST(SerializerScan, Utf8ToUtf16AroundTheBlocks) {
         for (std::size_t shift = 0; shift < 8; shift += 3) {
           char16_t max = 0;
           bool ok = false;
-          EXPECT_EQ(decoded<false>(s, shift, max, ok), expected) << piece << " at " << at << " of " << length;
+          EXPECT_EQ(decoded(s, shift, max, ok), expected) << piece << " at " << at << " of " << length << ", shift " << shift;
           EXPECT_TRUE(ok);
           EXPECT_EQ(max, want_max);
-          EXPECT_EQ(decoded<true>(s, shift, max, ok), expected) << piece << " at " << at << ", shift " << shift;
-          EXPECT_TRUE(ok);
         }
       }
     }
@@ -194,8 +191,7 @@ TEST(SerializerScan, Utf8ToUtf16TwoPiecesAcrossTheFourBlockRuns) {
           for (std::size_t shift = 0; shift < 8; shift += 3) {
             char16_t max = 0;
             bool ok = false;
-            EXPECT_EQ(decoded<false>(s, shift, max, ok), reference_utf16(s)) << first << " " << gap;
-            EXPECT_EQ(decoded<true>(s, shift, max, ok), reference_utf16(s)) << first << " " << gap << " " << shift;
+            EXPECT_EQ(decoded(s, shift, max, ok), reference_utf16(s)) << first << " " << gap << " " << shift;
             EXPECT_TRUE(ok);
           }
         }
@@ -251,7 +247,7 @@ TEST(SerializerScan, Utf8ToUtf16RejectsMalformedSequences) {
       s += b;
       char16_t max = 0;
       bool ok = true;
-      (void)decoded<true>(s, 1, max, ok);
+      (void)decoded(s, 1, max, ok);
       EXPECT_FALSE(ok) << "sequence at " << at;
     }
   }
