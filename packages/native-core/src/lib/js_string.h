@@ -189,7 +189,7 @@ napi_status hand_over(napi_env env, Create create, Char* data, std::size_t lengt
 inline napi_status create_js_string(napi_env env, serializer::OutputBuffer& text, napi_value* out) {
   const detail::ExternalStrings& ext = detail::external_strings();
   const std::size_t n = text.size();
-  auto* p = reinterpret_cast<unsigned char*>(text.data());
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::uint8_t top = text.top();
   const bool large = n >= detail::external_min_bytes / 2 && ext.latin1 && ext.utf16;
   if (top == serializer::OutputBuffer::unknown_top && !large) return create_js_string(env, text.view(), out);
@@ -198,13 +198,21 @@ inline napi_status create_js_string(napi_env env, serializer::OutputBuffer& text
     return detail::hand_over(env, ext.latin1, text.release(), n, n, out);
   }
   if (top < 0xC4) {
-    // Narrowed in place: the buffer's bytes are read before they are overwritten.
+    // Narrowed into other memory, so that malformed text still reaches V8's decoder as
+    // it was: V8 keeps that memory for a large result, the per-thread scratch serves
+    // for a small one.
+    char* bytes = large ? static_cast<char*>(std::malloc(n ? n : 1)) : reinterpret_cast<char*>(detail::scratch_units(n / 2 + 1));
+    if (!bytes) return create_js_string(env, text.view(), out);
     std::size_t written = 0;
-    if (!text_forms::utf8_to_latin1(p, n, text.data(), written)) return napi_create_string_utf8(env, text.data(), n, out);
-    text.truncate(written);
-    if (!large || !detail::reserve_external(env, written))
-      return napi_create_string_latin1(env, text.data(), written, out);
-    return detail::hand_over(env, ext.latin1, text.release(), written, written, out);
+    const bool narrowed = text_forms::utf8_to_latin1(p, n, bytes, written);
+    if (!large || !narrowed || !detail::reserve_external(env, written)) {
+      const napi_status s = narrowed ? napi_create_string_latin1(env, bytes, written, out)
+                                     : napi_create_string_utf8(env, text.data(), n, out);
+      if (large) std::free(bytes);
+      return s;
+    }
+    if (auto* trimmed = static_cast<char*>(std::realloc(bytes, written ? written : 1))) bytes = trimmed;
+    return detail::hand_over(env, ext.latin1, bytes, written, written, out);
   }
   if (!large) return create_decoded_js_string(env, text.view(), out);
   // Decoded straight into the memory V8 is to keep: at most one unit per byte.
