@@ -3,10 +3,12 @@
 // links, because a template element's children are taken from its content fragment,
 // whose parent link names nothing); text content climbs by parent links.
 //
-// Output goes through OutputBuffer::room once per piece and then through a plain
-// pointer. Escaping works sixteen bytes at a time where SSE2 is there: each block is
-// stored to the output before it is checked (the room asked for leaves a block of
-// slack), so a block without a byte to escape costs one load, one store and one test.
+// A walk writes through one plain pointer kept in a register, asking the buffer for more
+// room only when a piece would not fit. Escaping works sixteen bytes at a time where
+// SSE2 is there (thirty-two over long plain runs): each block is stored to the output
+// before it is checked (the room asked for leaves a block of slack), so a block without
+// a byte to escape costs one load, one store and one test. The walk also notes the
+// largest byte it wrote, from which the JavaScript string's form is chosen.
 #include "serializer/serializer.h"
 
 #include <algorithm>
@@ -85,8 +87,6 @@ inline char* put(char* p, const char* src, std::size_t n) {
   return p + n;
 }
 inline char* put(char* p, std::string_view s) { return put(p, s.data(), s.size()); }
-// put for a short name into room with 16 bytes to spare.
-inline char* put_name(char* p, std::string_view s);
 
 // An escape written with one eight-byte store (the room always has it), then the pointer
 // moved by its length.
@@ -142,16 +142,6 @@ inline bool block_in_page(const char* p) { return (reinterpret_cast<std::uintptr
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 #endif
-
-inline char* put_name(char* p, std::string_view s) {
-#if defined(__SSE2__)
-  if (s.size() <= 16 && block_in_page(s.data())) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), load_in_page(s.data()));
-    return p + s.size();
-  }
-#endif
-  return put(p, s);
-}
 
 // The cursor of a walk that writes through its own pointer: `p` is where the next byte
 // goes, `limit` the end of the room. The buffer hears of the bytes at commit.
