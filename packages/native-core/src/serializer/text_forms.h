@@ -98,18 +98,22 @@ inline bool utf8_to_utf16(const unsigned char* p, std::size_t n, char16_t* out, 
         _mm_storeu_si128(at + 6, _mm_unpacklo_epi8(d, zero));
         _mm_storeu_si128(at + 7, _mm_unpackhi_epi8(d, zero));
       }
-      if (i + 16 > n) continue;
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-      // There is room for the whole block: o <= i, and i + 16 <= n units.
-      _mm_storeu_si128(at, _mm_unpacklo_epi8(bytes, zero));
-      _mm_storeu_si128(at + 1, _mm_unpackhi_epi8(bytes, zero));
-      if (mask == 0) {
-        i += 16, o += 16;
-        continue;
+      // Then single blocks, up to the one with another byte.
+      bool found = false;
+      for (; i + 16 <= n; i += 16, o += 16, at += 2) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        // There is room for the whole block: o <= i, and i + 16 <= n units.
+        _mm_storeu_si128(at, _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(at + 1, _mm_unpackhi_epi8(bytes, zero));
+        if (mask) {
+          const unsigned k = static_cast<unsigned>(std::countr_zero(mask));
+          i += k, o += k;
+          found = true;
+          break;
+        }
       }
-      const unsigned k = static_cast<unsigned>(std::countr_zero(mask));
-      i += k, o += k;
+      if (!found) continue;  // the last few bytes, one at a time
     }
 #else
     if (i + 16 <= n && ascii_word(p + i) && ascii_word(p + i + 8)) {
