@@ -186,7 +186,7 @@ test('strings come back exactly: ASCII, Latin-1, BMP and astral text at every al
 });
 
 test('large results in each string form stay intact while later ones are made and collected', () => {
-  // Above 128 KiB a result is handed to the engine without a copy; each form is checked,
+  // From 8 KiB on a result is handed to the engine without a copy; each form is checked,
   // and the first results are read again after enough others to force collections.
   const doc = new NativeDocument();
   const escape = (t) => t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/\u00a0/g, '&nbsp;');
@@ -208,4 +208,32 @@ test('large results in each string form stay intact while later ones are made an
   global.gc?.();
   for (const [form, results, expected] of held)
     results.forEach((r, i) => assert.ok(r === expected[i], `${form} result ${i} after collections`));
+});
+
+test('every place a character can come from decides the string form, small and large', () => {
+  // The result's form (one byte per character or two) follows the largest character
+  // written, wherever it comes from; a miss would garble the result.
+  const places = [
+    (c) => [`<p>${c}</p>`, `<p>${c}</p>`],
+    (c) => [`<p title="${c}"></p>`, `<p title="${c}"></p>`],
+    (c) => [`<p d${c}="v"></p>`, `<p d${c}="v"></p>`],
+    (c) => [`<x${c}>t</x${c}>`, `<x${c}>t</x${c}>`],
+    (c) => [`<!--${c}-->`, `<!--${c}-->`],
+    (c) => [`<p>${'a'.repeat(40)}${c}${'b'.repeat(30)}</p>`, `<p>${'a'.repeat(40)}${c}${'b'.repeat(30)}</p>`],
+  ];
+  for (const c of ['é', 'ÿ', '\u0080', 'Ā', '€', '😀']) {
+    for (const place of places) {
+      for (const pad of [0, 140_000]) {
+        const [html, serialized] = place(c);
+        const filler = pad ? `<div>${'z'.repeat(pad)}</div>` : '';
+        const doc = parseHtmlDocumentNative(`<!DOCTYPE html><body>${filler}${html}</body>`);
+        const expected = `<!DOCTYPE html><html><head></head><body>${filler}${serialized}</body></html>`;
+        const out = doc.serializeNode(doc.documentNode());
+        assert.ok(out === expected, `${JSON.stringify(c)} in ${html.slice(0, 20)}, pad ${pad}`);
+        assert.equal(doc.serializeChildren(doc.body()), filler + serialized);
+      }
+    }
+  }
+  const doc = parseHtmlDocumentNative(`<!DOCTYPE \u00e9t\u00e9><p>x</p>`);
+  assert.equal(doc.serializeNode(doc.documentNode()), '<!DOCTYPE \u00e9t\u00e9><html><head></head><body><p>x</p></body></html>');
 });

@@ -97,6 +97,17 @@ class DocumentStore {
     return view_of(elements_[slots_[id.index].payload]);
   }
   [[nodiscard]] ElementData element_at(std::uint32_t index) const { return view_of(elements_[slots_[index].payload]); }
+  // The raw records of a valid element index, for walks that read every element (the
+  // serializer) and need no ElementData built; read-only and unchecked, like slot().
+  [[nodiscard]] const ElementRecord& element_record_at(std::uint32_t index) const {
+    return elements_[slots_[index].payload];
+  }
+  [[nodiscard]] std::span<const AttributeRecord> attribute_records(const ElementRecord& e) const {
+    return {attributes_.data() + e.first_attribute, e.attribute_count};
+  }
+  [[nodiscard]] std::string_view text_of(StringRef ref) const { return texts_.view(ref); }
+  // Character data of a valid Text or Comment index; unchecked.
+  [[nodiscard]] std::string_view character_data_at(std::uint32_t index) const { return text_at(id_at(index)); }
   // The lowercased name of the element at a valid element index, and its number.
   [[nodiscard]] std::string_view element_name_at(std::uint32_t index) const {
     return names_.text(elements_[slots_[index].payload].name);

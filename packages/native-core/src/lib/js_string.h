@@ -4,8 +4,8 @@
 // are ASCII or nearly so, so: ASCII goes in as Latin-1 as it is; other well-formed UTF-8
 // is decoded here (serializer/text_forms.h), sixteen ASCII bytes at a time, into Latin-1
 // when every character fits (V8 then keeps a one-byte string) or into UTF-16. Anything
-// malformed is left to V8's decoder, which replaces bad sequences. Results of more than
-// 128 KiB become external strings (below).
+// malformed is left to V8's decoder, which replaces bad sequences. Results of 8 KiB and
+// more become external strings (below).
 #pragma once
 
 #include <node_api.h>
@@ -75,11 +75,10 @@ struct TextBuffer {
   [[nodiscard]] std::string_view view() const { return {data.get(), size}; }
 };
 
-// A JavaScript string holding `text` (UTF-8); the status of the Node-API call that made it.
-inline napi_status create_js_string(napi_env env, std::string_view text, napi_value* out) {
+// A JavaScript string holding `text` (UTF-8) that is not all ASCII, decoded here.
+inline napi_status create_decoded_js_string(napi_env env, std::string_view text, napi_value* out) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  if (text_forms::is_ascii(p, n)) return napi_create_string_latin1(env, text.data(), n, out);
   // Every UTF-8 byte makes at most one UTF-16 unit.
   char16_t* units = detail::scratch_units(n);
   if (!units) return napi_create_string_utf8(env, text.data(), n, out);
@@ -95,12 +94,20 @@ inline napi_status create_js_string(napi_env env, std::string_view text, napi_va
   return napi_create_string_utf16(env, units, written, out);
 }
 
+// A JavaScript string holding `text` (UTF-8); the status of the Node-API call that made it.
+inline napi_status create_js_string(napi_env env, std::string_view text, napi_value* out) {
+  if (text_forms::is_ascii(reinterpret_cast<const unsigned char*>(text.data()), text.size()))
+    return napi_create_string_latin1(env, text.data(), text.size(), out);
+  return create_decoded_js_string(env, text, out);
+}
+
 // --- large results: external strings ---------------------------------------------------
 // V8 copies a string into its heap, and one of more than 128 KiB goes to its large-object
 // space, which maps fresh pages for every such string and unmaps them after collection:
-// the page faults and the kernel's zeroing cost several times the copy itself. Node's
-// external strings (Node-API 10; experimental in Node 20) let V8 keep our own malloc'd
-// characters instead. They are looked up at run time, so the add-on still loads on a
+// the page faults and the kernel's zeroing cost several times the copy itself. Smaller
+// copies cost too: from about 8 KiB on, handing the bytes over measures faster than the
+// copy and the collections of V8's young space it brings. Node's external strings
+// (Node-API 10; experimental in Node 20) let V8 keep our own malloc'd characters instead. They are looked up at run time, so the add-on still loads on a
 // Node without them and then copies as before.
 //
 // Memory stays bounded: each external string's bytes are reported to V8 as external
@@ -130,8 +137,8 @@ inline const ExternalStrings& external_strings() {
   return found;
 }
 
-// Strings of fewer bytes fit V8's ordinary heap, where its own copy is cheap.
-inline constexpr std::size_t external_min_bytes = (std::size_t{128} << 10) - 64;
+// Strings of fewer bytes are copied: there the copy costs less than the hand-over.
+inline constexpr std::size_t external_min_bytes = std::size_t{8} << 10;
 // Far below V8's longest string, so creation cannot fail for length.
 inline constexpr std::size_t external_max_bytes = std::size_t{1} << 28;
 // Bytes handed to V8 and not yet finalized, at most.
@@ -176,22 +183,44 @@ napi_status hand_over(napi_env env, Create create, Char* data, std::size_t lengt
 }  // namespace detail
 
 // A JavaScript string holding the UTF-8 text in `text`. A large result may take the
-// buffer's memory (the buffer is then left empty); otherwise it is copied.
+// buffer's memory (the buffer is then left empty); otherwise it is copied. The buffer's
+// top() byte, when its writer tracked it, says at once whether the text is ASCII, can
+// only hold characters below U+0100 (no lead byte above C3), or may hold more.
 inline napi_status create_js_string(napi_env env, serializer::OutputBuffer& text, napi_value* out) {
   const detail::ExternalStrings& ext = detail::external_strings();
   const std::size_t n = text.size();
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  if (n < detail::external_min_bytes / 2 || !ext.latin1 || !ext.utf16) return create_js_string(env, text.view(), out);
-  if (text_forms::is_ascii(p, n)) {
-    if (!detail::reserve_external(env, n)) return napi_create_string_latin1(env, text.data(), n, out);
+  const std::uint8_t top = text.top();
+  const bool large = n >= detail::external_min_bytes / 2 && ext.latin1 && ext.utf16;
+  if (top == serializer::OutputBuffer::unknown_top && !large) return create_js_string(env, text.view(), out);
+  if (top < 0x80 || (top == serializer::OutputBuffer::unknown_top && text_forms::is_ascii(p, n))) {
+    if (!large || !detail::reserve_external(env, n)) return napi_create_string_latin1(env, text.data(), n, out);
     return detail::hand_over(env, ext.latin1, text.release(), n, n, out);
   }
+  if (top < 0xC4) {
+    // Narrowed into other memory, so that malformed text still reaches V8's decoder as
+    // it was: V8 keeps that memory for a large result, the per-thread scratch serves
+    // for a small one.
+    char* bytes = large ? static_cast<char*>(std::malloc(n ? n : 1)) : reinterpret_cast<char*>(detail::scratch_units(n / 2 + 1));
+    if (!bytes) return create_js_string(env, text.view(), out);
+    std::size_t written = 0;
+    const bool narrowed = text_forms::utf8_to_latin1(p, n, bytes, written);
+    if (!large || !narrowed || !detail::reserve_external(env, written)) {
+      const napi_status s = narrowed ? napi_create_string_latin1(env, bytes, written, out)
+                                     : napi_create_string_utf8(env, text.data(), n, out);
+      if (large) std::free(bytes);
+      return s;
+    }
+    if (auto* trimmed = static_cast<char*>(std::realloc(bytes, written ? written : 1))) bytes = trimmed;
+    return detail::hand_over(env, ext.latin1, bytes, written, written, out);
+  }
+  if (!large) return create_decoded_js_string(env, text.view(), out);
   // Decoded straight into the memory V8 is to keep: at most one unit per byte.
   auto* units = static_cast<char16_t*>(std::malloc(n * sizeof(char16_t)));
   if (!units) return create_js_string(env, text.view(), out);
   std::size_t written = 0;
   char16_t max = 0;
-  if (!text_forms::utf8_to_utf16<true>(p, n, units, written, max)) {
+  if (!text_forms::utf8_to_utf16(p, n, units, written, max)) {
     std::free(units);
     return napi_create_string_utf8(env, text.data(), n, out);
   }

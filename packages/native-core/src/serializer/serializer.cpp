@@ -3,12 +3,15 @@
 // links, because a template element's children are taken from its content fragment,
 // whose parent link names nothing); text content climbs by parent links.
 //
-// Output goes through OutputBuffer::room once per piece and then through a plain
-// pointer. Escaping works sixteen bytes at a time where SSE2 is there: each block is
-// stored to the output before it is checked (the room asked for leaves a block of
-// slack), so a block without a byte to escape costs one load, one store and one test.
+// A walk writes through one plain pointer kept in a register, asking the buffer for more
+// room only when a piece would not fit. Escaping works sixteen bytes at a time where
+// SSE2 is there (thirty-two over long plain runs): each block is stored to the output
+// before it is checked (the room asked for leaves a block of slack), so a block without
+// a byte to escape costs one load, one store and one test. The walk also notes the
+// largest byte it wrote, from which the JavaScript string's form is chosen.
 #include "serializer/serializer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +35,7 @@ char* OutputBuffer::release() {
   hint_ = size_;
   data_ = nullptr;
   size_ = capacity_ = 0;
+  top_ = 0;
   return bytes;
 }
 
@@ -83,8 +87,6 @@ inline char* put(char* p, const char* src, std::size_t n) {
   return p + n;
 }
 inline char* put(char* p, std::string_view s) { return put(p, s.data(), s.size()); }
-// put for a short name into room with 16 bytes to spare.
-inline char* put_name(char* p, std::string_view s);
 
 // An escape written with one eight-byte store (the room always has it), then the pointer
 // moved by its length.
@@ -141,25 +143,74 @@ inline bool block_in_page(const char* p) { return (reinterpret_cast<std::uintptr
 }
 #endif
 
-inline char* put_name(char* p, std::string_view s) {
-#if defined(__SSE2__)
-  if (s.size() <= 16 && block_in_page(s.data())) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), load_in_page(s.data()));
-    return p + s.size();
-  }
-#endif
-  return put(p, s);
+// The cursor of a walk that writes through its own pointer: `p` is where the next byte
+// goes, `limit` the end of the room. The buffer hears of the bytes at commit.
+struct Room {
+  char* p;
+  char* limit;
+};
+// Commits up to `p` and makes room for n more bytes.
+[[gnu::noinline]] Room renew(OutputBuffer& out, char* p, std::size_t n) {
+  out.commit(p);
+  char* q = out.room(n);
+  return {q, out.data() + out.capacity()};
 }
 
-// Text (ForText) or attribute-value escaping. The loop keeps room for the rest of the
-// input plus block_slack ahead of the output pointer.
+// The largest byte a walk wrote. Kept in a general register: blocks with a byte above
+// 0x7F are rare, and only they compute their largest byte.
+struct Top {
+  unsigned byte = 0;
+  [[nodiscard]] std::uint8_t value() const { return static_cast<std::uint8_t>(byte); }
+};
+#if defined(__SSE2__)
+inline unsigned largest_byte(__m128i v) {
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 8));
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 4));
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 2));
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 1));
+  return static_cast<unsigned>(_mm_cvtsi128_si32(v)) & 0xFF;
+}
+#endif
+// Takes the bytes of `s`, a piece copied without escaping, into `top`.
+inline void note_top(Top& top, std::string_view s) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  __m128i lanes = _mm_setzero_si128();
+  for (; i + 16 <= s.size(); i += 16)
+    lanes = _mm_max_epu8(lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i)));
+  top.byte = std::max(top.byte, largest_byte(lanes));
+#endif
+  for (; i < s.size(); ++i) top.byte = std::max(top.byte, static_cast<unsigned>(static_cast<unsigned char>(s[i])));
+}
+
+// Text (ForText) or attribute-value escaping into room already asked for: on entry
+// limit - p holds the input plus block_slack, on return at least block_slack.
 template <bool ForText>
-[[gnu::always_inline]] inline void append_escaped(OutputBuffer& out, std::string_view in) {
+[[gnu::always_inline]] inline char* escape_into(OutputBuffer& out, char* p, char*& limit, std::string_view in,
+                                                Top& top) {
   const char* s = in.data();
   const char* const end = s + in.size();
-  char* p = out.room(in.size() + block_slack);
-  char* limit = out.data() + out.capacity();
   while (s != end) {
+#if defined(__SSE2__)
+    // Long runs two blocks at a time while they hold nothing to escape and only ASCII.
+    for (; end - s >= 32; s += 32, p += 32) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), b);
+      const auto hits = [](__m128i v) {
+        __m128i h = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+        if constexpr (ForText)
+          h = _mm_or_si128(h, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+        else
+          h = _mm_or_si128(h, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+        // Any byte above 0x7F (the no-break space's lead among them) leaves the run.
+        return _mm_or_si128(h, v);
+      };
+      if (_mm_movemask_epi8(_mm_or_si128(hits(a), hits(b)))) break;
+    }
+    if (s == end) break;
+#endif
     const std::size_t left = static_cast<std::size_t>(end - s);
     std::size_t step;
     unsigned mask;
@@ -177,6 +228,8 @@ template <bool ForText>
       v = load_partial(s, left);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    if (_mm_movemask_epi8(v)) [[unlikely]]
+      top.byte = std::max(top.byte, largest_byte(v));
     __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
     if constexpr (ForText) {
       hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
@@ -191,6 +244,7 @@ template <bool ForText>
     *p = static_cast<char>(c);
     step = 1;
     mask = ForText ? (c == '&' || c == '<' || c == '>' || c == 0xC2) : (c == '&' || c == '<' || c == '"');
+    top.byte = std::max(top.byte, static_cast<unsigned>(c));
 #endif
     if (mask == 0) {
       s += step;
@@ -215,12 +269,20 @@ template <bool ForText>
     }
     const std::size_t rest = static_cast<std::size_t>(end - s);
     if (static_cast<std::size_t>(limit - p) < rest + block_slack) {
-      out.commit(p);
-      p = out.room(rest + block_slack);
-      limit = out.data() + out.capacity();
+      const Room r = renew(out, p, rest + block_slack);
+      p = r.p;
+      limit = r.limit;
     }
   }
-  out.commit(p);
+  return p;
+}
+
+template <bool ForText>
+void append_escaped(OutputBuffer& out, std::string_view in) {
+  char* p = out.room(in.size() + block_slack);
+  char* limit = out.data() + out.capacity();
+  Top top;
+  out.commit(escape_into<ForText>(out, p, limit, in, top));
 }
 
 // The void names, each read as one little number: switch on the length, compare words.
@@ -271,15 +333,19 @@ void append_doctype(OutputBuffer& out, const DoctypeData& d) {
   out.append(">");
 }
 
-// Start and end tag of each element name of a store, made on first use in a walk and
-// padded so that a tag of a name up to 13 bytes goes out with one block store.
+// Start tag, end tag and attribute lead of each name of a store (element and attribute
+// names share one table), made on first use in a walk and padded so that a piece of a
+// name up to 13 bytes goes out with one block store.
 struct Tag {
   char start[16];  // "<name", zeros after
   char end[16];    // "</name>"
+  char lead[16];   // " name=\""
   std::uint32_t stamp;  // the walk that made it; any other walk remakes it
   std::uint8_t length;  // of the name, when it fits the blocks
+  std::uint8_t top;     // the name's largest byte
   bool fits;
   bool is_void;
+  bool is_template;
 };
 constexpr std::size_t tag_block_name = 13;
 
@@ -294,7 +360,7 @@ class TagCache {
     }
     if (tags_.size() < names) tags_.resize(names + names / 2, Tag{});
   }
-  const Tag& get(const DocumentStore& store, std::uint32_t name_id) {
+  [[gnu::always_inline]] const Tag& get(const DocumentStore& store, std::uint32_t name_id) {
     Tag& t = tags_[name_id];
     if (t.stamp != stamp_) [[unlikely]]
       make(t, store.name_text(name_id));
@@ -302,184 +368,261 @@ class TagCache {
   }
 
  private:
-  void make(Tag& t, std::string_view name) {
+  [[gnu::noinline]] void make(Tag& t, std::string_view name) {
     t = Tag{};
     t.stamp = stamp_;
     t.is_void = is_void_name(name);
+    t.is_template = name == "template";
+    Top name_top;
+    note_top(name_top, name);
+    t.top = name_top.value();
     t.fits = name.size() <= tag_block_name;
     if (!t.fits) return;
     t.length = static_cast<std::uint8_t>(name.size());
     t.start[0] = '<';
     t.end[0] = '<';
     t.end[1] = '/';
+    t.lead[0] = ' ';
     // An element made by createElement("") has an empty name, whose data may be null.
     if (!name.empty()) {
       std::memcpy(t.start + 1, name.data(), name.size());
       std::memcpy(t.end + 2, name.data(), name.size());
+      std::memcpy(t.lead + 1, name.data(), name.size());
     }
     t.end[2 + name.size()] = '>';
+    t.lead[1 + name.size()] = '=';
+    t.lead[2 + name.size()] = '"';
   }
   std::vector<Tag> tags_;
   std::uint32_t stamp_ = 0;
 };
 
-class NodeWriter {
+inline void store_block(char* p, const char* block) {
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_loadu_si128(reinterpret_cast<const __m128i*>(block)));
+#else
+  std::memcpy(p, block, 16);
+#endif
+}
+
+// The containers whose end is pending, innermost last. A walk of ordinary depth keeps
+// them in place; a deep one moves them to the heap.
+class OpenStack {
  public:
-  NodeWriter(const DocumentStore& store, OutputBuffer& out) : store_(store), out_(out), tags_(tag_cache()) {
-    tags_.start(store.name_count());
-    open_.reserve(32);
-  }
-
-  StoreResult<void> write(NodeId root) {
-    NC_TRY_VOID(store_.validate(root));
-    std::uint32_t current = root.index;
-    for (;;) {
-      const std::uint32_t first = NC_TRY(open(current));
-      if (first != no_slot) {
-        if (first >= store_.slot_count()) return std::unexpected(StoreError::invalid_node(id_at(first)));
-        current = first;
-        continue;
-      }
-      // `current` is complete; close the containers it ends, then go to the next sibling.
-      for (;;) {
-        if (open_.empty()) return {};
-        const std::uint32_t next = store_.slot(current).next_sibling;
-        if (next != no_slot) {
-          if (next >= store_.slot_count()) return std::unexpected(StoreError::invalid_node(id_at(next)));
-          current = next;
-          break;
-        }
-        const Open& top = open_.back();
-        current = top.node;
-        close(top);
-        open_.pop_back();
-      }
-    }
-  }
-
- private:
   struct Open {
     std::uint32_t node;
     std::uint32_t name_id;
     bool element;        // false for a document or fragment
     bool owns_template;  // this visit entered the element's content fragment
   };
-
-  static TagCache& tag_cache() {
-    thread_local TagCache cache;
-    return cache;
-  }
-
+  [[nodiscard]] bool empty() const { return size_ == 0; }
+  [[nodiscard]] const Open& back() const { return base_[size_ - 1]; }
+  void pop() { --size_; }
   void push(std::uint32_t node, std::uint32_t name_id, bool element, bool owns_template) {
-    // Field by field: a whole entry built on the stack and copied would be read back
-    // wider than it was written.
-    Open& o = open_.emplace_back();
+    if (size_ == capacity_) [[unlikely]]
+      grow();
+    Open& o = base_[size_++];
     o.node = node;
     o.name_id = name_id;
     o.element = element;
     o.owns_template = owns_template;
   }
 
-  // Writes the start of `index`; answers the first child to visit (pushing `index` as an
-  // open container), or no_slot when the node is complete (a container without children
-  // is closed here at once).
-  StoreResult<std::uint32_t> open(std::uint32_t index) {
-    const NodeSlot& s = store_.slot(index);
-    switch (s.kind) {
-      case NodeKind::Document:
-      case NodeKind::DocumentFragment:
-        if (s.first_child == no_slot) return no_slot;
-        push(index, 0, false, false);
-        return s.first_child;
-      case NodeKind::Doctype: append_doctype(out_, *store_.doctype_data(id_at(index))); return no_slot;
-      case NodeKind::Comment: {
-        const std::string_view text = *store_.character_data(id_at(index));
-        char* p = out_.room(text.size() + 7);
-        std::memcpy(p, "<!--", 4);
-        p = put(p + 4, text);
-        std::memcpy(p, "-->", 3);
-        out_.commit(p + 3);
-        return no_slot;
+ private:
+  [[gnu::noinline]] void grow() {
+    std::vector<Open> bigger(capacity_ * 2);
+    std::memcpy(bigger.data(), base_, size_ * sizeof(Open));
+    heap_ = std::move(bigger);
+    base_ = heap_.data();
+    capacity_ = heap_.size();
+  }
+  static constexpr std::size_t in_place = 64;
+  Open local_[in_place];
+  Open* base_ = local_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = in_place;
+  std::vector<Open> heap_;
+};
+
+class NodeWriter {
+ public:
+  NodeWriter(const DocumentStore& store, OutputBuffer& out) : store_(store), out_(out), tags_(tag_cache()) {
+    tags_.start(store.name_count());
+  }
+
+  // Writes the subtree of `root`; the bytes' upper bound goes to `top_out`.
+  StoreResult<void> write(NodeId root, Top& top_out) {
+    // A local, so that it stays in registers: the output bytes could alias `top_out`.
+    Top top;
+    NC_TRY_VOID(store_.validate(root));
+    const DocumentStore& store = store_;
+    const std::size_t slot_count = store.slot_count();
+    char* p = out_.room(64);
+    char* limit = out_.data() + out_.capacity();
+    const auto ensure = [&](std::size_t n) __attribute__((always_inline)) {
+      if (static_cast<std::size_t>(limit - p) < n) [[unlikely]] {
+        const Room r = renew(out_, p, n);
+        p = r.p;
+        limit = r.limit;
       }
-      case NodeKind::Text: append_escaped<true>(out_, *store_.character_data(id_at(index))); return no_slot;
-      case NodeKind::Element: break;
+    };
+    const auto close_tag = [&](std::uint32_t name_id) __attribute__((always_inline)) {
+      const Tag& tag = tags_.get(store, name_id);
+      if (tag.fits) [[likely]] {
+        ensure(16);
+        store_block(p, tag.end);
+        p += 3 + tag.length;
+        return;
+      }
+      const std::string_view name = store.name_text(name_id);
+      ensure(name.size() + 3);
+      p[0] = '<';
+      p[1] = '/';
+      p = put(p + 2, name);
+      *p++ = '>';
+    };
+    const auto fail = [&](std::uint32_t index) -> StoreResult<void> {
+      out_.commit(p);
+      top_out = top;
+      return std::unexpected(StoreError::invalid_node(id_at(index)));
+    };
+
+    std::uint32_t current = root.index;
+    for (;;) {
+      const NodeSlot& s = store.slot(current);
+      std::uint32_t first = no_slot;
+      if (s.kind == NodeKind::Text) {
+        const std::string_view text = store.character_data_at(current);
+        ensure(text.size() + block_slack);
+        p = escape_into<true>(out_, p, limit, text, top);
+      } else if (s.kind == NodeKind::Element) {
+        const ElementRecord& e = store.element_record_at(current);
+        const Tag& tag = tags_.get(store, e.name);
+        top.byte = std::max<unsigned>(top.byte, tag.top);
+        if (tag.fits) [[likely]] {
+          ensure(16);
+          store_block(p, tag.start);
+          p += 1 + tag.length;
+        } else {
+          const std::string_view name = store.name_text(e.name);
+          ensure(name.size() + 1);
+          *p = '<';
+          p = put(p + 1, name);
+        }
+        for (const AttributeRecord& a : store.attribute_records(e)) {
+          const Tag& lead = tags_.get(store, a.name);
+          top.byte = std::max<unsigned>(top.byte, lead.top);
+          const std::string_view value = store.text_of(a.value);
+          if (lead.fits) [[likely]] {
+            ensure(16 + value.size() + block_slack);
+            store_block(p, lead.lead);
+            p += 3 + lead.length;
+          } else {
+            const std::string_view name = store.name_text(a.name);
+            ensure(name.size() + 3 + value.size() + block_slack);
+            *p = ' ';
+            p = put(p + 1, name);
+            p[0] = '=';
+            p[1] = '"';
+            p += 2;
+          }
+          p = escape_into<false>(out_, p, limit, value, top);
+          // The escape leaves block_slack bytes of room after what it wrote.
+          *p++ = '"';
+        }
+        ensure(1);
+        *p++ = '>';
+        if (!tag.is_void) {
+          first = s.first_child;
+          bool owns_template = false;
+          if (tag.is_template) [[unlikely]] {
+            if (const std::optional<NodeId> content = store.element_at(current).template_content) {
+              if (!store.is_valid(*content)) {
+                out_.commit(p);
+                top_out = top;
+                return std::unexpected(StoreError::invalid_node(*content));
+              }
+              // The store lets a template be moved into its own content (at any depth); such
+              // a template is shown empty where it reappears inside itself, so the walk ends.
+              owns_template = open_templates_.insert(current).second;
+              first = owns_template ? store.slot(*content).first_child : no_slot;
+            }
+          }
+          if (first == no_slot) {
+            close_tag(e.name);
+            if (owns_template) open_templates_.erase(current);
+          } else {
+            open_.push(current, e.name, true, owns_template);
+          }
+        }
+      } else {
+        switch (s.kind) {
+          case NodeKind::Document:
+          case NodeKind::DocumentFragment:
+            first = s.first_child;
+            if (first != no_slot) open_.push(current, 0, false, false);
+            break;
+          case NodeKind::Doctype: {
+            out_.commit(p);
+            const std::size_t before = out_.size();
+            append_doctype(out_, *store.doctype_data(id_at(current)));
+            note_top(top, out_.view().substr(before));
+            p = out_.room(0);
+            limit = out_.data() + out_.capacity();
+            break;
+          }
+          case NodeKind::Comment: {
+            const std::string_view text = store.character_data_at(current);
+            note_top(top, text);
+            ensure(text.size() + 7);
+            std::memcpy(p, "<!--", 4);
+            p = put(p + 4, text);
+            std::memcpy(p, "-->", 3);
+            p += 3;
+            break;
+          }
+          default: break;
+        }
+      }
+      if (first != no_slot) {
+        if (first >= slot_count) return fail(first);
+        current = first;
+        continue;
+      }
+      // `current` is complete; close the containers it ends, then go to the next sibling.
+      for (;;) {
+        if (open_.empty()) {
+          out_.commit(p);
+          top_out = top;
+          return {};
+        }
+        const std::uint32_t next = store.slot(current).next_sibling;
+        if (next != no_slot) {
+          if (next >= slot_count) return fail(next);
+          current = next;
+          break;
+        }
+        const OpenStack::Open& top_entry = open_.back();
+        current = top_entry.node;
+        if (top_entry.element) {
+          if (top_entry.owns_template) open_templates_.erase(top_entry.node);
+          close_tag(top_entry.name_id);
+        }
+        open_.pop();
+      }
     }
-    const ElementData e = store_.element_at(index);
-    const Tag& tag = tags_.get(store_, e.name_id);
-    char* p;
-    if (tag.fits) [[likely]] {
-      p = out_.room(16);
-      std::memcpy(p, tag.start, 16);
-      out_.commit(p + 1 + tag.length);
-    } else {
-      p = out_.room(e.name.size() + 1);
-      *p = '<';
-      out_.commit(put(p + 1, e.name));
-    }
-    for (std::size_t i = 0, n = e.attributes.size(); i < n; ++i) {
-      const Attribute a = e.attributes[i];
-      p = out_.room(a.name.size() + 3 + 16);
-      *p = ' ';
-      p = put_name(p + 1, a.name);
-      p[0] = '=';
-      p[1] = '"';
-      out_.commit(p + 2);
-      append_escaped<false>(out_, a.value);
-      // The escape leaves block_slack bytes of room after what it wrote.
-      p = out_.data() + out_.size();
-      *p = '"';
-      out_.commit(p + 1);
-    }
-    p = out_.room(1);
-    *p = '>';
-    out_.commit(p + 1);
-    if (tag.is_void) return no_slot;
-    std::uint32_t first = s.first_child;
-    bool owns_template = false;
-    if (e.template_content) {
-      const NodeId content = *e.template_content;
-      if (!store_.is_valid(content)) return std::unexpected(StoreError::invalid_node(content));
-      // The store lets a template be moved into its own content (at any depth); such a
-      // template is shown empty where it reappears inside itself, so the walk ends.
-      owns_template = open_templates_.insert(index).second;
-      first = owns_template ? store_.slot(content).first_child : no_slot;
-    }
-    if (first == no_slot) {
-      close_tag(e.name_id);
-      if (owns_template) open_templates_.erase(index);
-      return no_slot;
-    }
-    push(index, e.name_id, true, owns_template);
-    return first;
   }
 
-  void close(const Open& entry) {
-    if (!entry.element) return;
-    if (entry.owns_template) open_templates_.erase(entry.node);
-    close_tag(entry.name_id);
-  }
-
-  [[gnu::always_inline]] void close_tag(std::uint32_t name_id) {
-    const Tag& tag = tags_.get(store_, name_id);
-    if (tag.fits) [[likely]] {
-      char* p = out_.room(16);
-      std::memcpy(p, tag.end, 16);
-      out_.commit(p + 3 + tag.length);
-      return;
-    }
-    const std::string_view name = store_.name_text(name_id);
-    char* p = out_.room(name.size() + 3);
-    p[0] = '<';
-    p[1] = '/';
-    p = put(p + 2, name);
-    *p = '>';
-    out_.commit(p + 1);
+ private:
+  static TagCache& tag_cache() {
+    thread_local TagCache cache;
+    return cache;
   }
 
   const DocumentStore& store_;
   OutputBuffer& out_;
   TagCache& tags_;
-  std::vector<Open> open_;
+  OpenStack open_;
   std::unordered_set<std::uint32_t> open_templates_;
 };
 
@@ -500,8 +643,12 @@ bool is_void_element(std::string_view name) { return is_void_name(name); }
 
 StoreResult<void> serialize_node_into(const DocumentStore& store, NodeId node, OutputBuffer& out) {
   const std::size_t start = out.size();
-  auto result = NodeWriter(store, out).write(node);
+  const std::uint8_t before = out.top();
+  Top top;
+  auto result = NodeWriter(store, out).write(node, top);
   if (!result) out.truncate(start);
+  // The walk's bytes are bounded by its Top; what was there before keeps its bound.
+  out.set_top(result ? std::max(before, top.value()) : before);
   return result;
 }
 

@@ -41,78 +41,93 @@ inline bool is_ascii(const unsigned char* p, std::size_t n) {
   return true;
 }
 
+// One UTF-8 sequence from p[i] (a byte >= 0x80) as a code point; i moves past it. None
+// (false) for a malformed sequence: overlong forms, surrogates, values above U+10FFFF,
+// truncation.
+inline bool decode_sequence(const unsigned char* p, std::size_t n, std::size_t& i, std::uint32_t& cp) {
+  const unsigned char c = p[i];
+  auto cont = [&](std::size_t k) { return i + k < n && (p[i + k] & 0xC0) == 0x80; };
+  if (c >= 0xC2 && c <= 0xDF) {
+    if (!cont(1)) return false;
+    cp = (std::uint32_t(c & 0x1F) << 6) | (p[i + 1] & 0x3F);
+    i += 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    if (!cont(1) || !cont(2)) return false;
+    cp = (std::uint32_t(c & 0x0F) << 12) | (std::uint32_t(p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+    if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += 3;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    if (!cont(1) || !cont(2) || !cont(3)) return false;
+    cp = (std::uint32_t(c & 0x07) << 18) | (std::uint32_t(p[i + 1] & 0x3F) << 12) |
+         (std::uint32_t(p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
+    if (cp < 0x10000 || cp > 0x10FFFF) return false;
+    i += 4;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // Decodes well-formed UTF-8 into UTF-16 units (`out` holds n units: no sequence makes
-// more units than bytes); false at the first malformed sequence (overlong forms,
-// surrogates, values above U+10FFFF, truncation). `max` is the largest unit written.
-// With `stream`, ASCII blocks go to aligned units with non-temporal stores: for a large
-// result in memory that is not in the cache, which is then not read in first.
-template <bool Stream = false>
+// more units than bytes); false at the first malformed sequence. `max` is the largest
+// unit written. ASCII goes four blocks at a time while it lasts; a block with another
+// byte is widened whole, then its ASCII lead kept and the sequence decoded on its own.
+// Plain stores throughout: non-temporal ones measured no faster for ASCII, and many
+// times slower where a sequence puts plain and non-temporal stores into one line.
 inline bool utf8_to_utf16(const unsigned char* p, std::size_t n, char16_t* out, std::size_t& written,
                           char16_t& max) {
   std::size_t i = 0, o = 0;
   char16_t top = 0;
   while (i < n) {
-    if (i + 16 <= n) {
 #if defined(__SSE2__)
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      if (_mm_movemask_epi8(bytes) == 0) {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i lo = _mm_unpacklo_epi8(bytes, zero), hi = _mm_unpackhi_epi8(bytes, zero);
-        auto* at = reinterpret_cast<__m128i*>(out + o);
-        if constexpr (Stream) {
-          if ((reinterpret_cast<std::uintptr_t>(at) & 15) == 0) {
-            _mm_stream_si128(at, lo);
-            _mm_stream_si128(at + 1, hi);
-            i += 16, o += 16;
-            continue;
-          }
-          // Realign: write the block, keep only the units up to the next boundary
-          // (there is room: o <= i, and i + 16 <= n units).
-          _mm_storeu_si128(at, lo);
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 8), hi);
-          const std::size_t k = 8 - ((reinterpret_cast<std::uintptr_t>(at) & 15) >> 1);
+    if (i + 16 <= n) {
+      const __m128i zero = _mm_setzero_si128();
+      auto* at = reinterpret_cast<__m128i*>(out + o);
+      for (; i + 64 <= n; i += 64, o += 64, at += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 48));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) break;
+        _mm_storeu_si128(at, _mm_unpacklo_epi8(a, zero));
+        _mm_storeu_si128(at + 1, _mm_unpackhi_epi8(a, zero));
+        _mm_storeu_si128(at + 2, _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(at + 3, _mm_unpackhi_epi8(b, zero));
+        _mm_storeu_si128(at + 4, _mm_unpacklo_epi8(c, zero));
+        _mm_storeu_si128(at + 5, _mm_unpackhi_epi8(c, zero));
+        _mm_storeu_si128(at + 6, _mm_unpacklo_epi8(d, zero));
+        _mm_storeu_si128(at + 7, _mm_unpackhi_epi8(d, zero));
+      }
+      // Then single blocks, up to the one with another byte.
+      bool found = false;
+      for (; i + 16 <= n; i += 16, o += 16, at += 2) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        // There is room for the whole block: o <= i, and i + 16 <= n units.
+        _mm_storeu_si128(at, _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(at + 1, _mm_unpackhi_epi8(bytes, zero));
+        if (mask) {
+          const unsigned k = static_cast<unsigned>(std::countr_zero(mask));
           i += k, o += k;
-          continue;
+          found = true;
+          break;
         }
-        _mm_storeu_si128(at, lo);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 8), hi);
-        i += 16, o += 16;
-        continue;
       }
-#else
-      if (ascii_word(p + i) && ascii_word(p + i + 8)) {
-        for (int k = 0; k < 16; ++k) out[o + k] = p[i + k];
-        i += 16, o += 16;
-        continue;
-      }
-#endif
+      if (!found) continue;  // the last few bytes, one at a time
     }
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      out[o++] = c;
-      ++i;
+#else
+    if (i + 16 <= n && ascii_word(p + i) && ascii_word(p + i + 8)) {
+      for (int k = 0; k < 16; ++k) out[o + k] = p[i + k];
+      i += 16, o += 16;
       continue;
     }
-    auto cont = [&](std::size_t k) { return i + k < n && (p[i + k] & 0xC0) == 0x80; };
-    std::uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      if (!cont(1)) return false;
-      cp = (std::uint32_t(c & 0x1F) << 6) | (p[i + 1] & 0x3F);
-      i += 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      if (!cont(1) || !cont(2)) return false;
-      cp = (std::uint32_t(c & 0x0F) << 12) | (std::uint32_t(p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
-      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-      i += 3;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      if (!cont(1) || !cont(2) || !cont(3)) return false;
-      cp = (std::uint32_t(c & 0x07) << 18) | (std::uint32_t(p[i + 1] & 0x3F) << 12) |
-           (std::uint32_t(p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
-      if (cp < 0x10000 || cp > 0x10FFFF) return false;
-      i += 4;
-    } else {
-      return false;
+#endif
+    if (p[i] < 0x80) {
+      out[o++] = p[i++];
+      continue;
     }
+    std::uint32_t cp;
+    if (!decode_sequence(p, n, i, cp)) return false;
     if (cp < 0x10000) {
       out[o++] = static_cast<char16_t>(cp);
       if (cp > top) top = static_cast<char16_t>(cp);
@@ -123,11 +138,43 @@ inline bool utf8_to_utf16(const unsigned char* p, std::size_t n, char16_t* out, 
       top = 0xFFFF;
     }
   }
-#if defined(__SSE2__)
-  if constexpr (Stream) _mm_sfence();
-#endif
   written = o;
   max = top;
+  return true;
+}
+
+// Decodes well-formed UTF-8 whose characters all lie below U+0100 into one byte each;
+// false at the first malformed sequence or larger character. `out` may be `p` itself:
+// each byte lands at or before the bytes it comes from, which are read first.
+inline bool utf8_to_latin1(const unsigned char* p, std::size_t n, char* out, std::size_t& written) {
+  std::size_t i = 0, o = 0;
+  while (i < n) {
+#if defined(__SSE2__)
+    if (i + 16 <= n) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+      if (mask == 0) {
+        // The whole block was read before the store, which ends before p + i + 16.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), bytes);
+        i += 16, o += 16;
+        continue;
+      }
+      // The ASCII lead one byte at a time: a block store here could overwrite the
+      // sequence still to be read.
+      for (const std::size_t lead = i + static_cast<unsigned>(std::countr_zero(mask)); i < lead;) out[o++] = p[i++];
+    }
+#endif
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      out[o++] = static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    if ((c != 0xC2 && c != 0xC3) || i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) return false;
+    out[o++] = static_cast<char>(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
+    i += 2;
+  }
+  written = o;
   return true;
 }
 

@@ -52,15 +52,15 @@ std::string escaped_attribute(std::string_view s) {
   return std::string(out.view());
 }
 
-// Pieces placed into plain filler: every escape, a C2 without A0 after it, and the
-// multi-byte forms (Latin-1, three-byte, astral, the bytes of a lone surrogate, stray
-// continuation bytes), which pass through unchanged.
+// Pieces placed into plain filler, up to past two runs of two blocks: every escape, a C2
+// without A0 after it, and the multi-byte forms (Latin-1, three-byte, astral, the bytes
+// of a lone surrogate, stray continuation bytes), which pass through unchanged.
 const std::vector<std::string> pieces = {"&", "<", ">", "\"", "\xC2\xA0", "\xC2", "\xC2\x41",
                                          "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xED\xA0\x80", "\xA0"};
 
 TEST(SerializerScan, EveryPieceAtEveryPositionAroundTheBlocks) {
   for (const std::string& piece : pieces) {
-    for (std::size_t length = 0; length <= 40; ++length) {
+    for (std::size_t length = 0; length <= 72; ++length) {
       for (std::size_t at = 0; at <= length; ++at) {
         std::string s(length, 'a');
         s.insert(at, piece);
@@ -148,12 +148,11 @@ std::u16string reference_utf16(std::string_view s) {
   return out;
 }
 
-template <bool Stream>
 std::u16string decoded(std::string_view s, std::size_t shift, char16_t& max, bool& ok) {
-  // `shift` units into an aligned buffer, so streaming starts misaligned.
+  // `shift` units into an aligned buffer: the block stores land at every alignment.
   std::vector<char16_t> units(s.size() + shift + 8);
   std::size_t written = 0;
-  ok = text_forms::utf8_to_utf16<Stream>(reinterpret_cast<const unsigned char*>(s.data()), s.size(),
+  ok = text_forms::utf8_to_utf16(reinterpret_cast<const unsigned char*>(s.data()), s.size(),
                                          units.data() + shift, written, max);
   return ok ? std::u16string(units.data() + shift, written) : std::u16string();
 }
@@ -172,13 +171,69 @@ TEST(SerializerScan, Utf8ToUtf16AroundTheBlocks) {
         for (std::size_t shift = 0; shift < 8; shift += 3) {
           char16_t max = 0;
           bool ok = false;
-          EXPECT_EQ(decoded<false>(s, shift, max, ok), expected) << piece << " at " << at << " of " << length;
+          EXPECT_EQ(decoded(s, shift, max, ok), expected) << piece << " at " << at << " of " << length << ", shift " << shift;
           EXPECT_TRUE(ok);
           EXPECT_EQ(max, want_max);
-          EXPECT_EQ(decoded<true>(s, shift, max, ok), expected) << piece << " at " << at << ", shift " << shift;
-          EXPECT_TRUE(ok);
         }
       }
+    }
+  }
+}
+
+TEST(SerializerScan, Utf8ToUtf16TwoPiecesAcrossTheFourBlockRuns) {
+  // A sequence in a later block of a run of four, after one the run stopped at.
+  const std::vector<std::string> wide = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+  for (const std::string& a : wide)
+    for (const std::string& b : wide)
+      for (std::size_t first = 0; first < 70; first += 3)
+        for (std::size_t gap = 0; gap < 140; gap += 11) {
+          const std::string s = std::string(first, 'q') + a + std::string(gap, 'r') + b + std::string(first % 19, 's');
+          for (std::size_t shift = 0; shift < 8; shift += 3) {
+            char16_t max = 0;
+            bool ok = false;
+            EXPECT_EQ(decoded(s, shift, max, ok), reference_utf16(s)) << first << " " << gap << " " << shift;
+            EXPECT_TRUE(ok);
+          }
+        }
+}
+
+std::string reference_latin1(std::string_view s) {
+  std::string out;
+  for (const char16_t u : reference_utf16(s)) out += static_cast<char>(u);
+  return out;
+}
+
+TEST(SerializerScan, Utf8ToLatin1AroundTheBlocksInPlaceAndApart) {
+  const std::vector<std::string> narrow = {"\xC3\xA9", "\xC2\xA0", "\xC2\x80", "\xC3\xBF", "\xC3\xA9\xC3\xA9x\xC2\xA0"};
+  for (const std::string& piece : narrow) {
+    for (std::size_t length = 0; length <= 50; ++length) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        std::string s(length, 'k');
+        s.insert(at, piece);
+        s += std::string(length % 7, 'm') + piece;  // a second one, after the first has shifted the output
+        const std::string expected = reference_latin1(s);
+        std::string apart(s.size(), '\0');
+        std::size_t written = 0;
+        ASSERT_TRUE(text_forms::utf8_to_latin1(reinterpret_cast<const unsigned char*>(s.data()), s.size(), apart.data(), written));
+        EXPECT_EQ(apart.substr(0, written), expected) << piece << " at " << at << " of " << length;
+        std::string same = s;
+        ASSERT_TRUE(text_forms::utf8_to_latin1(reinterpret_cast<const unsigned char*>(same.data()), same.size(), same.data(), written));
+        EXPECT_EQ(same.substr(0, written), expected) << "in place: " << piece << " at " << at << " of " << length;
+      }
+    }
+  }
+}
+
+TEST(SerializerScan, Utf8ToLatin1RefusesLargerCharactersAndMalformedBytes) {
+  const char* refused[] = {"\xC4\x80", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC0\xA9", "\xC1\xBF", "\x80",
+                           "\xA9", "\xC3", "\xC3\x41", "\xC2\xC3\xA9"};
+  for (const char* r : refused) {
+    for (std::size_t at : {0, 7, 15, 16, 17, 40}) {
+      const std::string s = std::string(at, 'a') + r + "tail";
+      std::string out(s.size(), '\0');
+      std::size_t written = 0;
+      EXPECT_FALSE(text_forms::utf8_to_latin1(reinterpret_cast<const unsigned char*>(s.data()), s.size(), out.data(), written))
+          << "sequence at " << at;
     }
   }
 }
@@ -192,7 +247,7 @@ TEST(SerializerScan, Utf8ToUtf16RejectsMalformedSequences) {
       s += b;
       char16_t max = 0;
       bool ok = true;
-      (void)decoded<true>(s, 1, max, ok);
+      (void)decoded(s, 1, max, ok);
       EXPECT_FALSE(ok) << "sequence at " << at;
     }
   }
