@@ -1,6 +1,8 @@
 // HtmlSink: each request carried out on the store; errors recorded, never returned.
 #include "parser/sink/html_sink.h"
 
+#include "html/thread_spare.h"
+
 namespace nc::parser {
 namespace {
 
@@ -13,6 +15,39 @@ void put(std::vector<T>& table, std::uint32_t index, T value, T empty) {
 }
 
 }  // namespace
+
+HtmlSink::HtmlSink(DocumentStore store, NodeId document) : store_(std::move(store)), document_(document) {
+  store_.share_repeated_texts(true);
+  Buffers spare = html::ThreadSpare<Buffers>::take();
+  element_names_ = std::move(spare.element_names);
+  template_contents_ = std::move(spare.template_contents);
+  annotation_xml_integration_points_ = std::move(spare.annotation_xml_integration_points);
+  pending_text_ = std::move(spare.pending_text);
+  attribute_buffer_ = std::move(spare.attribute_buffer);
+  element_name_by_atom_ = std::move(spare.element_name_by_atom);
+  attribute_name_by_atom_ = std::move(spare.attribute_name_by_atom);
+}
+
+HtmlSink::~HtmlSink() {
+  store_.share_repeated_texts(false);
+  // Cleared, not freed: the tables are filled afresh (with their empty values) as they grow.
+  element_names_.clear();
+  template_contents_.clear();
+  annotation_xml_integration_points_.clear();
+  pending_text_.clear();
+  attribute_buffer_.clear();
+  element_name_by_atom_.clear();
+  attribute_name_by_atom_.clear();
+  const std::size_t bytes = html::capacity_bytes(element_names_) + html::capacity_bytes(template_contents_) +
+                            annotation_xml_integration_points_.capacity() / 8 + html::capacity_bytes(pending_text_) +
+                            html::capacity_bytes(attribute_buffer_) + html::capacity_bytes(element_name_by_atom_) +
+                            html::capacity_bytes(attribute_name_by_atom_);
+  html::ThreadSpare<Buffers>::give_back(
+      Buffers{std::move(element_names_), std::move(template_contents_), std::move(annotation_xml_integration_points_),
+              std::move(pending_text_), std::move(attribute_buffer_), std::move(element_name_by_atom_),
+              std::move(attribute_name_by_atom_)},
+      bytes);
+}
 
 HtmlSink::Finished HtmlSink::finish() && {
   flush_text();
@@ -59,7 +94,7 @@ NodeId HtmlSink::create_element(const html::QualifiedName& name, std::span<const
       attribute_buffer_.push_back(NamedAttributeInit{attribute_name_id(a.name), a.value});
   const NodeId element = store_.create_element_with_named_attributes(element_name_id(name), attribute_buffer_);
   if (element_names_.empty()) first_element_payload_ = store_.slot(element).payload;
-  element_names_.push_back(name);
+  element_names_.push_back(ElementName{name.local, name.atom, name.ns});
   tables_made_ |= name.atom == html::Atom::Table;
   if (flags.template_element) {
     // The builder flags only HTML `template` elements, which the store has already given
@@ -157,7 +192,9 @@ std::optional<std::size_t> HtmlSink::name_entry(NodeId element) const {
 const html::QualifiedName& HtmlSink::element_name(const NodeId& element) {
   const auto entry = name_entry(element);
   NC_CHECK(entry.has_value(), "the parser requested a name for a non-element node");
-  return element_names_[*entry];
+  const ElementName& e = element_names_[*entry];
+  answered_name_ = html::QualifiedName{e.ns, e.atom, e.local, {}};
+  return answered_name_;
 }
 
 void HtmlSink::add_attrs_if_missing(const NodeId& element, std::span<const html::Attribute> attributes) {
