@@ -682,6 +682,15 @@ typename TreeBuilder<Sink>::Entry TreeBuilder<Sink>::create_element(Namespace ns
   e.ns = ns;
   e.key = key_of(atom, name);
   QualifiedName qname{ns, atom, stable_name(atom, name), {}};
+  if constexpr (SinkTakesTokenAttributes<Sink>) {
+    if (ns == Namespace::Html) {  // attributes as they are: no adjustment in HTML
+      e.categories = detail::html_categories[std::size_t(atom)];
+      e.node = sink_.create_html_element(qname, attributes, ElementFlags{atom == Atom::Template, false});
+      e.serial = std::uint32_t(serial_flags_.size());
+      serial_flags_.push_back(0);
+      return e;
+    }
+  }
   if (ns == Namespace::Svg) {
     const std::string_view adjusted = adjust_svg_tag_name(qname.local);
     qname.local = adjusted;  // static text when adjusted, the stable name otherwise

@@ -58,7 +58,6 @@ HtmlSink::Finished HtmlSink::finish() && {
 std::uint32_t HtmlSink::element_name_id(const html::QualifiedName& name) {
   // The builder names most elements by their atom's own text. A number cached from such a
   // name is marked, and then serves such names without a comparison.
-  constexpr std::uint32_t from_atom_text = 0x80000000;
   const auto atom = static_cast<std::size_t>(name.atom);
   const bool atom_text = atom != 0 && name.local.data() == html::atom_name(name.atom).data();
   if (atom != 0 && atom < element_name_by_atom_.size()) {
@@ -76,13 +75,27 @@ std::uint32_t HtmlSink::element_name_id(const html::QualifiedName& name) {
 }
 
 std::uint32_t HtmlSink::attribute_name_id(const html::QualifiedName& name) {
+  // Adjusted foreign names ("viewBox") share the atom of their lowercase form: compare.
   const auto atom = static_cast<std::size_t>(name.atom);
   if (atom != 0 && atom < attribute_name_by_atom_.size()) {
-    const std::uint32_t id = attribute_name_by_atom_[atom];
-    if (id != no_name && store_.name_text(id) == name.local) return id;
+    const std::uint32_t cached = attribute_name_by_atom_[atom];
+    const std::uint32_t id = cached & ~from_atom_text;
+    if (cached != no_name && store_.name_text(id) == name.local) return id;
   }
   const std::uint32_t id = store_.intern_name(name.local);
   if (atom != 0) put(attribute_name_by_atom_, static_cast<std::uint32_t>(atom), id, no_name);
+  return id;
+}
+
+std::uint32_t HtmlSink::attribute_name_id(const html::TokenAttribute& attribute) {
+  // A token attribute with an atom is spelled exactly as the atom: a marked number serves.
+  const auto atom = static_cast<std::size_t>(attribute.atom);
+  if (atom != 0 && atom < attribute_name_by_atom_.size()) {
+    const std::uint32_t cached = attribute_name_by_atom_[atom];
+    if (cached != no_name && (cached & from_atom_text)) return cached & ~from_atom_text;
+  }
+  const std::uint32_t id = store_.intern_name(attribute.name);
+  if (atom != 0) put(attribute_name_by_atom_, static_cast<std::uint32_t>(atom), id | from_atom_text, no_name);
   return id;
 }
 
@@ -93,6 +106,23 @@ NodeId HtmlSink::create_element(const html::QualifiedName& name, std::span<const
     if (a.name.atom != html::Atom::Unknown || !has_quote(a.name.local))
       attribute_buffer_.push_back(NamedAttributeInit{attribute_name_id(a.name), a.value});
   const NodeId element = store_.create_element_with_named_attributes(element_name_id(name), attribute_buffer_);
+  note_element(element, name, flags);
+  return element;
+}
+
+NodeId HtmlSink::create_html_element(const html::QualifiedName& name,
+                                     std::span<const html::TokenAttribute> attributes, html::ElementFlags flags) {
+  attribute_buffer_.clear();
+  for (const html::TokenAttribute& a : attributes)
+    if (a.atom != html::Atom::Unknown || !has_quote(a.name))
+      attribute_buffer_.push_back(NamedAttributeInit{attribute_name_id(a), a.value});
+  // The tokenizer dropped repeated names, and dropping quoted ones makes none.
+  const NodeId element = store_.create_element_with_distinct_attributes(element_name_id(name), attribute_buffer_);
+  note_element(element, name, flags);
+  return element;
+}
+
+void HtmlSink::note_element(NodeId element, const html::QualifiedName& name, html::ElementFlags flags) {
   if (element_names_.empty()) first_element_payload_ = store_.slot(element).payload;
   element_names_.push_back(ElementName{name.local, name.atom, name.ns});
   tables_made_ |= name.atom == html::Atom::Table;
@@ -104,7 +134,6 @@ NodeId HtmlSink::create_element(const html::QualifiedName& name, std::span<const
     put(template_contents_, element.index, (*content)->index, no_slot);
   }
   if (flags.annotation_xml_integration_point) put(annotation_xml_integration_points_, element.index, true, false);
-  return element;
 }
 
 void HtmlSink::flush_text() {

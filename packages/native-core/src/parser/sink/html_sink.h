@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "document/document_store.h"
+#include "html/token.h"
 #include "html/tree_sink.h"
 
 namespace nc::parser {
@@ -45,6 +46,9 @@ class HtmlSink {
   NodeId document() { return document_; }
   NodeId create_element(const html::QualifiedName& name, std::span<const html::Attribute> attributes,
                         html::ElementFlags flags);
+  // HTML elements, with the start tag's attributes (html::SinkTakesTokenAttributes).
+  NodeId create_html_element(const html::QualifiedName& name, std::span<const html::TokenAttribute> attributes,
+                             html::ElementFlags flags);
   NodeId create_comment(std::string_view text) { return store_.create_comment(text); }
   void append(const NodeId& parent, const NodeId& child) {
     if (tables_made_) note_placement(parent, child);
@@ -101,6 +105,9 @@ class HtmlSink {
   // known name. Element names are lowercased first.
   std::uint32_t element_name_id(const html::QualifiedName& name);
   std::uint32_t attribute_name_id(const html::QualifiedName& name);
+  std::uint32_t attribute_name_id(const html::TokenAttribute& attribute);
+  // The sink's side of a new element: its name entry and the builder's flags.
+  void note_element(NodeId element, const html::QualifiedName& name, html::ElementFlags flags);
 
   DocumentStore store_;
   NodeId document_;
@@ -144,6 +151,8 @@ class HtmlSink {
   bool tables_made_ = false;  // until the first table, no placement needs a look
   bool table_under_p_or_caption_ = false;
   static constexpr std::uint32_t no_name = 0xffffffff;
+  // Marks a cached name number as the number of its atom's own text.
+  static constexpr std::uint32_t from_atom_text = 0x80000000;
   std::vector<std::uint32_t> element_name_by_atom_;
   std::vector<std::uint32_t> attribute_name_by_atom_;
 };
