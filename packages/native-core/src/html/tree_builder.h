@@ -87,19 +87,37 @@ inline bool equals_ascii_ci(std::string_view a, std::string_view b) noexcept {
   return true;
 }
 
-// A fast hash of bytes, eight at a time.
+inline std::uint64_t load_word(const char* p) noexcept {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+inline std::uint64_t load_half(const char* p) noexcept {
+  std::uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+// A fast hash of bytes, eight at a time. The tail comes from whole in-bounds loads (a
+// copy of a variable length into a word would be a call, then a stalled reload).
 inline std::uint64_t hash_bytes(std::string_view s, std::uint64_t h) noexcept {
   constexpr std::uint64_t k = 0x9e3779b97f4a7c15ull;
+  const char* p = s.data();
+  const std::size_t n = s.size();
   std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    h = (h ^ w) * k;
+  for (; i + 8 <= n; i += 8) {
+    h = (h ^ load_word(p + i)) * k;
     h ^= h >> 29;
   }
+  const std::size_t rest = n - i;
   std::uint64_t w = 0;
-  std::memcpy(&w, s.data() + i, s.size() - i);
-  h = (h ^ w ^ (std::uint64_t(s.size()) << 56)) * k;
+  if (rest != 0) {
+    if (n >= 8) w = load_word(p + n - 8) >> (8 * (8 - rest));  // the last `rest` bytes
+    else if (rest >= 4) w = load_half(p) | (load_half(p + rest - 4) << 32);
+    else w = std::uint64_t(std::uint8_t(p[0])) | std::uint64_t(std::uint8_t(p[rest / 2])) << 8 |
+             std::uint64_t(std::uint8_t(p[rest - 1])) << 16;
+  }
+  h = (h ^ w ^ (std::uint64_t(n) << 56)) * k;
   return h ^ (h >> 32);
 }
 
