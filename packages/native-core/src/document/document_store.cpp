@@ -122,7 +122,8 @@ NodeId DocumentStore::create_element_with_named_attributes(std::uint32_t name,
 
 NodeId DocumentStore::create_element_with_distinct_attributes(std::uint32_t name,
                                                               std::span<const NamedAttributeInit> attributes) {
-  NC_CHECK(attributes_.size() < std::numeric_limits<std::uint32_t>::max() - attributes.size(), "attribute table is full");
+  NC_CHECK(attributes_.size() < std::numeric_limits<std::uint32_t>::max() - attributes.size(),
+           "attribute table is full");
   ElementRecord record;
   record.name = name;
   record.first_attribute = static_cast<std::uint32_t>(attributes_.size());
