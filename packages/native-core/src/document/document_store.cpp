@@ -116,7 +116,22 @@ NodeId DocumentStore::create_element_with_named_attributes(std::uint32_t name,
   }
   const NodeId id = insert_element(record);
   index_node(id);
-  ensure_template_content(id);
+  if (name == template_name) ensure_template_content(id);
+  return id;
+}
+
+NodeId DocumentStore::create_element_with_distinct_attributes(std::uint32_t name,
+                                                              std::span<const NamedAttributeInit> attributes) {
+  NC_CHECK(attributes_.size() < std::numeric_limits<std::uint32_t>::max() - attributes.size(),
+           "attribute table is full");
+  ElementRecord record;
+  record.name = name;
+  record.first_attribute = static_cast<std::uint32_t>(attributes_.size());
+  record.attribute_count = static_cast<std::uint32_t>(attributes.size());
+  for (const NamedAttributeInit& a : attributes) attributes_.push_back(AttributeRecord{a.name, store_text(a.value)});
+  const NodeId id = insert_element(record);
+  index_node(id);
+  if (name == template_name) ensure_template_content(id);
   return id;
 }
 

@@ -153,6 +153,9 @@ class DocumentStore {
   NodeId create_element_with_attributes(std::string_view name, std::span<const AttributeInit> attributes);
   // The parser's form: the name already lowercased and interned, attribute names interned.
   NodeId create_element_with_named_attributes(std::uint32_t name, std::span<const NamedAttributeInit> attributes);
+  // The same when the attribute names are known to be distinct (a start tag's, whose
+  // repeats the tokenizer dropped): the entries go in in one pass, no earlier one sought.
+  NodeId create_element_with_distinct_attributes(std::uint32_t name, std::span<const NamedAttributeInit> attributes);
   NodeId create_text(std::string_view data) { return insert_node(NodeKind::Text, data); }
   NodeId create_comment(std::string_view data) { return insert_node(NodeKind::Comment, data); }
   NodeId create_document_fragment() { return insert_node(NodeKind::DocumentFragment); }

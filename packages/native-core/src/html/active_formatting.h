@@ -7,6 +7,7 @@
 // apply?) are answered without walking a long list.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -82,6 +83,18 @@ class ActiveFormattingElements {
     }
   }
 
+  // Empties the list; the tables keep their capacity for the next parse.
+  void clear() {
+    entries_.clear();
+    per_atom_.clear();
+    lookups_.clear();
+    per_signature_.clear();
+  }
+  [[nodiscard]] std::size_t capacity_bytes() const noexcept {
+    return entries_.capacity() * sizeof(Entry) + per_atom_.capacity() * sizeof(std::uint32_t) +
+           lookups_.capacity() * sizeof(Lookup) + per_signature_.capacity_bytes();
+  }
+
   [[nodiscard]] std::uint32_t count_of(Atom atom) const noexcept {
     return std::size_t(atom) < per_atom_.size() ? per_atom_[std::size_t(atom)] : 0;
   }
@@ -149,6 +162,12 @@ class ActiveFormattingElements {
       slots_[i].count += std::uint32_t(delta);
       if (slots_[i].count == 0) erase_at(i);
     }
+
+    void clear() {
+      std::fill(slots_.begin(), slots_.end(), Slot{});
+      used_ = 0;
+    }
+    [[nodiscard]] std::size_t capacity_bytes() const noexcept { return slots_.capacity() * sizeof(Slot); }
 
    private:
     struct Slot {

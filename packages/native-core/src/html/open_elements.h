@@ -200,9 +200,19 @@ class OpenElements {
     return none;
   }
 
+  // Empties the stack; the lists keep their capacity for the next parse.
   void clear() {
     entries_.clear();
     rebuild();
+  }
+  [[nodiscard]] std::size_t capacity_bytes() const noexcept {
+    std::size_t bytes = entries_.capacity() * sizeof(Entry);
+    for (const auto* keys : {&html_keys_, &foreign_keys_}) {
+      bytes += keys->capacity() * sizeof(std::vector<std::uint32_t>);
+      for (const auto& v : *keys) bytes += v.capacity() * sizeof(std::uint32_t);
+    }
+    for (const auto& v : by_category_) bytes += v.capacity() * sizeof(std::uint32_t);
+    return bytes;
   }
 
  private:

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "html/char_scan.h"
+#include "html/thread_spare.h"
 
 namespace html {
 namespace {
@@ -49,6 +50,16 @@ std::uint32_t name_hash(std::string_view name) {
 Tokenizer::Tokenizer(std::string_view input) : Tokenizer(input, Options{}) {}
 
 Tokenizer::Tokenizer(std::string_view input, Options options) : options_(options) {
+  Buffers spare = ThreadSpare<Buffers>::take();
+  normalized_ = std::move(spare.normalized);
+  last_start_tag_ = std::move(spare.last_start_tag);
+  text_buf_ = std::move(spare.text_buf);
+  buf_ = std::move(spare.buf);
+  attributes_ = std::move(spare.attributes);
+  attribute_set_ = std::move(spare.attribute_set);
+  attribute_set_stamp_ = spare.attribute_set_stamp;
+  stream_errors_ = std::move(spare.stream_errors);
+  token_attributes_ = std::move(spare.token_attributes);
   if (options_.discard_bom && input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);
   // Newline normalisation, once: CR LF and lone CR become LF, so no state sees a CR.
   if (!input.empty()) {
@@ -93,6 +104,30 @@ Tokenizer::Tokenizer(std::string_view input, Options options) : options_(options
   end_ = begin_ + input.size();
   pos_ = begin_;
   if (options_.on_error) find_stream_errors();
+}
+
+Tokenizer::~Tokenizer() {
+  Buffers spare;
+  normalized_.clear();
+  last_start_tag_.clear();
+  text_buf_.clear();
+  buf_.clear();
+  stream_errors_.clear();
+  // The pending attributes and handed-out attributes are overwritten before use, and the
+  // set's slots count only with the current stamp: none of them needs clearing.
+  const std::size_t bytes = capacity_bytes(normalized_) + capacity_bytes(last_start_tag_) + capacity_bytes(text_buf_) +
+                            capacity_bytes(buf_) + capacity_bytes(attributes_) + capacity_bytes(attribute_set_) +
+                            capacity_bytes(stream_errors_) + capacity_bytes(token_attributes_);
+  spare.normalized = std::move(normalized_);
+  spare.last_start_tag = std::move(last_start_tag_);
+  spare.text_buf = std::move(text_buf_);
+  spare.buf = std::move(buf_);
+  spare.attributes = std::move(attributes_);
+  spare.attribute_set = std::move(attribute_set_);
+  spare.attribute_set_stamp = attribute_set_stamp_;
+  spare.stream_errors = std::move(stream_errors_);
+  spare.token_attributes = std::move(token_attributes_);
+  ThreadSpare<Buffers>::give_back(std::move(spare), bytes);
 }
 
 void Tokenizer::find_stream_errors() {

@@ -118,6 +118,7 @@ class Tokenizer {
 
   Tokenizer(const Tokenizer&) = delete;
   Tokenizer& operator=(const Tokenizer&) = delete;
+  ~Tokenizer();
 
   // The next token; its views stay valid until the next call. EndOfFile repeats.
   // The caller may trim or rename the token in place rather than copy it (a copy right
@@ -270,6 +271,16 @@ class Tokenizer {
   };
   void find_stream_errors();
   void report_stream_errors();
+
+  // The buffers that outlive a parse, kept per thread (html/thread_spare.h).
+  struct Buffers {
+    std::string normalized, last_start_tag, text_buf, buf;
+    std::vector<PendingAttribute> attributes;
+    std::vector<SetSlot> attribute_set;
+    std::uint32_t attribute_set_stamp = 0;  // travels with its slots
+    std::vector<StreamError> stream_errors;
+    std::vector<TokenAttribute> token_attributes;
+  };
 
   Options options_;
   std::string normalized_;  // the input with newlines normalised, when it held a CR

@@ -30,6 +30,7 @@
 #include "html/parse_options.h"
 #include "html/quirks.h"
 #include "html/tag_sets.h"
+#include "html/thread_spare.h"
 #include "html/token.h"
 #include "html/tokenizer.h"
 #include "html/tree_sink.h"
@@ -86,19 +87,37 @@ inline bool equals_ascii_ci(std::string_view a, std::string_view b) noexcept {
   return true;
 }
 
-// A fast hash of bytes, eight at a time.
+inline std::uint64_t load_word(const char* p) noexcept {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+inline std::uint64_t load_half(const char* p) noexcept {
+  std::uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+// A fast hash of bytes, eight at a time. The tail comes from whole in-bounds loads (a
+// copy of a variable length into a word would be a call, then a stalled reload).
 inline std::uint64_t hash_bytes(std::string_view s, std::uint64_t h) noexcept {
   constexpr std::uint64_t k = 0x9e3779b97f4a7c15ull;
+  const char* p = s.data();
+  const std::size_t n = s.size();
   std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    h = (h ^ w) * k;
+  for (; i + 8 <= n; i += 8) {
+    h = (h ^ load_word(p + i)) * k;
     h ^= h >> 29;
   }
+  const std::size_t rest = n - i;
   std::uint64_t w = 0;
-  std::memcpy(&w, s.data() + i, s.size() - i);
-  h = (h ^ w ^ (std::uint64_t(s.size()) << 56)) * k;
+  if (rest != 0) {
+    if (n >= 8) w = load_word(p + n - 8) >> (8 * (8 - rest));  // the last `rest` bytes
+    else if (rest >= 4) w = load_half(p) | (load_half(p + rest - 4) << 32);
+    else w = std::uint64_t(std::uint8_t(p[0])) | std::uint64_t(std::uint8_t(p[rest / 2])) << 8 |
+             std::uint64_t(std::uint8_t(p[rest - 1])) << 16;
+  }
+  h = (h ^ w ^ (std::uint64_t(n) << 56)) * k;
   return h ^ (h >> 32);
 }
 
@@ -135,9 +154,10 @@ class TreeBuilder {
  public:
   using Handle = typename Sink::Handle;
 
-  TreeBuilder(Sink& sink, const ParseOptions& options) : sink_(sink), options_(options) {}
+  TreeBuilder(Sink& sink, const ParseOptions& options) : sink_(sink), options_(options) { take_buffers(); }
   TreeBuilder(const TreeBuilder&) = delete;
   TreeBuilder& operator=(const TreeBuilder&) = delete;
+  ~TreeBuilder() { give_back_buffers(); }
 
   // The whole input as a document.
   void parse_document(std::string_view input);
@@ -157,6 +177,21 @@ class TreeBuilder {
     Handle table{};
     bool foster = false;
   };
+
+  // The containers that outlive a parse, kept per thread (html/thread_spare.h).
+  struct Buffers {
+    std::vector<InsertionMode> template_modes;
+    OpenElements<Handle> open;
+    FormattingList formatting;
+    std::vector<std::uint8_t> serial_flags;
+    std::string pending_table_text;
+    std::vector<Attribute> attribute_buffer;
+    std::string saved_text;
+    std::vector<SavedAttribute> saved_attributes;
+    std::vector<TokenAttribute> recreated_attributes;
+  };
+  void take_buffers();
+  void give_back_buffers();
 
   // ---- driving --------------------------------------------------------------------
   void run(Tokenizer& tokenizer);
@@ -309,6 +344,44 @@ class TreeBuilder {
   std::vector<SavedAttribute> saved_attributes_;
   std::vector<TokenAttribute> recreated_attributes_;
 };
+
+// ---- buffers ------------------------------------------------------------------------
+
+template <TreeSink Sink>
+void TreeBuilder<Sink>::take_buffers() {
+  Buffers spare = ThreadSpare<Buffers>::take();
+  template_modes_ = std::move(spare.template_modes);
+  open_ = std::move(spare.open);
+  formatting_ = std::move(spare.formatting);
+  serial_flags_ = std::move(spare.serial_flags);
+  pending_table_text_ = std::move(spare.pending_table_text);
+  attribute_buffer_ = std::move(spare.attribute_buffer);
+  saved_text_ = std::move(spare.saved_text);
+  saved_attributes_ = std::move(spare.saved_attributes);
+  recreated_attributes_ = std::move(spare.recreated_attributes);
+}
+
+template <TreeSink Sink>
+void TreeBuilder<Sink>::give_back_buffers() {
+  template_modes_.clear();
+  open_.clear();
+  formatting_.clear();
+  serial_flags_.clear();
+  pending_table_text_.clear();
+  attribute_buffer_.clear();
+  saved_text_.clear();
+  saved_attributes_.clear();
+  recreated_attributes_.clear();
+  const std::size_t bytes = capacity_bytes(template_modes_) + open_.capacity_bytes() + formatting_.capacity_bytes() +
+                            capacity_bytes(serial_flags_) + capacity_bytes(pending_table_text_) +
+                            capacity_bytes(attribute_buffer_) + capacity_bytes(saved_text_) +
+                            capacity_bytes(saved_attributes_) + capacity_bytes(recreated_attributes_);
+  ThreadSpare<Buffers>::give_back(Buffers{std::move(template_modes_), std::move(open_), std::move(formatting_),
+                                          std::move(serial_flags_), std::move(pending_table_text_),
+                                          std::move(attribute_buffer_), std::move(saved_text_),
+                                          std::move(saved_attributes_), std::move(recreated_attributes_)},
+                                  bytes);
+}
 
 // ---- driving ------------------------------------------------------------------------
 
@@ -627,6 +700,15 @@ typename TreeBuilder<Sink>::Entry TreeBuilder<Sink>::create_element(Namespace ns
   e.ns = ns;
   e.key = key_of(atom, name);
   QualifiedName qname{ns, atom, stable_name(atom, name), {}};
+  if constexpr (SinkTakesTokenAttributes<Sink>) {
+    if (ns == Namespace::Html) {  // attributes as they are: no adjustment in HTML
+      e.categories = detail::html_categories[std::size_t(atom)];
+      e.node = sink_.create_html_element(qname, attributes, ElementFlags{atom == Atom::Template, false});
+      e.serial = std::uint32_t(serial_flags_.size());
+      serial_flags_.push_back(0);
+      return e;
+    }
+  }
   if (ns == Namespace::Svg) {
     const std::string_view adjusted = adjust_svg_tag_name(qname.local);
     qname.local = adjusted;  // static text when adjusted, the stable name otherwise

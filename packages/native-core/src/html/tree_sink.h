@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "html/qualified_name.h"
+#include "html/token.h"
 
 namespace html {
 
@@ -86,6 +87,16 @@ concept TreeSink = requires(S& s, const typename S::Handle& h, std::string_view 
   // shadow root from then on; false declines, and the builder makes an ordinary template.
   { s.attach_declarative_shadow_root(h, h, shadow) } -> std::same_as<bool>;
 };
+
+// Optional: a sink with `create_html_element(name, std::span<const TokenAttribute>,
+// flags)` gets the attributes of HTML elements as the tokenizer made them (lowercase
+// names, no namespace or prefix, no repeats), sparing a conversion per attribute. The
+// atom of such a name is always the atom of its exact text.
+template <typename S>
+concept SinkTakesTokenAttributes =
+    requires(S& s, const QualifiedName& name, std::span<const TokenAttribute> attributes, ElementFlags flags) {
+      { s.create_html_element(name, attributes, flags) } -> std::same_as<typename S::Handle>;
+    };
 
 // Optional: a sink with `void option_popped(Handle)` hears each HTML `option` element popped
 // off the stack of open elements, the moment the standard's "maybe clone an option into

@@ -1,6 +1,8 @@
 // HtmlSink: each request carried out on the store; errors recorded, never returned.
 #include "parser/sink/html_sink.h"
 
+#include "html/thread_spare.h"
+
 namespace nc::parser {
 namespace {
 
@@ -14,6 +16,39 @@ void put(std::vector<T>& table, std::uint32_t index, T value, T empty) {
 
 }  // namespace
 
+HtmlSink::HtmlSink(DocumentStore store, NodeId document) : store_(std::move(store)), document_(document) {
+  store_.share_repeated_texts(true);
+  Buffers spare = html::ThreadSpare<Buffers>::take();
+  element_names_ = std::move(spare.element_names);
+  template_contents_ = std::move(spare.template_contents);
+  annotation_xml_integration_points_ = std::move(spare.annotation_xml_integration_points);
+  pending_text_ = std::move(spare.pending_text);
+  attribute_buffer_ = std::move(spare.attribute_buffer);
+  element_name_by_atom_ = std::move(spare.element_name_by_atom);
+  attribute_name_by_atom_ = std::move(spare.attribute_name_by_atom);
+}
+
+HtmlSink::~HtmlSink() {
+  store_.share_repeated_texts(false);
+  // Cleared, not freed: the tables are filled afresh (with their empty values) as they grow.
+  element_names_.clear();
+  template_contents_.clear();
+  annotation_xml_integration_points_.clear();
+  pending_text_.clear();
+  attribute_buffer_.clear();
+  element_name_by_atom_.clear();
+  attribute_name_by_atom_.clear();
+  const std::size_t bytes = html::capacity_bytes(element_names_) + html::capacity_bytes(template_contents_) +
+                            annotation_xml_integration_points_.capacity() / 8 + html::capacity_bytes(pending_text_) +
+                            html::capacity_bytes(attribute_buffer_) + html::capacity_bytes(element_name_by_atom_) +
+                            html::capacity_bytes(attribute_name_by_atom_);
+  html::ThreadSpare<Buffers>::give_back(
+      Buffers{std::move(element_names_), std::move(template_contents_), std::move(annotation_xml_integration_points_),
+              std::move(pending_text_), std::move(attribute_buffer_), std::move(element_name_by_atom_),
+              std::move(attribute_name_by_atom_)},
+      bytes);
+}
+
 HtmlSink::Finished HtmlSink::finish() && {
   flush_text();
   store_.share_repeated_texts(false);
@@ -23,7 +58,6 @@ HtmlSink::Finished HtmlSink::finish() && {
 std::uint32_t HtmlSink::element_name_id(const html::QualifiedName& name) {
   // The builder names most elements by their atom's own text. A number cached from such a
   // name is marked, and then serves such names without a comparison.
-  constexpr std::uint32_t from_atom_text = 0x80000000;
   const auto atom = static_cast<std::size_t>(name.atom);
   const bool atom_text = atom != 0 && name.local.data() == html::atom_name(name.atom).data();
   if (atom != 0 && atom < element_name_by_atom_.size()) {
@@ -41,13 +75,27 @@ std::uint32_t HtmlSink::element_name_id(const html::QualifiedName& name) {
 }
 
 std::uint32_t HtmlSink::attribute_name_id(const html::QualifiedName& name) {
+  // Adjusted foreign names ("viewBox") share the atom of their lowercase form: compare.
   const auto atom = static_cast<std::size_t>(name.atom);
   if (atom != 0 && atom < attribute_name_by_atom_.size()) {
-    const std::uint32_t id = attribute_name_by_atom_[atom];
-    if (id != no_name && store_.name_text(id) == name.local) return id;
+    const std::uint32_t cached = attribute_name_by_atom_[atom];
+    const std::uint32_t id = cached & ~from_atom_text;
+    if (cached != no_name && store_.name_text(id) == name.local) return id;
   }
   const std::uint32_t id = store_.intern_name(name.local);
   if (atom != 0) put(attribute_name_by_atom_, static_cast<std::uint32_t>(atom), id, no_name);
+  return id;
+}
+
+std::uint32_t HtmlSink::attribute_name_id(const html::TokenAttribute& attribute) {
+  // A token attribute with an atom is spelled exactly as the atom: a marked number serves.
+  const auto atom = static_cast<std::size_t>(attribute.atom);
+  if (atom != 0 && atom < attribute_name_by_atom_.size()) {
+    const std::uint32_t cached = attribute_name_by_atom_[atom];
+    if (cached != no_name && (cached & from_atom_text)) return cached & ~from_atom_text;
+  }
+  const std::uint32_t id = store_.intern_name(attribute.name);
+  if (atom != 0) put(attribute_name_by_atom_, static_cast<std::uint32_t>(atom), id | from_atom_text, no_name);
   return id;
 }
 
@@ -58,8 +106,25 @@ NodeId HtmlSink::create_element(const html::QualifiedName& name, std::span<const
     if (a.name.atom != html::Atom::Unknown || !has_quote(a.name.local))
       attribute_buffer_.push_back(NamedAttributeInit{attribute_name_id(a.name), a.value});
   const NodeId element = store_.create_element_with_named_attributes(element_name_id(name), attribute_buffer_);
+  note_element(element, name, flags);
+  return element;
+}
+
+NodeId HtmlSink::create_html_element(const html::QualifiedName& name,
+                                     std::span<const html::TokenAttribute> attributes, html::ElementFlags flags) {
+  attribute_buffer_.clear();
+  for (const html::TokenAttribute& a : attributes)
+    if (a.atom != html::Atom::Unknown || !has_quote(a.name))
+      attribute_buffer_.push_back(NamedAttributeInit{attribute_name_id(a), a.value});
+  // The tokenizer dropped repeated names, and dropping quoted ones makes none.
+  const NodeId element = store_.create_element_with_distinct_attributes(element_name_id(name), attribute_buffer_);
+  note_element(element, name, flags);
+  return element;
+}
+
+void HtmlSink::note_element(NodeId element, const html::QualifiedName& name, html::ElementFlags flags) {
   if (element_names_.empty()) first_element_payload_ = store_.slot(element).payload;
-  element_names_.push_back(name);
+  element_names_.push_back(ElementName{name.local, name.atom, name.ns});
   tables_made_ |= name.atom == html::Atom::Table;
   if (flags.template_element) {
     // The builder flags only HTML `template` elements, which the store has already given
@@ -69,7 +134,6 @@ NodeId HtmlSink::create_element(const html::QualifiedName& name, std::span<const
     put(template_contents_, element.index, (*content)->index, no_slot);
   }
   if (flags.annotation_xml_integration_point) put(annotation_xml_integration_points_, element.index, true, false);
-  return element;
 }
 
 void HtmlSink::flush_text() {
@@ -157,7 +221,9 @@ std::optional<std::size_t> HtmlSink::name_entry(NodeId element) const {
 const html::QualifiedName& HtmlSink::element_name(const NodeId& element) {
   const auto entry = name_entry(element);
   NC_CHECK(entry.has_value(), "the parser requested a name for a non-element node");
-  return element_names_[*entry];
+  const ElementName& e = element_names_[*entry];
+  answered_name_ = html::QualifiedName{e.ns, e.atom, e.local, {}};
+  return answered_name_;
 }
 
 void HtmlSink::add_attrs_if_missing(const NodeId& element, std::span<const html::Attribute> attributes) {

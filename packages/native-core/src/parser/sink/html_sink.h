@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "document/document_store.h"
+#include "html/token.h"
 #include "html/tree_sink.h"
 
 namespace nc::parser {
@@ -29,10 +30,8 @@ class HtmlSink {
 
   // `document` is the node the builder treats as its document: the store's document
   // node for a document parse, the target node for a fragment parse.
-  HtmlSink(DocumentStore store, NodeId document) : store_(std::move(store)), document_(document) {
-    store_.share_repeated_texts(true);
-  }
-  ~HtmlSink() { store_.share_repeated_texts(false); }
+  HtmlSink(DocumentStore store, NodeId document);
+  ~HtmlSink();
   HtmlSink(const HtmlSink&) = delete;
   HtmlSink& operator=(const HtmlSink&) = delete;
 
@@ -47,6 +46,9 @@ class HtmlSink {
   NodeId document() { return document_; }
   NodeId create_element(const html::QualifiedName& name, std::span<const html::Attribute> attributes,
                         html::ElementFlags flags);
+  // HTML elements, with the start tag's attributes (html::SinkTakesTokenAttributes).
+  NodeId create_html_element(const html::QualifiedName& name, std::span<const html::TokenAttribute> attributes,
+                             html::ElementFlags flags);
   NodeId create_comment(std::string_view text) { return store_.create_comment(text); }
   void append(const NodeId& parent, const NodeId& child) {
     if (tables_made_) note_placement(parent, child);
@@ -103,15 +105,37 @@ class HtmlSink {
   // known name. Element names are lowercased first.
   std::uint32_t element_name_id(const html::QualifiedName& name);
   std::uint32_t attribute_name_id(const html::QualifiedName& name);
+  std::uint32_t attribute_name_id(const html::TokenAttribute& attribute);
+  // The sink's side of a new element: its name entry and the builder's flags.
+  void note_element(NodeId element, const html::QualifiedName& name, html::ElementFlags flags);
 
   DocumentStore store_;
   NodeId document_;
   std::optional<StoreError> first_error_;
+  // An element's name as the builder gave it: a view of text that lives as long as the
+  // parse, the atom and the namespace. Element names never carry a prefix.
+  struct ElementName {
+    std::string_view local;
+    html::Atom atom = html::Atom::Unknown;
+    html::Namespace ns = html::Namespace::Html;
+  };
+  // The containers that outlive a parse, kept per thread (html/thread_spare.h).
+  struct Buffers {
+    std::vector<ElementName> element_names;
+    std::vector<std::uint32_t> template_contents;
+    std::vector<bool> annotation_xml_integration_points;
+    std::string pending_text;
+    std::vector<NamedAttributeInit> attribute_buffer;
+    std::vector<std::uint32_t> element_name_by_atom;
+    std::vector<std::uint32_t> attribute_name_by_atom;
+  };
+
   // Side tables; generations are not checked (every slot has generation 1). The names are
   // kept in creation order: the store numbers elements densely (a slot's payload is its
   // index among the store's elements), so the entry of an element is its payload minus
   // the payload of the first element this sink made. No entry per text or comment slot.
-  std::vector<html::QualifiedName> element_names_;
+  std::vector<ElementName> element_names_;
+  html::QualifiedName answered_name_;  // what element_name() last returned
   std::uint32_t first_element_payload_ = 0;
   std::vector<std::uint32_t> template_contents_;  // by slot index; no_slot: no entry
   std::vector<bool> annotation_xml_integration_points_;  // by slot index
@@ -127,6 +151,8 @@ class HtmlSink {
   bool tables_made_ = false;  // until the first table, no placement needs a look
   bool table_under_p_or_caption_ = false;
   static constexpr std::uint32_t no_name = 0xffffffff;
+  // Marks a cached name number as the number of its atom's own text.
+  static constexpr std::uint32_t from_atom_text = 0x80000000;
   std::vector<std::uint32_t> element_name_by_atom_;
   std::vector<std::uint32_t> attribute_name_by_atom_;
 };
