@@ -3,6 +3,7 @@
 // within a few rounds.
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "document/invariants.h"
 #include "fuzz_input.h"
@@ -62,14 +63,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first trees may be ones the parser builds but cannot rebuild from their markup (a
   // `p` inside a `p` made by foster parenting, a `form` nested in a `form` after a
   // misnested `</form>`): each round may undo one such nesting, so the markup has to settle
-  // within a few rounds and then stay put.
+  // within a few rounds more than it has tags, never come back to an earlier form, and
+  // then stay put.
   std::string previous = parse_and_serialize(html);
+  std::size_t tags = 0;
+  for (const char c : previous) tags += c == '<';
+  std::unordered_set<std::string> seen{previous};
   std::string history = previous;
-  for (int round = 0; round < 8; ++round) {
+  for (std::size_t round = 0; round < tags + 8; ++round) {
     std::string next = parse_and_serialize(previous);
     if (raw_text_escaped) return 0;
     if (next == previous) return 0;
-    history += "\n--- round " + std::to_string(round + 2) + ":\n" + next;
+    if (!seen.insert(next).second) nc::fuzz::fail("serialization comes back to an earlier form", history + "\n--- then:\n" + next);
+    // Only the last rounds go into a failure report.
+    history = previous + "\n--- round " + std::to_string(round + 2) + ":\n" + next;
     previous = std::move(next);
   }
   nc::fuzz::fail("serialization never settles", history);

@@ -30,12 +30,15 @@ namespace nc::napi {
 namespace detail {
 
 // Scratch space for the UTF-16 form, kept per thread: large results would otherwise take
-// fresh pages (and the kernel's zeroing of them) on every call.
+// fresh pages (and the kernel's zeroing of them) on every call. A buffer grown past 8 Mi
+// units by one huge text is given back at the next call that fits under that, so it
+// does not pin its memory for good.
 // nullptr when the memory cannot be had.
 inline char16_t* scratch_units(std::size_t n) {
+  constexpr std::size_t keep = std::size_t{8} << 20;
   thread_local std::unique_ptr<char16_t[]> buffer;
   thread_local std::size_t capacity = 0;
-  if (n > capacity) {
+  if (n > capacity || (capacity > keep && n <= keep)) {
     buffer.reset();
     capacity = 0;
     buffer.reset(new (std::nothrow) char16_t[n + n / 4]);
