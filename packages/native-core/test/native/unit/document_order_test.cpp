@@ -202,7 +202,9 @@ TEST(DocumentOrder, SortMatchesTheReferenceOnRandomForests) {
           status ? StoreResult<Nodes>(actual_list) : StoreResult<Nodes>(std::unexpected(status.error()));
       ASSERT_EQ(describe(actual), describe(expected))
           << "forest " << forest << " round " << round << " scope " << scope.index << " input " << describe(list);
-      if (!status) ASSERT_EQ(actual_list, list) << "a failed sort leaves the list as it was";
+      if (!status) {
+        ASSERT_EQ(actual_list, list) << "a failed sort leaves the list as it was";
+      }
     }
   }
 }

@@ -237,8 +237,12 @@ TEST(HtmlTokenizer, TokenFieldsDoNotOutliveTheirKind) {
     ASSERT_EQ(t.kind, kind);
     EXPECT_FALSE(t.has_name || t.has_public_id || t.has_system_id || t.force_quirks);
     EXPECT_TRUE(t.public_id.empty() && t.system_id.empty());
-    if (kind != TokenKind::StartTag) EXPECT_TRUE(t.attributes.empty());
-    if (kind != TokenKind::Character) EXPECT_TRUE(t.data.empty());
+    if (kind != TokenKind::StartTag) {
+      EXPECT_TRUE(t.attributes.empty());
+    }
+    if (kind != TokenKind::Character) {
+      EXPECT_TRUE(t.data.empty());
+    }
   }
 }
 

@@ -65,7 +65,9 @@ TEST(IndexViews, InvariantsHoldUnderRandomAttributeChangesAndClones) {
     switch (pick(10)) {
       case 0: {
         const NodeId c = *store.clone_node(e, pick(2) == 0);
-        if (pick(2)) ASSERT_TRUE(store.append_child(store.body(), c));
+        if (pick(2)) {
+          ASSERT_TRUE(store.append_child(store.body(), c));
+        }
         elements.push_back(c);
         break;
       }
