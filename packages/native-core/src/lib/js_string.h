@@ -110,8 +110,9 @@ inline napi_status create_js_string(napi_env env, std::string_view text, napi_va
 // the page faults and the kernel's zeroing cost several times the copy itself. Smaller
 // copies cost too: from about 8 KiB on, handing the bytes over measures faster than the
 // copy and the collections of V8's young space it brings. Node's external strings
-// (Node-API 10; experimental in Node 20) let V8 keep our own malloc'd characters instead. They are looked up at run time, so the add-on still loads on a
-// Node without them and then copies as before.
+// (Node-API 10; experimental in Node 20) let V8 keep our own malloc'd characters
+// instead. They are looked up at run time, so the add-on still loads on a Node without
+// them and then copies as before.
 //
 // Memory stays bounded: each external string's bytes are reported to V8 as external
 // memory (napi_adjust_external_memory), so V8 collects once enough is outstanding, and
