@@ -40,6 +40,19 @@ template <typename T>
 [[nodiscard]] std::size_t capacity_bytes(const std::vector<T>& v) noexcept {
   return v.capacity() * sizeof(T);
 }
+[[nodiscard]] inline std::size_t capacity_bytes(const std::vector<bool>& v) noexcept { return v.capacity() / 8; }
 [[nodiscard]] inline std::size_t capacity_bytes(const std::string& s) noexcept { return s.capacity(); }
+// The parser's own containers say what they hold.
+template <typename T>
+  requires requires(const T& t) { t.capacity_bytes(); }
+[[nodiscard]] std::size_t capacity_bytes(const T& t) noexcept {
+  return t.capacity_bytes();
+}
+// The sum over a whole spare set's containers.
+template <typename... C>
+  requires(sizeof...(C) > 1)
+[[nodiscard]] std::size_t capacity_bytes(const C&... containers) noexcept {
+  return (capacity_bytes(containers) + ...);
+}
 
 }  // namespace html

@@ -115,9 +115,8 @@ Tokenizer::~Tokenizer() {
   stream_errors_.clear();
   // The pending attributes and handed-out attributes are overwritten before use, and the
   // set's slots count only with the current stamp: none of them needs clearing.
-  const std::size_t bytes = capacity_bytes(normalized_) + capacity_bytes(last_start_tag_) + capacity_bytes(text_buf_) +
-                            capacity_bytes(buf_) + capacity_bytes(attributes_) + capacity_bytes(attribute_set_) +
-                            capacity_bytes(stream_errors_) + capacity_bytes(token_attributes_);
+  const std::size_t bytes = capacity_bytes(normalized_, last_start_tag_, text_buf_, buf_, attributes_, attribute_set_,
+                                          stream_errors_, token_attributes_);
   spare.normalized = std::move(normalized_);
   spare.last_start_tag = std::move(last_start_tag_);
   spare.text_buf = std::move(text_buf_);

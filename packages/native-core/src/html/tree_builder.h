@@ -372,10 +372,8 @@ void TreeBuilder<Sink>::give_back_buffers() {
   saved_text_.clear();
   saved_attributes_.clear();
   recreated_attributes_.clear();
-  const std::size_t bytes = capacity_bytes(template_modes_) + open_.capacity_bytes() + formatting_.capacity_bytes() +
-                            capacity_bytes(serial_flags_) + capacity_bytes(pending_table_text_) +
-                            capacity_bytes(attribute_buffer_) + capacity_bytes(saved_text_) +
-                            capacity_bytes(saved_attributes_) + capacity_bytes(recreated_attributes_);
+  const std::size_t bytes = capacity_bytes(template_modes_, open_, formatting_, serial_flags_, pending_table_text_,
+                                          attribute_buffer_, saved_text_, saved_attributes_, recreated_attributes_);
   ThreadSpare<Buffers>::give_back(Buffers{std::move(template_modes_), std::move(open_), std::move(formatting_),
                                           std::move(serial_flags_), std::move(pending_table_text_),
                                           std::move(attribute_buffer_), std::move(saved_text_),

@@ -38,10 +38,9 @@ HtmlSink::~HtmlSink() {
   attribute_buffer_.clear();
   element_name_by_atom_.clear();
   attribute_name_by_atom_.clear();
-  const std::size_t bytes = html::capacity_bytes(element_names_) + html::capacity_bytes(template_contents_) +
-                            annotation_xml_integration_points_.capacity() / 8 + html::capacity_bytes(pending_text_) +
-                            html::capacity_bytes(attribute_buffer_) + html::capacity_bytes(element_name_by_atom_) +
-                            html::capacity_bytes(attribute_name_by_atom_);
+  const std::size_t bytes =
+      html::capacity_bytes(element_names_, template_contents_, annotation_xml_integration_points_, pending_text_,
+                           attribute_buffer_, element_name_by_atom_, attribute_name_by_atom_);
   html::ThreadSpare<Buffers>::give_back(
       Buffers{std::move(element_names_), std::move(template_contents_), std::move(annotation_xml_integration_points_),
               std::move(pending_text_), std::move(attribute_buffer_), std::move(element_name_by_atom_),
