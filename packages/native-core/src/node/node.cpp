@@ -83,13 +83,35 @@ void StringArena::shrink_to_fit() {
 }
 
 std::uint32_t NameTable::intern(std::string_view name) {
-  if (const auto it = ids_.find(name); it != ids_.end()) return it->second;
-  NC_CHECK(texts_.size() < std::numeric_limits<std::uint32_t>::max(), "name table is full");
+  if (slots_.empty()) {
+    slots_.assign(first_slots, empty_slot);
+    entries_.reserve(first_slots / 2);
+  }
+  const std::uint32_t hash = hash_of(name);
+  std::uint32_t at = probe(name, hash);
+  if (slots_[at] != empty_slot) return slots_[at] - 1;
+  // Ids and slots hold id + 1 in 32 bits; names longer than 32 bits cannot come from
+  // any input (a JavaScript string holds fewer than 2^30 code units).
+  NC_CHECK(entries_.size() < std::numeric_limits<std::uint32_t>::max() - 1, "name table is full");
+  NC_CHECK(name.size() <= std::numeric_limits<std::uint32_t>::max(), "name too long for the store");
   const std::string_view kept = arena_.view(arena_.add(name));
-  const auto id = static_cast<std::uint32_t>(texts_.size());
-  texts_.push_back(kept);
-  ids_.emplace(kept, id);
+  const auto id = static_cast<std::uint32_t>(entries_.size());
+  entries_.push_back(Entry{kept.data(), static_cast<std::uint32_t>(kept.size()), hash});
+  slots_[at] = id + 1;
+  if (entries_.size() * 2 > slots_.size()) grow_slots();
   return id;
+}
+
+void NameTable::grow_slots() {
+  std::vector<std::uint32_t> old = std::move(slots_);
+  slots_.assign(old.size() * 2, empty_slot);
+  const auto mask = static_cast<std::uint32_t>(slots_.size() - 1);
+  for (const std::uint32_t slot : old) {
+    if (slot == empty_slot) continue;
+    std::uint32_t at = entries_[slot - 1].hash & mask;
+    while (slots_[at] != empty_slot) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
 }
 
 std::string ascii_lowercase(std::string_view text) {

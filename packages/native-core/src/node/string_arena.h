@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace nc {
@@ -146,7 +145,9 @@ class StringArena {
   std::size_t written_ = 0;
 };
 
-// Distinct names, numbered from 0 in order of first use.
+// Distinct names, numbered from 0 in order of first use. A page has some tens of them,
+// so the table is three blocks (entries, hash slots, name bytes) rather than a node per
+// name: every store makes one, and a parse throws its store away soon after.
 class NameTable {
  public:
   NameTable() = default;
@@ -157,21 +158,48 @@ class NameTable {
 
   [[nodiscard]] std::uint32_t intern(std::string_view name);
   [[nodiscard]] std::optional<std::uint32_t> find(std::string_view name) const {
-    const auto it = ids_.find(name);
-    if (it == ids_.end()) return std::nullopt;
-    return it->second;
+    if (slots_.empty()) return std::nullopt;
+    const std::uint32_t hash = hash_of(name);
+    const std::uint32_t at = probe(name, hash);
+    if (slots_[at] == empty_slot) return std::nullopt;
+    return slots_[at] - 1;
   }
-  [[nodiscard]] std::string_view text(std::uint32_t id) const { return texts_[id]; }
-  [[nodiscard]] std::size_t size() const { return texts_.size(); }
+  [[nodiscard]] std::string_view text(std::uint32_t id) const { return {entries_[id].data, entries_[id].size}; }
+  [[nodiscard]] std::size_t size() const { return entries_.size(); }
   [[nodiscard]] std::size_t memory_estimate() const {
-    return arena_.allocated_bytes() + texts_.capacity() * sizeof(std::string_view) + ids_.size() * 48 +
-           ids_.bucket_count() * sizeof(void*);
+    return arena_.allocated_bytes() + entries_.capacity() * sizeof(Entry) + slots_.capacity() * sizeof(std::uint32_t);
   }
 
  private:
+  struct Entry {
+    const char* data;
+    std::uint32_t size;
+    std::uint32_t hash;
+  };
+  static constexpr std::uint32_t empty_slot = 0;  // slots hold id + 1
+  static constexpr std::size_t first_slots = 256;  // power of two
+  // FNV-1a: names are short, so a byte loop beats a wide hash's setup.
+  [[nodiscard]] static std::uint32_t hash_of(std::string_view name) {
+    std::uint32_t h = 2166136261u;
+    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+  }
+  // The slot holding `name`, or the empty slot where it would go. The table is never
+  // more than half full, so the walk ends.
+  [[nodiscard]] std::uint32_t probe(std::string_view name, std::uint32_t hash) const {
+    const auto mask = static_cast<std::uint32_t>(slots_.size() - 1);
+    for (std::uint32_t at = hash & mask;; at = (at + 1) & mask) {
+      const std::uint32_t slot = slots_[at];
+      if (slot == empty_slot) return at;
+      const Entry& e = entries_[slot - 1];
+      if (e.hash == hash && std::string_view(e.data, e.size) == name) return at;
+    }
+  }
+  void grow_slots();
+
   StringArena arena_;
-  std::vector<std::string_view> texts_;
-  std::unordered_map<std::string_view, std::uint32_t> ids_;
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> slots_;  // open addressing, linear probing; size a power of two
 };
 
 }  // namespace nc
