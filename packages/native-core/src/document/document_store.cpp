@@ -257,7 +257,7 @@ void DocumentStore::reclaim_unused() {
   for (StringRef& ref : character_data_) ref = move(ref);
   std::size_t live = 0;
   for (const ElementRecord& e : elements_) live += e.attribute_count;
-  std::vector<AttributeRecord> attributes;
+  RecordTable<AttributeRecord> attributes;
   attributes.reserve(live);
   for (ElementRecord& e : elements_) {
     const auto first = static_cast<std::uint32_t>(attributes.size());
@@ -276,10 +276,11 @@ void DocumentStore::reclaim_unused() {
 }
 
 namespace {
-// Trims a table only when a quarter or more of it is unused: a copy of the whole table
-// costs more than the little slack it would give back.
+// Trims a table only when a quarter or more of it is unused: the trim is in place, but
+// leaves a free piece in the heap that later allocations must sort, and a little slack
+// is not worth that.
 template <typename T>
-void trim(std::vector<T>& table) {
+void trim(RecordTable<T>& table) {
   if (table.capacity() - table.size() >= table.capacity() / 4) table.shrink_to_fit();
 }
 }  // namespace

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "document/node_slot.h"
+#include "document/record_table.h"
 #include "document/store_error.h"
 #include "node/element_data.h"
 #include "node/node_id.h"
@@ -409,13 +410,13 @@ class DocumentStore {
     p.last_child = child.index;
   }
 
-  std::vector<NodeSlot> slots_;
-  std::vector<ElementRecord> elements_;
+  RecordTable<NodeSlot> slots_;
+  RecordTable<ElementRecord> elements_;
   // The content fragment's slot of each template, by element record: templates are
   // too rare to give every element a field for it.
   std::unordered_map<std::uint32_t, std::uint32_t> template_contents_;
-  std::vector<AttributeRecord> attributes_;
-  std::vector<StringRef> character_data_;
+  RecordTable<AttributeRecord> attributes_;
+  RecordTable<StringRef> character_data_;
   std::vector<DoctypeData> doctypes_;
   StringArena texts_;  // character data and attribute values
   std::unique_ptr<TextInterner> interner_;  // see share_repeated_texts
