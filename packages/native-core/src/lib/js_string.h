@@ -67,12 +67,61 @@ bool read_js_string(napi_env env, napi_value value, Buffer& out) {
   return true;
 }
 
-// An owned byte buffer that is never zero-filled.
+namespace detail {
+
+// The block of the last input buffer released on this thread, kept for the next one. An
+// input lives only for its parse, and a fresh block each time meant fresh pages (the
+// kernel's faults and zeroing) for every page of input, since the heap gives memory
+// back when a collection frees many documents at once. Only the pages a parse wrote
+// are resident, so a block sized for the worst case costs no more than one sized for
+// the text. A block past keep_bytes is not kept.
+struct SpareInput {
+  static constexpr std::size_t keep_bytes = std::size_t{8} << 20;
+  char* data = nullptr;
+  std::size_t capacity = 0;
+  SpareInput() = default;
+  SpareInput(const SpareInput&) = delete;
+  SpareInput& operator=(const SpareInput&) = delete;
+  ~SpareInput() { delete[] data; }
+};
+inline SpareInput& spare_input() {
+  thread_local SpareInput spare;
+  return spare;
+}
+
+// Gives a released input block to the thread's spare slot when it is larger than the one
+// kept there (and not too large), else frees it.
+struct ReleaseInput {
+  std::size_t capacity = 0;
+  void operator()(char* p) const noexcept {
+    SpareInput& spare = spare_input();
+    if (capacity > SpareInput::keep_bytes || capacity <= spare.capacity) {
+      delete[] p;
+      return;
+    }
+    delete[] spare.data;
+    spare.data = p;
+    spare.capacity = capacity;
+  }
+};
+
+}  // namespace detail
+
+// An owned byte buffer that is never zero-filled, drawn from and given back to the
+// thread's spare block.
 struct TextBuffer {
-  std::unique_ptr<char[]> data;
+  std::unique_ptr<char[], detail::ReleaseInput> data;
   std::size_t size = 0;
   bool allocate(std::size_t n) {
-    data.reset(new (std::nothrow) char[n]);
+    data.reset();
+    detail::SpareInput& spare = detail::spare_input();
+    if (spare.data && spare.capacity >= n) {
+      data = std::unique_ptr<char[], detail::ReleaseInput>(spare.data, detail::ReleaseInput{spare.capacity});
+      spare.data = nullptr;
+      spare.capacity = 0;
+      return true;
+    }
+    data = std::unique_ptr<char[], detail::ReleaseInput>(new (std::nothrow) char[n], detail::ReleaseInput{n});
     return data != nullptr;
   }
   [[nodiscard]] std::string_view view() const { return {data.get(), size}; }
