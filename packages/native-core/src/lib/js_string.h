@@ -70,9 +70,10 @@ bool read_js_string(napi_env env, napi_value value, Buffer& out) {
 namespace detail {
 
 // The block of the last input buffer released on this thread, kept for the next one. An
-// input lives only for its parse, and a fresh block each time meant fresh pages (the
-// kernel's faults and zeroing) for every page of input, since the heap gives memory
-// back when a collection frees many documents at once. Only the pages a parse wrote
+// input lives only for its parse, and a block this large taken and freed on every parse
+// is among the dearest the allocator serves: a fresh mapping (faulted in and zeroed page
+// by page) until the allocator raises its mapping threshold, and after that a search of
+// a heap that documents freed in batches have fragmented. Only the pages a parse wrote
 // are resident, so a block sized for the worst case costs no more than one sized for
 // the text. A block past keep_bytes is not kept.
 struct SpareInput {
