@@ -2,6 +2,7 @@
 #include "html/token_pipe.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -16,6 +17,10 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#endif
+#if defined(__unix__) || defined(__APPLE__)
+#include <pthread.h>
+#include <sched.h>
 #endif
 
 namespace html {
@@ -32,9 +37,12 @@ constexpr std::uint32_t ring_size = 16;
 // How long a waiting side polls before it sleeps: a hand-over is a few microseconds
 // away in the steady state, and waking a sleeping thread costs tens of them.
 constexpr auto spin_for = std::chrono::microseconds(50);
-// How long the idle worker polls for the next parse, which in a loop of parses comes
-// sooner than a sleeping thread would wake.
-constexpr auto idle_spin_for = std::chrono::microseconds(1000);
+// How long the idle worker polls for the next parse: in a run of parses the next one
+// comes sooner than a sleeping thread would wake. Once parses come far apart (the last
+// wait was long), it polls only briefly, as that time is spent for nothing.
+constexpr auto idle_spin_in_run = std::chrono::microseconds(1000);
+constexpr auto idle_spin_apart = std::chrono::microseconds(100);
+constexpr auto parses_apart = std::chrono::microseconds(5000);
 
 void pause() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
@@ -151,6 +159,7 @@ struct Worker {
   std::string_view input;
   bool discard_bom = true;
   bool scripting = true;
+  bool newlines_normalized = false;
   std::string normalized;
   std::string_view text;  // what the tokenizer runs over; published with the first chunk
 
@@ -162,10 +171,13 @@ struct Worker {
   std::atomic<bool> failed{false};  // the worker ran out of memory: no more chunks
   Chunk ring[ring_size];
 
-  void main_loop() {
-    std::uint32_t seen = 0;
+  void main_loop(std::uint32_t seen) {
+    std::chrono::microseconds spin = idle_spin_apart;
     for (;;) {
-      seen = job.wait_change(seen, idle_spin_for);
+      const auto idle_since = std::chrono::steady_clock::now();
+      seen = job.wait_change(seen, spin);
+      const auto idle = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - idle_since);
+      spin = idle > parses_apart ? idle_spin_apart : idle_spin_in_run;
       try {
         tokenize();
       } catch (...) {  // std::bad_alloc: the builder learns of it at its next wait
@@ -197,7 +209,7 @@ struct Worker {
   void tokenize() {
     std::string_view in = input;
     if (discard_bom && in.starts_with("\xEF\xBB\xBF")) in.remove_prefix(3);
-    text = Tokenizer::normalize_newlines(in, normalized);
+    text = newlines_normalized ? in : Tokenizer::normalize_newlines(in, normalized);
     Tokenizer tokenizer(text, Tokenizer::Options{false, nullptr, nullptr, true});
     std::size_t foreign_depth = 0;  // open `svg` and `math` start tags, as far as tags tell
     std::uint32_t chunk = 0;
@@ -278,8 +290,30 @@ struct Worker {
   }
 };
 
+// Whether a second thread can help: at least two processors this process may run on, and
+// not turned off with NATIVE_CORE_TOKENIZER_THREAD=0 (read once).
+bool second_thread_allowed() {
+  static const bool allowed = [] {
+    const char* setting = std::getenv("NATIVE_CORE_TOKENIZER_THREAD");
+    if (setting && std::string_view(setting) == "0") return false;
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) >= 2;
+#endif
+    return std::thread::hardware_concurrency() >= 2;
+  }();
+  return allowed;
+}
+
 Worker* worker_for_parse() {
-  static Worker* const worker = new Worker;  // never destroyed: its thread may outlive main
+  static Worker* const worker = [] {
+    auto* w = new Worker;  // never destroyed: its thread may outlive main
+#if defined(__unix__) || defined(__APPLE__)
+    // A forked child has no worker thread: it starts one of its own when it first needs it.
+    pthread_atfork(nullptr, nullptr, [] { worker_for_parse()->started = false; });
+#endif
+    return w;
+  }();
   return worker;
 }
 
@@ -294,14 +328,15 @@ TokenPipe::TokenPipe(TokenPipe&& other) noexcept
       marks_(other.marks_),
       attributes_(std::move(other.attributes_)) {}
 
-TokenPipe::TokenPipe(std::string_view input, bool wanted, bool discard_bom, bool scripting) {
+TokenPipe::TokenPipe(std::string_view input, bool wanted, bool discard_bom, bool scripting, bool newlines_normalized) {
   // Offsets are 32-bit; such inputs are tokenized in line.
-  if (!wanted || input.size() >= std::numeric_limits<std::uint32_t>::max()) return;
+  if (!wanted || input.size() >= std::numeric_limits<std::uint32_t>::max() || !second_thread_allowed()) return;
   Worker& w = *worker_for_parse();
   if (!w.claim.try_lock()) return;
   if (!w.started) {
     try {
-      std::thread([&w] { w.main_loop(); }).detach();
+      const std::uint32_t seen = w.job.value.load(std::memory_order_relaxed);
+      std::thread([&w, seen] { w.main_loop(seen); }).detach();
       w.started = true;
     } catch (...) {  // no thread to be had: tokenize in line
       w.claim.unlock();
@@ -311,6 +346,7 @@ TokenPipe::TokenPipe(std::string_view input, bool wanted, bool discard_bom, bool
   w.input = input;
   w.discard_bom = discard_bom;
   w.scripting = scripting;
+  w.newlines_normalized = newlines_normalized;
   w.produced.value.store(0, std::memory_order_relaxed);
   w.released.value.store(0, std::memory_order_relaxed);
   w.cancel.store(false, std::memory_order_relaxed);

@@ -42,7 +42,7 @@ class TokenPipe {
   // Claims the worker for a parse of `input`. When it is busy (another thread's parse) or
   // cannot be started, the pipe is inactive and the caller tokenizes by itself.
   // A pipe that is not `wanted` stays inactive.
-  TokenPipe(std::string_view input, bool wanted, bool discard_bom, bool scripting);
+  TokenPipe(std::string_view input, bool wanted, bool discard_bom, bool scripting, bool newlines_normalized);
   ~TokenPipe();  // stops the worker and waits for it
   TokenPipe(TokenPipe&& other) noexcept;
   TokenPipe(const TokenPipe&) = delete;

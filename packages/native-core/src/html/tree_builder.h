@@ -33,7 +33,6 @@
 #include "html/thread_spare.h"
 #include "html/token.h"
 #include "html/token_pipe.h"
-#include <cstdlib>
 #include "html/tokenizer.h"
 #include "html/tree_sink.h"
 
@@ -393,7 +392,8 @@ void TreeBuilder<Sink>::give_back_buffers() {
 template <TreeSink Sink>
 void TreeBuilder<Sink>::parse_document(std::string_view input, TokenPipe* pipe) {
   if (pipe && pipe->active()) return run_piped(*pipe);
-  Tokenizer tokenizer(input, Tokenizer::Options{options_.discard_bom, options_.report_errors ? &tokenizer_error : nullptr, this});
+  Tokenizer tokenizer(input, Tokenizer::Options{options_.discard_bom, options_.report_errors ? &tokenizer_error : nullptr,
+                                                this, options_.newlines_normalized});
   run(tokenizer);
 }
 
@@ -1104,8 +1104,9 @@ namespace html {
 // least tokenize_ahead_from bytes, errors not reported) and the worker is free; otherwise
 // the pipe is inactive. Starting it before the sink is set up lets the two overlap.
 [[nodiscard]] inline TokenPipe start_token_pipe(std::string_view input, const ParseOptions& options) {
-  const bool wanted = !options.report_errors && input.size() >= options.tokenize_ahead_from && !getenv("NC_PIPE_OFF");
-  return TokenPipe(wanted ? input : std::string_view{}, wanted, options.discard_bom, options.scripting);
+  const bool wanted = !options.report_errors && input.size() >= options.tokenize_ahead_from;
+  return TokenPipe(wanted ? input : std::string_view{}, wanted, options.discard_bom, options.scripting,
+                   options.newlines_normalized);
 }
 
 // Parse a whole document into the sink (through `pipe` when it is active; it must have
