@@ -92,7 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (which < 24) {
     html::parse_document(text, sink, options);
     check_tree(sink);
-    (void)sink.dump(0);
+    const std::string inline_dump = sink.dump(0);
+    if (!options.report_errors) {
+      // Tokenized on the worker thread ahead of the builder: the very same tree.
+      options.tokenize_ahead_from = 0;
+      RecordingSink ahead;
+      html::TokenPipe pipe = html::start_token_pipe(text, options);
+      html::parse_document(text, ahead, options, &pipe);
+      NC_FUZZ_CHECK(ahead.dump(0) == inline_dump, "the tree differs when tokenized ahead");
+    }
   } else {
     const Context& c = contexts[which % std::size(contexts)];
     const std::string_view local = c.name;

@@ -21,14 +21,16 @@ if (!fs.existsSync(data)) {
 }
 const bin = path.join(root, 'build', variant);
 let status = 0;
-for (const suite of ['tokenizer', 'tree']) {
+// The tree suite twice: the second time every document is tokenized on the worker
+// thread, ahead of the tree builder.
+for (const [suite, extra] of [['tokenizer', []], ['tree', []], ['tree', ['--tokenize-ahead']]]) {
   const program = path.join(bin, `html5lib_${suite}`);
   if (!fs.existsSync(program)) {
     console.error(`${program} is not built (node scripts/build.js --all)`);
     status = 1;
     continue;
   }
-  const r = spawnSync(program, [data], { stdio: 'inherit' });
+  const r = spawnSync(program, [data, ...extra], { stdio: 'inherit' });
   if (r.status !== 0) status = 1;
 }
 process.exit(status);

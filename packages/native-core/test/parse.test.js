@@ -80,6 +80,28 @@ test('text: adjacent pieces merge into one node, other nodes keep them apart', (
   }
 });
 
+test('CR LF and lone CR read as LF wherever they fall, next to any character, in small and large pages', () => {
+  // The conversion reads eight characters at a time: put the CR at every offset of a block,
+  // split CR LF across blocks, end on a CR, and mix in non-ASCII and surrogate pairs.
+  const around = ['a', 'é', '€', '😀', '\n', '\r', '<', '&amp;'];
+  const texts = [];
+  for (let offset = 0; offset < 17; offset++) {
+    for (const [i, next] of around.entries()) {
+      const pad = 'x'.repeat(offset);
+      texts.push(`${pad}\r${next}${around[(i + 3) % around.length]}\r\n${pad}\r`);
+    }
+  }
+  const page = `<p title="a\r\nb\rc">${texts.join('</p><p>')}</p><textarea>\r\nfirst</textarea><pre>\r\n\r\nkept</pre>`;
+  // The large page goes through the worker thread's tokenizer, the small one does not.
+  const large = `${page}<div>${'<span class=s>filler\r\n</span>'.repeat(3000)}</div>`;
+  for (const html of [page, large]) {
+    const doc = parseHtmlDocumentNative(html);
+    const expected = parseHtmlDocumentNative(html.replace(/\r\n?/g, '\n'));
+    assert.equal(doc.serializeNode(doc.documentNode()), expected.serializeNode(expected.documentNode()));
+    assert.ok(!doc.serializeNode(doc.documentNode()).includes('\r'));
+  }
+});
+
 test('repeated texts and values stay separate values: growing or changing one leaves the rest', () => {
   // "x" and the class "c" repeat, so a parse may store them once; the later texts grow
   // after their first piece (a reference, foster parenting) and some are changed after.

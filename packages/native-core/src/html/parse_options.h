@@ -1,6 +1,8 @@
 // parse_options.h: what a caller can choose about a parse.
 #pragma once
 
+#include <cstddef>
+
 #include "html/qualified_name.h"
 
 namespace html {
@@ -20,6 +22,12 @@ struct ParseOptions {
   // Whether the sink hears parse errors. Off, the tokenizer skips its scan for input
   // stream errors (control characters, noncharacters) altogether.
   bool report_errors = true;
+  // The input already has its newlines normalised (no CR in it): the tokenizer skips
+  // that pass.
+  bool newlines_normalized = false;
+  // A document of at least this many bytes is tokenized on a second thread, ahead of the
+  // tree builder (token_pipe.h), when errors are not reported. SIZE_MAX: never.
+  std::size_t tokenize_ahead_from = 32 * 1024;
 };
 
 }  // namespace html

@@ -62,6 +62,14 @@ Tokenizer::Tokenizer(std::string_view input, Options options) : options_(options
   token_attributes_ = std::move(spare.token_attributes);
   if (options_.discard_bom && input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);
   // Newline normalisation, once: CR LF and lone CR become LF, so no state sees a CR.
+  if (!options_.newlines_normalized) input = normalize_newlines(input, normalized_);
+  begin_ = input.data();
+  end_ = begin_ + input.size();
+  pos_ = begin_;
+  if (options_.on_error) find_stream_errors();
+}
+
+std::string_view Tokenizer::normalize_newlines(std::string_view input, std::string& buffer) {
   if (!input.empty()) {
     if (const void* cr = std::memchr(input.data(), '\r', input.size())) {
       // One pass that copies sixteen bytes at a time: the output is never longer than the
@@ -70,7 +78,7 @@ Tokenizer::Tokenizer(std::string_view input, Options options) : options_(options
       const char* p = static_cast<const char*>(cr);
       const char* end = input.data() + input.size();
       // resize_and_overwrite: no zero fill of a buffer about to be overwritten.
-      normalized_.resize_and_overwrite(input.size(), [&](char* const start, std::size_t) {
+      buffer.resize_and_overwrite(input.size(), [&](char* const start, std::size_t) {
         char* out = start;
         const auto head = static_cast<std::size_t>(p - input.data());
         std::memcpy(out, input.data(), head);
@@ -97,13 +105,10 @@ Tokenizer::Tokenizer(std::string_view input, Options options) : options_(options
         }
         return static_cast<std::size_t>(out - start);
       });
-      input = normalized_;
+      return buffer;
     }
   }
-  begin_ = input.data();
-  end_ = begin_ + input.size();
-  pos_ = begin_;
-  if (options_.on_error) find_stream_errors();
+  return input;
 }
 
 Tokenizer::~Tokenizer() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "html/atoms.h"
@@ -110,7 +111,13 @@ class Tokenizer {
     bool discard_bom = true;
     ParseErrorCallback on_error = nullptr;
     void* error_context = nullptr;
+    // The input holds no CR (normalize_newlines already ran over it): no scan, no copy.
+    bool newlines_normalized = false;
   };
+
+  // CR LF and lone CR as LF: `input` itself when it holds no CR, else its normalised
+  // copy in `buffer`.
+  [[nodiscard]] static std::string_view normalize_newlines(std::string_view input, std::string& buffer);
 
   // The input must outlive the tokenizer (it is copied only when it holds a CR).
   explicit Tokenizer(std::string_view input);
@@ -145,6 +152,13 @@ class Tokenizer {
   // The tree builder keeps this current before each next(); `<![CDATA[` opens a CDATA
   // section only when there is an adjusted current node outside the HTML namespace.
   void set_adjusted_current_node_in_html_namespace(bool yes) noexcept { cdata_allowed_ = !yes; }
+
+  // Bytes of the input the state machine has gone past. Between tokens, a tokenizer
+  // made over the rest of the input, in the same state, goes on exactly as this one.
+  [[nodiscard]] std::size_t consumed() const noexcept { return static_cast<std::size_t>(pos_ - begin_); }
+  // Whether the last next() that ran the state machine read the CDATA flag above (at a
+  // "<![CDATA["), and clears the mark.
+  [[nodiscard]] bool take_cdata_consulted() noexcept { return std::exchange(cdata_consulted_, false); }
 
  private:
   // A piece of token text: a slice of the input, or of buf_ once it had to be rewritten
@@ -291,6 +305,7 @@ class Tokenizer {
   State state_ = State::Data;
   State return_state_ = State::Data;
   bool cdata_allowed_ = false;
+  bool cdata_consulted_ = false;
   // The last start tag's name: its atom, or the text for names without one.
   Atom last_start_atom_ = Atom::Unknown;
   std::string last_start_tag_;

@@ -801,6 +801,7 @@ void Tokenizer::run() {
           state_ = State::Doctype;
         } else if (left >= 7 && std::memcmp(p, "[CDATA[", 7) == 0) {
           p += 7;
+          cdata_consulted_ = true;
           if (cdata_allowed_) {
             state_ = State::CdataSection;
           } else {

@@ -32,6 +32,7 @@
 #include "html/tag_sets.h"
 #include "html/thread_spare.h"
 #include "html/token.h"
+#include "html/token_pipe.h"
 #include "html/tokenizer.h"
 #include "html/tree_sink.h"
 
@@ -159,8 +160,9 @@ class TreeBuilder {
   TreeBuilder& operator=(const TreeBuilder&) = delete;
   ~TreeBuilder() { give_back_buffers(); }
 
-  // The whole input as a document.
-  void parse_document(std::string_view input);
+  // The whole input as a document; tokenized on the worker when `pipe` is active (a pipe
+  // started over this same input, see start_token_pipe).
+  void parse_document(std::string_view input, TokenPipe* pipe = nullptr);
   // The whole input as a fragment in the context element (HTML parsing fragment algorithm).
   void parse_fragment(std::string_view input, const QualifiedName& context);
 
@@ -195,6 +197,10 @@ class TreeBuilder {
 
   // ---- driving --------------------------------------------------------------------
   void run(Tokenizer& tokenizer);
+  // The same over tokens made ahead on the worker; at the first wrong prediction the
+  // rest is tokenized here, from that point.
+  void run_piped(TokenPipe& pipe);
+  void run_rest(TokenPipe& pipe, std::size_t offset, Tokenizer::State state, std::string_view last_start_tag);
   void process(Token& token) {
     while (dispatch(token) == Step::Reprocess) {}
   }
@@ -384,8 +390,10 @@ void TreeBuilder<Sink>::give_back_buffers() {
 // ---- driving ------------------------------------------------------------------------
 
 template <TreeSink Sink>
-void TreeBuilder<Sink>::parse_document(std::string_view input) {
-  Tokenizer tokenizer(input, Tokenizer::Options{options_.discard_bom, options_.report_errors ? &tokenizer_error : nullptr, this});
+void TreeBuilder<Sink>::parse_document(std::string_view input, TokenPipe* pipe) {
+  if (pipe && pipe->active()) return run_piped(*pipe);
+  Tokenizer tokenizer(input, Tokenizer::Options{options_.discard_bom, options_.report_errors ? &tokenizer_error : nullptr,
+                                                this, options_.newlines_normalized});
   run(tokenizer);
 }
 
@@ -452,6 +460,45 @@ void TreeBuilder<Sink>::run(Tokenizer& tokenizer) {
   }
   stop_parsing();
   tokenizer_ = nullptr;
+}
+
+template <TreeSink Sink>
+void TreeBuilder<Sink>::run_piped(TokenPipe& pipe) {
+  // The builder's switches land in this tokenizer, which never runs: after each token
+  // its state says what the builder asked for (Data: nothing).
+  Tokenizer requests(std::string_view{}, Tokenizer::Options{false, nullptr, nullptr, true});
+  tokenizer_ = &requests;
+  Token token;
+  for (;;) {
+    const PipeMarks& marks = pipe.next(token);
+    if (marks.cdata != PipeMarks::Cdata::NotRead &&
+        (marks.cdata == PipeMarks::Cdata::TakenAsHtml) != adjusted_current_node_is_html())
+      return run_rest(pipe, marks.offset, marks.start_state, {});
+    if (ignore_next_lf_) {
+      ignore_next_lf_ = false;
+      if (token.kind == TokenKind::Character && !token.data.empty() && token.data.front() == '\n') {
+        token.data.remove_prefix(1);
+        if (token.data.empty()) continue;
+      }
+    }
+    const std::string_view name = token.kind == TokenKind::StartTag ? token.name : std::string_view{};
+    requests.switch_to(Tokenizer::State::Data);
+    process(token);
+    if (token.kind == TokenKind::EndOfFile) break;
+    if (requests.state() != marks.predicted) return run_rest(pipe, marks.offset, requests.state(), name);
+  }
+  stop_parsing();
+  tokenizer_ = nullptr;
+}
+
+template <TreeSink Sink>
+void TreeBuilder<Sink>::run_rest(TokenPipe& pipe, std::size_t offset, Tokenizer::State state,
+                                 std::string_view last_start_tag) {
+  pipe.stop();
+  Tokenizer tokenizer(pipe.text().substr(offset), Tokenizer::Options{false, nullptr, nullptr, true});
+  tokenizer.switch_to(state);
+  if (!last_start_tag.empty()) tokenizer.set_last_start_tag(last_start_tag);
+  run(tokenizer);
 }
 
 template <TreeSink Sink>
@@ -1053,11 +1100,21 @@ typename TreeBuilder<Sink>::AdoptionOutcome TreeBuilder<Sink>::adoption_agency(c
 
 namespace html {
 
-// Parse a whole document into the sink.
+// Starts tokenizing `input` on the worker when the options allow it (a document of at
+// least tokenize_ahead_from bytes, errors not reported) and the worker is free; otherwise
+// the pipe is inactive. Starting it before the sink is set up lets the two overlap.
+[[nodiscard]] inline TokenPipe start_token_pipe(std::string_view input, const ParseOptions& options) {
+  const bool wanted = !options.report_errors && input.size() >= options.tokenize_ahead_from;
+  return TokenPipe(wanted ? input : std::string_view{}, wanted, options.discard_bom, options.scripting,
+                   options.newlines_normalized);
+}
+
+// Parse a whole document into the sink (through `pipe` when it is active; it must have
+// been started over this input with these options).
 template <TreeSink S>
-void parse_document(std::string_view input, S& sink, const ParseOptions& options = {}) {
+void parse_document(std::string_view input, S& sink, const ParseOptions& options = {}, TokenPipe* pipe = nullptr) {
   TreeBuilder<S> builder(sink, options);
-  builder.parse_document(input);
+  builder.parse_document(input, pipe);
 }
 
 // Parse a fragment against a context element (any namespace) into the sink: the context

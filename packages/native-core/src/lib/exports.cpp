@@ -20,8 +20,10 @@ napi_value parse_html_document_native(napi_env env, napi_callback_info info) noe
   TextBuffer text;
   std::optional<std::string> converted;
   std::string_view html;
-  if (read_js_string(env, argv[0], text)) {
+  html::ParseOptions options;
+  if (read_js_string(env, argv[0], text, /*normalize_newlines=*/true)) {
     html = text.view();
+    options.newlines_normalized = true;
   } else {
     // Not a string (the ordinary conversion error says so), or too big to copy this way.
     ArgState state;
@@ -33,7 +35,7 @@ napi_value parse_html_document_native(napi_env env, napi_callback_info info) noe
     converted = std::move(*plain);
     html = *converted;
   }
-  auto store = parser::parse_html_document(html);
+  auto store = parser::parse_html_document(html, options);
   text.data.reset();
   converted.reset();
   if (!store) {

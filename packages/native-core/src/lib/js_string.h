@@ -54,8 +54,9 @@ inline char16_t* scratch_units(std::size_t n) {
 // with a plain copy (widening one-byte strings), far faster than its UTF-8 writer; the
 // transcoding here then costs little for mostly-ASCII text. False when the value is not
 // a string or the memory cannot be had; the caller falls back to napi_get_value_string_utf8.
+// With `normalize_newlines`, CR LF and lone CR are read as LF (for the HTML parser).
 template <typename Buffer>
-bool read_js_string(napi_env env, napi_value value, Buffer& out) {
+bool read_js_string(napi_env env, napi_value value, Buffer& out, bool normalize_newlines = false) {
   std::size_t units = 0;
   if (napi_get_value_string_utf16(env, value, nullptr, 0, &units) != napi_ok) return false;
   // The UTF-16 form lives only until it is transcoded: the per-thread scratch serves.
@@ -63,7 +64,8 @@ bool read_js_string(napi_env env, napi_value value, Buffer& out) {
   if (!wide || !out.allocate(3 * units + 1)) return false;
   std::size_t copied = 0;
   if (napi_get_value_string_utf16(env, value, wide, units + 1, &copied) != napi_ok) return false;
-  out.size = text_forms::utf16_to_utf8(wide, copied, out.data.get());
+  out.size = normalize_newlines ? text_forms::utf16_to_utf8_as<true>(wide, copied, out.data.get())
+                                : text_forms::utf16_to_utf8(wide, copied, out.data.get());
   return true;
 }
 

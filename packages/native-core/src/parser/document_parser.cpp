@@ -75,14 +75,19 @@ StoreResult<void> normalize_malformed_table_content(DocumentStore& store, NodeId
 }
 
 StoreResult<DocumentStore> parse_html_document(std::string_view html) {
+  return parse_html_document(html, html::ParseOptions{});
+}
+
+StoreResult<DocumentStore> parse_html_document(std::string_view html, html::ParseOptions options) {
+  options.report_errors = false;  // parse errors are not collected
+  // Tokenizing starts on the worker while the store is set up.
+  html::TokenPipe pipe = html::start_token_pipe(html, options);
   DocumentStore empty = DocumentStore::new_empty_document();
   empty.reserve_for_input(html.size());
   empty.defer_indexes();
   const NodeId document = empty.document();
   HtmlSink sink(std::move(empty), document);
-  html::ParseOptions options;
-  options.report_errors = false;  // parse errors are not collected
-  html::parse_document(html, sink, options);
+  html::parse_document(html, sink, options, &pipe);
   const bool repair = sink.placed_table_under_paragraph_or_caption();
   auto [error, store] = std::move(sink).finish();
   if (error) return std::unexpected(*error);

@@ -195,14 +195,20 @@ inline void narrow_to_latin1(const char16_t* units, std::size_t n, char* bytes) 
 
 // UTF-16 units to UTF-8, eight ASCII units at a time; a lone surrogate becomes U+FFFD, as
 // V8's own conversion does. `out` holds three bytes per unit. Answers the bytes written.
-inline std::size_t utf16_to_utf8(const char16_t* in, std::size_t n, char* out) {
+// With NormalizeNewlines, CR LF and lone CR come out as LF, as an HTML parser reads its
+// input: done here, in the one pass that copies the text anyway.
+template <bool NormalizeNewlines>
+inline std::size_t utf16_to_utf8_as(const char16_t* in, std::size_t n, char* out) {
   std::size_t i = 0, o = 0;
   while (i < n) {
 #if defined(__SSE2__)
     if (i + 8 <= n) {
       const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
       const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {  // all below 0x80
+      __m128i plain = _mm_cmpeq_epi16(high, _mm_setzero_si128());
+      if constexpr (NormalizeNewlines)
+        plain = _mm_andnot_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('\r')), plain);
+      if (_mm_movemask_epi8(plain) == 0xFFFF) {  // all below 0x80 (and no CR)
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + o), _mm_packus_epi16(units, units));
         i += 8, o += 8;
         continue;
@@ -211,6 +217,11 @@ inline std::size_t utf16_to_utf8(const char16_t* in, std::size_t n, char* out) {
 #endif
     const std::uint32_t c = in[i++];
     if (c < 0x80) {
+      if (NormalizeNewlines && c == '\r') {
+        out[o++] = '\n';
+        if (i < n && in[i] == '\n') ++i;
+        continue;
+      }
       out[o++] = static_cast<char>(c);
     } else if (c < 0x800) {
       out[o++] = static_cast<char>(0xC0 | (c >> 6));
@@ -229,6 +240,9 @@ inline std::size_t utf16_to_utf8(const char16_t* in, std::size_t n, char* out) {
     }
   }
   return o;
+}
+inline std::size_t utf16_to_utf8(const char16_t* in, std::size_t n, char* out) {
+  return utf16_to_utf8_as<false>(in, n, out);
 }
 
 }  // namespace nc::text_forms

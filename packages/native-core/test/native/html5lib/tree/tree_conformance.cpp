@@ -1,6 +1,6 @@
 // html5lib_tree: runs our tree builder over html5lib-tests/tree-construction/*.dat.
 //
-//   html5lib_tree [html5lib-tests folder] [--filter text]
+//   html5lib_tree [html5lib-tests folder] [--filter text] [--tokenize-ahead]
 //
 // The folder defaults to $NC_HTML5LIB_TESTS, else ../shared/html5lib-tests beside the
 // repository that holds the working directory. One case per test, named "tests1.dat:123"
@@ -131,10 +131,22 @@ html::QualifiedName context_name(const std::string& context) {
   return q;
 }
 
+// With `ahead`, documents are tokenized on the worker thread whatever their size (errors
+// are then not reported, and not compared anyway).
+bool ahead = false;
+
 std::string run(const TreeTest& t, bool scripting) {
   html::testing::RecordingSink sink;
   html::ParseOptions options;
   options.scripting = scripting;
+  if (ahead && !t.fragment) {
+    options.report_errors = false;
+    options.tokenize_ahead_from = 0;
+    html::TokenPipe pipe = html::start_token_pipe(t.data, options);
+    if (!pipe.active()) return "(the worker thread could not be claimed)";
+    html::parse_document(t.data, sink, options, &pipe);
+    return sink.dump();
+  }
   if (t.fragment) {
     const html::QualifiedName context = context_name(t.context);
     html::parse_fragment(t.data, context, sink, options);
@@ -153,6 +165,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--filter" && i + 1 < argc) filter = argv[++i];
+    else if (a == "--tokenize-ahead") ahead = true;
     else folder_arg = argv[i];
   }
   const fs::path folder = find_tests_folder(folder_arg) / "tree-construction";
@@ -219,6 +232,6 @@ int main(int argc, char** argv) {
   }
   if (known) std::printf("known failures: %zu\n", known);
   std::printf("skipped: %zu (scripted/: needs a script engine)\n", skipped_scripted);
-  std::printf("tree-construction: %zu passed, %zu failed\n", passed, failed);
+  std::printf("tree-construction%s: %zu passed, %zu failed\n", ahead ? " (tokenized ahead)" : "", passed, failed);
   return failed ? 1 : 0;
 }
