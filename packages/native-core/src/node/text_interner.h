@@ -5,6 +5,8 @@
 // writes past the arena's tail, where no other reference can reach.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -26,7 +28,14 @@ class TextInterner {
       table_.generation = 1;
     }
     generation_ = table_.generation;
+    // A table sized for an earlier, much larger page spreads this page's few entries over
+    // a megabyte, and every probe then misses the cache: start from a fitting size.
+    if (table_.capacity > 4 * fitting_capacity(table_.recent)) {
+      table_.entries.reset(new (std::nothrow) Entry[fitting_capacity(table_.recent)]);
+      table_.capacity = table_.entries ? fitting_capacity(table_.recent) : 0;
+    }
   }
+  ~TextInterner() { table_.recent = std::max(count_, table_.recent - table_.recent / 4); }
   TextInterner(const TextInterner&) = delete;
   TextInterner& operator=(const TextInterner&) = delete;
 
@@ -74,6 +83,7 @@ class TextInterner {
     Single singles[256];
     std::unique_ptr<Entry[]> entries;
     std::size_t capacity = 0;
+    std::size_t recent = 0;  // entries of recent parses: the largest, fading by a quarter a parse
     std::uint32_t generation = 0;
   };
   static Table& thread_table() {
@@ -82,6 +92,11 @@ class TextInterner {
   }
   // The table stops growing here; later texts are stored without sharing.
   static constexpr std::size_t max_capacity = std::size_t{1} << 16;
+  static constexpr std::size_t min_capacity = 1024;
+  // Room for `entries` at a quarter full (half full is where the table grows).
+  static std::size_t fitting_capacity(std::size_t entries) {
+    return std::clamp(std::bit_ceil(4 * entries), min_capacity, max_capacity);
+  }
 
   static std::uint64_t load8(const char* p) {
     std::uint64_t w;
@@ -129,7 +144,7 @@ class TextInterner {
   }
 
   bool grow() {
-    const std::size_t wanted = table_.capacity == 0 ? 1024 : table_.capacity * 2;
+    const std::size_t wanted = table_.capacity == 0 ? min_capacity : table_.capacity * 2;
     if (wanted > max_capacity) return false;
     std::unique_ptr<Entry[]> fresh(new (std::nothrow) Entry[wanted]);
     if (!fresh) return false;

@@ -111,5 +111,23 @@ TEST(TextInterner, ALaterParseNeverSeesAnEarlierParsesTexts) {
   expect_shared(interner, arena, distinct_texts(5000, "w"));
 }
 
+TEST(TextInterner, SmallParsesAfterALargeOneStillShareAndCanGrowAgain) {
+  // A large parse leaves the table at its largest; the small parses after it get a
+  // smaller one, which must still find every text and grow again for a large page.
+  auto parse = [](const std::vector<std::string>& texts) {
+    StringArena arena;
+    TextInterner interner;
+    expect_shared(interner, arena, texts);
+    EXPECT_EQ(arena.written_bytes(), [&] {
+      std::size_t bytes = 0;
+      for (const std::string& t : texts) bytes += t.size();
+      return bytes;
+    }()) << "each distinct text stored once";
+  };
+  parse(distinct_texts(30000, "big"));
+  for (int i = 0; i < 12; ++i) parse(distinct_texts(100, "s" + std::to_string(i) + "-"));
+  parse(distinct_texts(20000, "again"));
+}
+
 }  // namespace
 }  // namespace nc
