@@ -30,9 +30,9 @@ class TextInterner {
     generation_ = table_.generation;
     // A table sized for an earlier, much larger page spreads this page's few entries over
     // a megabyte, and every probe then misses the cache: start from a fitting size.
-    if (table_.capacity > 4 * fitting_capacity(table_.recent)) {
-      table_.entries.reset(new (std::nothrow) Entry[fitting_capacity(table_.recent)]);
-      table_.capacity = table_.entries ? fitting_capacity(table_.recent) : 0;
+    if (const std::size_t fitting = fitting_capacity(table_.recent); table_.capacity > 4 * fitting) {
+      table_.entries.reset(new (std::nothrow) Entry[fitting]);
+      table_.capacity = table_.entries ? fitting : 0;
     }
   }
   ~TextInterner() { table_.recent = std::max(count_, table_.recent - table_.recent / 4); }
@@ -110,8 +110,8 @@ class TextInterner {
   }
   // Two words holding every byte of a 1..16-byte text, read at offsets that depend on the
   // length alone (overlapping where the text is short), so that two texts of one length
-  // are equal exactly when their words are. Branches on the length class cost more than
-  // the loads they would save: they are as unpredictable as a page's text lengths.
+  // are equal exactly when their words are. Hash and comparison share the one form, which
+  // keeps the branches on the length class (as unpredictable as text lengths) few.
   static void words(const char* p, std::size_t n, std::uint64_t& a, std::uint64_t& b) {
     if (n >= 4) {
       const std::size_t m = (n >> 3) << 2;  // 0 below eight bytes, else 4 (8 at sixteen)
