@@ -5,6 +5,8 @@
 // writes past the arena's tail, where no other reference can reach.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -22,18 +24,31 @@ class TextInterner {
   TextInterner() : table_(thread_table()) {
     if (++table_.generation == 0) {
       // After 2^32 parses an entry could look current again: start clean instead.
-      table_.entries.reset();
-      table_.capacity = 0;
+      table_ = Table{};
       table_.generation = 1;
     }
     generation_ = table_.generation;
+    // A table sized for an earlier, much larger page spreads this page's few entries over
+    // a megabyte, and every probe then misses the cache: start from a fitting size.
+    if (const std::size_t fitting = fitting_capacity(table_.recent); table_.capacity > 4 * fitting) {
+      table_.entries.reset(new (std::nothrow) Entry[fitting]);
+      table_.capacity = table_.entries ? fitting : 0;
+    }
   }
+  ~TextInterner() { table_.recent = std::max(count_, table_.recent - table_.recent / 4); }
   TextInterner(const TextInterner&) = delete;
   TextInterner& operator=(const TextInterner&) = delete;
 
   // A reference to `text` in `arena`: an earlier copy when there is one, else a new one.
   [[nodiscard]] StringRef add(StringArena& arena, std::string_view text) {
     if (text.empty() || text.size() > max_length) return arena.add(text);
+    if (text.size() == 1) {
+      // One text node in five is a single byte ("\n", " "), nearly always a repeat: a slot
+      // per byte value, with no hash and no probe.
+      Single& s = table_.singles[static_cast<unsigned char>(text[0])];
+      if (s.generation != generation_) s = Single{generation_, arena.add(text)};
+      return s.ref;
+    }
     if (count_ * 2 >= table_.capacity && !grow()) return arena.add(text);
     const std::uint32_t h = hash(text);
     const std::size_t mask = table_.capacity - 1;
@@ -60,9 +75,15 @@ class TextInterner {
     std::uint32_t generation = 0;
     StringRef ref;
   };
+  struct Single {
+    std::uint32_t generation = 0;
+    StringRef ref;
+  };
   struct Table {
+    Single singles[256];
     std::unique_ptr<Entry[]> entries;
     std::size_t capacity = 0;
+    std::size_t recent = 0;  // entries of recent parses: the largest, fading by a quarter a parse
     std::uint32_t generation = 0;
   };
   static Table& thread_table() {
@@ -71,36 +92,59 @@ class TextInterner {
   }
   // The table stops growing here; later texts are stored without sharing.
   static constexpr std::size_t max_capacity = std::size_t{1} << 16;
+  static constexpr std::size_t min_capacity = 1024;
+  // Room for `entries` at a quarter full (half full is where the table grows).
+  static std::size_t fitting_capacity(std::size_t entries) {
+    return std::clamp(std::bit_ceil(4 * entries), min_capacity, max_capacity);
+  }
 
-  static std::uint64_t load(const char* p, std::size_t n) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, n);
+  static std::uint64_t load8(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
     return w;
   }
+  static std::uint64_t load4(const char* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+  }
+  // Two words holding every byte of a 1..16-byte text, read at offsets that depend on the
+  // length alone (overlapping where the text is short), so that two texts of one length
+  // are equal exactly when their words are. Hash and comparison share the one form, which
+  // keeps the branches on the length class (as unpredictable as text lengths) few.
+  static void words(const char* p, std::size_t n, std::uint64_t& a, std::uint64_t& b) {
+    if (n >= 4) {
+      const std::size_t m = (n >> 3) << 2;  // 0 below eight bytes, else 4 (8 at sixteen)
+      a = load4(p) | (load4(p + n - 4) << 32);
+      b = load4(p + m) | (load4(p + n - 4 - m) << 32);
+    } else {
+      a = static_cast<unsigned char>(p[0]) | (std::uint64_t{static_cast<unsigned char>(p[n >> 1])} << 8) |
+          (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
+      b = 0;
+    }
+  }
+  // The hash is on the way to the table load, and the occupied-or-free branch after that
+  // load is the one the processor cannot guess: a short dependency chain matters more
+  // than mixing quality. Two independent products per sixteen bytes.
   static std::uint32_t hash(std::string_view text) {
-    constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+    constexpr std::uint64_t k1 = 0x9E3779B97F4A7C15ull;
+    constexpr std::uint64_t k2 = 0xD6E8FEB86659FD93ull;
     const char* p = text.data();
     const std::size_t n = text.size();
-    std::uint64_t h = n * k;
-    auto mix = [&](std::uint64_t w) {
-      h = (h ^ w) * k;
-      h ^= h >> 32;
-    };
-    if (n >= 8) {
-      std::size_t i = 0;
-      for (; i + 8 < n; i += 8) mix(load(p + i, 8));
-      mix(load(p + n - 8, 8));  // the last eight bytes, overlapping the previous word
-    } else if (n >= 4) {
-      mix(load(p, 4) | (load(p + n - 4, 4) << 32));
+    std::uint64_t a, b, h = n;
+    if (n <= 16) {
+      words(p, n, a, b);
     } else {
-      mix(static_cast<unsigned char>(p[0]) | (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
-          (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16));
+      for (std::size_t i = 0; i + 16 < n; i += 16) h = ((h ^ load8(p + i)) * k1) ^ (load8(p + i + 8) * k2);
+      a = load8(p + n - 16);  // the last sixteen bytes, overlapping the previous block
+      b = load8(p + n - 8);
     }
-    return static_cast<std::uint32_t>(h);
+    h = ((h ^ a) * k1) ^ (b * k2);
+    return static_cast<std::uint32_t>(h >> 32);
   }
 
   bool grow() {
-    const std::size_t wanted = table_.capacity == 0 ? 1024 : table_.capacity * 2;
+    const std::size_t wanted = table_.capacity == 0 ? min_capacity : table_.capacity * 2;
     if (wanted > max_capacity) return false;
     std::unique_ptr<Entry[]> fresh(new (std::nothrow) Entry[wanted]);
     if (!fresh) return false;
@@ -116,19 +160,14 @@ class TextInterner {
     return true;
   }
 
-  // Equal bytes for texts of equal length (checked by the caller), without a call for
-  // the short ones that make up most of a page's repeats.
+  // Equal bytes for texts of equal length (checked by the caller).
   static bool same_bytes(const char* stored, std::string_view text) {
-    const char* p = text.data();
     const std::size_t n = text.size();
-    if (n >= 8) {
-      if (n > 16) return std::memcmp(stored, p, n) == 0;
-      return load(stored, 8) == load(p, 8) && load(stored + n - 8, 8) == load(p + n - 8, 8);
-    }
-    if (n >= 4) return load(stored, 4) == load(p, 4) && load(stored + n - 4, 4) == load(p + n - 4, 4);
-    for (std::size_t i = 0; i < n; ++i)
-      if (stored[i] != p[i]) return false;
-    return true;
+    if (n > 16) return std::memcmp(stored, text.data(), n) == 0;
+    std::uint64_t a, b, c, d;
+    words(text.data(), n, a, b);
+    words(stored, n, c, d);
+    return ((a ^ c) | (b ^ d)) == 0;
   }
 
   Table& table_;

@@ -42,18 +42,38 @@ TEST(TextInterner, RepeatsShareOneCopyAndPrefixesStayApart) {
   EXPECT_EQ(arena.view(e), "ba");
 }
 
-TEST(TextInterner, TextsOfEveryLengthClassCompareExactly) {
-  // Texts of 1-3, 4-7, 8-16 and 17+ bytes that differ only in their middle byte.
+TEST(TextInterner, TextsDifferingInAnyOneByteStayApart) {
+  // Short texts are compared through words read at overlapping offsets: a byte that no
+  // word covered would make two different texts share. Every length up to 40 (past the
+  // short forms), with the difference at every position.
   StringArena arena;
   TextInterner interner;
-  for (std::size_t n : {3u, 5u, 7u, 9u, 12u, 16u, 17u, 40u, 256u}) {
-    std::string x(n, 'x'), y(n, 'x');
-    y[n / 2] = 'y';
+  for (std::size_t n : {1u,  2u,  3u,  4u,  5u,  6u,  7u,  8u,  9u,  10u, 11u, 12u, 13u, 14u, 15u,
+                        16u, 17u, 18u, 24u, 31u, 32u, 33u, 40u, 255u, 256u}) {
+    const std::string x(n, 'x');
     const StringRef rx = interner.add(arena, x);
-    const StringRef ry = interner.add(arena, y);
-    EXPECT_NE(rx.start(), ry.start()) << n;
-    EXPECT_EQ(arena.view(interner.add(arena, y)), y) << n;
-    EXPECT_EQ(interner.add(arena, x).start(), rx.start()) << n;
+    for (std::size_t at = 0; at < n; ++at) {
+      std::string y = x;
+      y[at] = 'y';
+      const StringRef ry = interner.add(arena, y);
+      ASSERT_NE(rx.start(), ry.start()) << n << " " << at;
+      ASSERT_EQ(arena.view(ry), y) << n << " " << at;
+      ASSERT_EQ(interner.add(arena, y).start(), ry.start()) << n << " " << at;
+    }
+    ASSERT_EQ(interner.add(arena, x).start(), rx.start()) << n;
+  }
+}
+
+TEST(TextInterner, EverySingleByteSharesItsOwnCopy) {
+  StringArena arena;
+  TextInterner interner;
+  std::vector<StringRef> first;
+  for (int b = 0; b < 256; ++b) first.push_back(interner.add(arena, std::string(1, static_cast<char>(b))));
+  for (int b = 0; b < 256; ++b) {
+    const std::string text(1, static_cast<char>(b));
+    const StringRef again = interner.add(arena, text);
+    ASSERT_EQ(again.start(), first[b].start()) << b;
+    ASSERT_EQ(arena.view(again), text) << b;
   }
 }
 
@@ -72,13 +92,41 @@ TEST(TextInterner, ALaterParseNeverSeesAnEarlierParsesTexts) {
     TextInterner interner;
     expect_shared(interner, arena, texts);
   }
+  {
+    StringArena arena;
+    TextInterner interner;
+    (void)interner.add(arena, "\n");
+    (void)interner.add(arena, "x");
+  }
   StringArena arena;
   TextInterner interner;
   const StringRef fresh = interner.add(arena, texts[7]);
   EXPECT_EQ(arena.view(fresh), texts[7]);
   EXPECT_EQ(fresh.start(), StringRef(0, 0, 0).start()) << "the first text of a new arena";
+  const StringRef newline = interner.add(arena, "\n");
+  EXPECT_EQ(arena.view(newline), "\n");
+  EXPECT_NE(newline.start(), fresh.start()) << "a single byte of an earlier parse";
+  EXPECT_EQ(interner.add(arena, "\n").start(), newline.start());
   expect_shared(interner, arena, std::vector<std::string>(texts.begin(), texts.begin() + 5000));
   expect_shared(interner, arena, distinct_texts(5000, "w"));
+}
+
+TEST(TextInterner, SmallParsesAfterALargeOneStillShareAndCanGrowAgain) {
+  // A large parse leaves the table at its largest; the small parses after it get a
+  // smaller one, which must still find every text and grow again for a large page.
+  auto parse = [](const std::vector<std::string>& texts) {
+    StringArena arena;
+    TextInterner interner;
+    expect_shared(interner, arena, texts);
+    EXPECT_EQ(arena.written_bytes(), [&] {
+      std::size_t bytes = 0;
+      for (const std::string& t : texts) bytes += t.size();
+      return bytes;
+    }()) << "each distinct text stored once";
+  };
+  parse(distinct_texts(30000, "big"));
+  for (int i = 0; i < 12; ++i) parse(distinct_texts(100, "s" + std::to_string(i) + "-"));
+  parse(distinct_texts(20000, "again"));
 }
 
 }  // namespace
