@@ -33,6 +33,8 @@ constexpr std::size_t chunk_tokens = 256;
 constexpr std::size_t first_chunk_input = 1024;
 constexpr std::size_t chunk_input = 16 * 1024;
 constexpr std::uint32_t ring_size = 16;
+// Buffers grown past this by one parse are freed rather than kept for the next.
+constexpr std::size_t kept_bytes = std::size_t{1} << 20;
 
 // How long a waiting side polls before it sleeps: a hand-over is a few microseconds
 // away in the steady state, and waking a sleeping thread costs tens of them.
@@ -132,6 +134,12 @@ struct alignas(64) Chunk {
     attributes.clear();
     bytes.clear();
     doctypes.clear();
+    // What one huge token grew is not kept for every later parse.
+    if (bytes.capacity() > kept_bytes) std::vector<char>().swap(bytes);
+    if (attributes.capacity() > kept_bytes / sizeof(AttributeRecord)) {
+      std::vector<AttributeRecord>().swap(attributes);
+      attributes.reserve(chunk_tokens * 2);
+    }
   }
   // `s` as a Text: its place in `text` when it lies there, else a copy in `bytes`.
   Text keep(std::string_view s, std::string_view text, bool& copied) {
@@ -358,7 +366,11 @@ TokenPipe::TokenPipe(std::string_view input, bool wanted, bool discard_bom, bool
 TokenPipe::~TokenPipe() {
   if (!active_) return;
   stop();
-  worker_for_parse()->claim.unlock();
+  Worker& w = *worker_for_parse();
+  // The normalised copy of a huge input is not kept for later parses (the worker is done
+  // with it, and nothing else reads it once the pipe is gone).
+  if (w.normalized.capacity() > 4 * kept_bytes) std::string().swap(w.normalized);
+  w.claim.unlock();
 }
 
 void TokenPipe::stop() noexcept {
