@@ -12,7 +12,6 @@
 #include <new>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -326,15 +325,6 @@ Worker* worker_for_parse() {
 }
 
 }  // namespace
-
-TokenPipe::TokenPipe(TokenPipe&& other) noexcept
-    : active_(std::exchange(other.active_, false)),
-      stopped_(other.stopped_),
-      chunk_(other.chunk_),
-      position_(other.position_),
-      have_chunk_(other.have_chunk_),
-      marks_(other.marks_),
-      attributes_(std::move(other.attributes_)) {}
 
 TokenPipe::TokenPipe(std::string_view input, bool wanted, bool discard_bom, bool scripting, bool newlines_normalized) {
   // Offsets are 32-bit; such inputs are tokenized in line.

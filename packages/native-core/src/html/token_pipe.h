@@ -44,10 +44,8 @@ class TokenPipe {
   // A pipe that is not `wanted` stays inactive.
   TokenPipe(std::string_view input, bool wanted, bool discard_bom, bool scripting, bool newlines_normalized);
   ~TokenPipe();  // stops the worker and waits for it
-  TokenPipe(TokenPipe&& other) noexcept;
   TokenPipe(const TokenPipe&) = delete;
   TokenPipe& operator=(const TokenPipe&) = delete;
-  TokenPipe& operator=(TokenPipe&&) = delete;
 
   [[nodiscard]] bool active() const noexcept { return active_; }
   // The next token, in order, into `token` (the last one is EndOfFile); its strings and
