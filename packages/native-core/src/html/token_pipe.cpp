@@ -64,7 +64,6 @@ struct alignas(64) Signal {
     value.store(v, std::memory_order_seq_cst);
     if (sleeping.load(std::memory_order_seq_cst)) value.notify_all();
   }
-  void wake() noexcept { value.notify_all(); }
   // Waits while the value is `old`; returns the new one.
   std::uint32_t wait_change(std::uint32_t old, std::chrono::microseconds spin) noexcept {
     std::uint32_t v = value.load(std::memory_order_acquire);
@@ -214,9 +213,8 @@ struct Worker {
   }
 
   void tokenize() {
-    std::string_view in = input;
-    if (discard_bom && in.starts_with("\xEF\xBB\xBF")) in.remove_prefix(3);
-    text = newlines_normalized ? in : Tokenizer::normalize_newlines(in, normalized);
+    text = Tokenizer::preprocess(input, Tokenizer::Options{discard_bom, nullptr, nullptr, newlines_normalized},
+                                 normalized);
     Tokenizer tokenizer(text, Tokenizer::Options{false, nullptr, nullptr, true});
     std::size_t foreign_depth = 0;  // open `svg` and `math` start tags, as far as tags tell
     std::uint32_t chunk = 0;
@@ -369,7 +367,6 @@ void TokenPipe::stop() noexcept {
   Worker& w = *worker_for_parse();
   w.cancel.store(true, std::memory_order_seq_cst);
   w.released.publish(w.released.value.load(std::memory_order_relaxed) + ring_size);  // room: it looks at cancel
-  w.released.wake();
   const std::uint32_t job = w.job.value.load(std::memory_order_relaxed);
   for (std::uint32_t d = w.done.value.load(std::memory_order_acquire); d != job; d = w.done.wait_change(d, spin_for)) {
   }

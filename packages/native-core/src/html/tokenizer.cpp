@@ -60,17 +60,17 @@ Tokenizer::Tokenizer(std::string_view input, Options options) : options_(options
   attribute_set_stamp_ = spare.attribute_set_stamp;
   stream_errors_ = std::move(spare.stream_errors);
   token_attributes_ = std::move(spare.token_attributes);
-  if (options_.discard_bom && input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);
-  // Newline normalisation, once: CR LF and lone CR become LF, so no state sees a CR.
-  if (!options_.newlines_normalized) input = normalize_newlines(input, normalized_);
+  input = preprocess(input, options_, normalized_);
   begin_ = input.data();
   end_ = begin_ + input.size();
   pos_ = begin_;
   if (options_.on_error) find_stream_errors();
 }
 
-std::string_view Tokenizer::normalize_newlines(std::string_view input, std::string& buffer) {
-  if (!input.empty()) {
+std::string_view Tokenizer::preprocess(std::string_view input, const Options& options, std::string& buffer) {
+  if (options.discard_bom && input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);
+  // Newline normalisation, once: CR LF and lone CR become LF, so no state sees a CR.
+  if (!options.newlines_normalized && !input.empty()) {
     if (const void* cr = std::memchr(input.data(), '\r', input.size())) {
       // One pass that copies sixteen bytes at a time: the output is never longer than the
       // input, so each block may be stored whole and the write position advances only

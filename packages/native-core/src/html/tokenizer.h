@@ -111,13 +111,15 @@ class Tokenizer {
     bool discard_bom = true;
     ParseErrorCallback on_error = nullptr;
     void* error_context = nullptr;
-    // The input holds no CR (normalize_newlines already ran over it): no scan, no copy.
+    // The input holds no CR (its newlines were normalised before): no scan, no copy.
     bool newlines_normalized = false;
   };
 
-  // CR LF and lone CR as LF: `input` itself when it holds no CR, else its normalised
-  // copy in `buffer`.
-  [[nodiscard]] static std::string_view normalize_newlines(std::string_view input, std::string& buffer);
+  // The input as the state machine reads it: a leading BOM dropped (with `discard_bom`),
+  // CR LF and lone CR as LF (unless `newlines_normalized`). A view of `input` itself when
+  // nothing changes, else of the normalised copy in `buffer`.
+  [[nodiscard]] static std::string_view preprocess(std::string_view input, const Options& options,
+                                                   std::string& buffer);
 
   // The input must outlive the tokenizer (it is copied only when it holds a CR).
   explicit Tokenizer(std::string_view input);

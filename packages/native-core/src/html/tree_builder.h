@@ -201,6 +201,14 @@ class TreeBuilder {
   // rest is tokenized here, from that point.
   void run_piped(TokenPipe& pipe);
   void run_rest(TokenPipe& pipe, std::size_t offset, Tokenizer::State state, std::string_view last_start_tag);
+  // The token after `pre`, `listing` or `textarea` loses a leading LF; true when nothing
+  // of it is left.
+  bool skip_ignored_lf(Token& token) {
+    ignore_next_lf_ = false;
+    if (token.kind != TokenKind::Character || token.data.empty() || token.data.front() != '\n') return false;
+    token.data.remove_prefix(1);
+    return token.data.empty();
+  }
   void process(Token& token) {
     while (dispatch(token) == Step::Reprocess) {}
   }
@@ -448,13 +456,7 @@ void TreeBuilder<Sink>::run(Tokenizer& tokenizer) {
   for (;;) {
     tokenizer.set_adjusted_current_node_in_html_namespace(adjusted_current_node_is_html());
     Token& token = tokenizer.next();  // trimmed in place, never copied
-    if (ignore_next_lf_) {
-      ignore_next_lf_ = false;
-      if (token.kind == TokenKind::Character && !token.data.empty() && token.data.front() == '\n') {
-        token.data.remove_prefix(1);
-        if (token.data.empty()) continue;
-      }
-    }
+    if (ignore_next_lf_ && skip_ignored_lf(token)) continue;
     process(token);
     if (token.kind == TokenKind::EndOfFile) break;
   }
@@ -474,13 +476,7 @@ void TreeBuilder<Sink>::run_piped(TokenPipe& pipe) {
     if (marks.cdata != PipeMarks::Cdata::NotRead &&
         (marks.cdata == PipeMarks::Cdata::TakenAsHtml) != adjusted_current_node_is_html())
       return run_rest(pipe, marks.offset, marks.start_state, {});
-    if (ignore_next_lf_) {
-      ignore_next_lf_ = false;
-      if (token.kind == TokenKind::Character && !token.data.empty() && token.data.front() == '\n') {
-        token.data.remove_prefix(1);
-        if (token.data.empty()) continue;
-      }
-    }
+    if (ignore_next_lf_ && skip_ignored_lf(token)) continue;
     const std::string_view name = token.kind == TokenKind::StartTag ? token.name : std::string_view{};
     requests.switch_to(Tokenizer::State::Data);
     process(token);
@@ -1105,7 +1101,7 @@ namespace html {
 // the pipe is inactive. Starting it before the sink is set up lets the two overlap.
 [[nodiscard]] inline TokenPipe start_token_pipe(std::string_view input, const ParseOptions& options) {
   const bool wanted = !options.report_errors && input.size() >= options.tokenize_ahead_from;
-  return TokenPipe(wanted ? input : std::string_view{}, wanted, options.discard_bom, options.scripting,
+  return TokenPipe(input, wanted, options.discard_bom, options.scripting,
                    options.newlines_normalized);
 }
 
