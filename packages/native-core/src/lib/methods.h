@@ -16,4 +16,9 @@ struct MethodEntry {
 
 std::span<const MethodEntry> method_table();
 
+// Methods added beside the 78: registered on the same prototype but not enumerable,
+// so `for ... in` over a document still lists exactly the 78. Rows live in
+// extension_methods.cpp, in ascending code-unit order.
+std::span<const MethodEntry> extension_method_table();
+
 }  // namespace nc::napi

@@ -202,12 +202,19 @@ napi_value fail_registration(napi_env env, napi_status status, const char* what)
 napi_value init(napi_env env, napi_value exports) {
   const auto table = method_table();
   std::vector<napi_property_descriptor> properties;
-  properties.reserve(table.size());
+  properties.reserve(table.size() + extension_method_table().size());
   for (const MethodEntry& m : table) {
     napi_property_descriptor p{};
     p.utf8name = m.js_name.data();  // the table's names are string literals
     p.method = m.callback;
     p.attributes = static_cast<napi_property_attributes>(napi_writable | napi_enumerable | napi_configurable);
+    properties.push_back(p);
+  }
+  for (const MethodEntry& m : extension_method_table()) {
+    napi_property_descriptor p{};
+    p.utf8name = m.js_name.data();
+    p.method = m.callback;
+    p.attributes = static_cast<napi_property_attributes>(napi_writable | napi_configurable);
     properties.push_back(p);
   }
   // The methods go onto the prototype after the class is defined: methods given to
