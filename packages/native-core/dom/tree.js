@@ -1,0 +1,68 @@
+'use strict';
+// The DOM's one way to read the tree of a NativeDocument, and to write attributes.
+// Every read the DOM makes of links, kinds, names and attributes goes through a
+// TreeReader, so that how it is answered (Node-API calls, views of the store's
+// records, caches) is decided here alone. Node numbers in and out; null for "none".
+//
+// This form answers every read with one of the 78 methods; faster forms keep the
+// same results.
+
+const HTML_NS = 'http://www.w3.org/1999/xhtml';
+
+class TreeReader {
+  constructor(nd) {
+    this.nd = nd;
+    this._attributes = new Map(); // node number -> frozen attribute records
+  }
+
+  parent(id) { return this.nd.parentNode(id); }
+  firstChild(id) { return this.nd.firstChild(id); }
+  lastChild(id) { return this.nd.lastChild(id); }
+  nextSibling(id) { return this.nd.nextSibling(id); }
+  previousSibling(id) { return this.nd.previousSibling(id); }
+  // 1 element, 3 text, 8 comment, 9 document, 10 doctype, 11 fragment.
+  nodeType(id) { return this.nd.nodeType(id); }
+
+  // The element's name as the DOM reports it: a frozen object shared by all elements
+  // of that name, { namespaceURI, prefix, localName, qualifiedName }.
+  elementName(id) {
+    const localName = this.nd.nodeName(id).toLowerCase();
+    return Object.freeze({ namespaceURI: HTML_NS, prefix: null, localName, qualifiedName: localName });
+  }
+
+  // The element's attributes in order, as a frozen flat array of records
+  // { qualifiedName, value, namespaceURI, prefix, localName }; kept until
+  // attributesChanged(id) or changed().
+  attributes(id) {
+    let list = this._attributes.get(id);
+    if (list === undefined) {
+      list = Object.freeze(
+        this.nd.attributeNames(id).map((name) =>
+          Object.freeze({ qualifiedName: name, value: this.nd.getAttribute(id, name), namespaceURI: null, prefix: null, localName: name }),
+        ),
+      );
+      this._attributes.set(id, list);
+    }
+    return list;
+  }
+
+  // Sets the attribute (namespaceURI, localName) to value, keeping its place, or
+  // appends it with the given prefix: the DOM's "set an attribute value".
+  setAttribute(id, namespaceURI, prefix, localName, value) {
+    this.nd.setAttribute(id, prefix ? `${prefix}:${localName}` : localName, value);
+    this.attributesChanged(id);
+  }
+
+  // Removes the attribute (namespaceURI, localName) if present.
+  removeAttribute(id, namespaceURI, localName) {
+    const found = this.attributes(id).find((a) => a.namespaceURI === namespaceURI && a.localName === localName);
+    if (found) this.nd.removeAttribute(id, found.qualifiedName);
+    this.attributesChanged(id);
+  }
+
+  // The DOM calls these after every change it makes through the NativeDocument.
+  attributesChanged(id) { this._attributes.delete(id); }
+  changed() { this._attributes.clear(); }
+}
+
+module.exports = { TreeReader, HTML_NS };
