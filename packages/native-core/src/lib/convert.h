@@ -158,6 +158,11 @@ struct ArgConverter<bool> {
 template <>
 struct ArgConverter<std::uint32_t> {
   static std::expected<std::uint32_t, JsError> convert(napi_env env, napi_value value, ArgState&) {
+    // Node's napi_get_value_uint32 refuses a non-number, Deno's converts it: ask first.
+    napi_valuetype type;
+    if (napi_typeof(env, value, &type) == napi_ok && type != napi_number) {
+      return std::unexpected(conversion_error(env, napi_number_expected, value, "u32"));
+    }
     std::uint32_t n = 0;
     const napi_status status = napi_get_value_uint32(env, value, &n);
     if (status != napi_ok) return std::unexpected(conversion_error(env, status, value, "u32"));

@@ -122,7 +122,10 @@ napi_value construct(napi_env env, napi_callback_info info) noexcept {
   napi_value new_target;
   if (napi_get_cb_info(env, info, nullptr, nullptr, &self, nullptr) != napi_ok) return nullptr;
   if (creating_native_instance) return self;
-  if (napi_get_new_target(env, info, &new_target) != napi_ok || new_target == nullptr) {
+  // A plain call has no new.target: Node reports it as NULL, Deno as undefined.
+  napi_valuetype target_type = napi_undefined;
+  if (napi_get_new_target(env, info, &new_target) != napi_ok || new_target == nullptr ||
+      napi_typeof(env, new_target, &target_type) != napi_ok || target_type == napi_undefined) {
     throw_error(env, JsError{"InvalidArg", "Class constructor NativeDocument cannot be invoked without 'new'"});
     return nullptr;
   }
