@@ -116,9 +116,6 @@ class DocumentStore {
   [[nodiscard]] std::uint32_t element_name_id_at(std::uint32_t index) const {
     return elements_[slots_[index].payload].name;
   }
-  // The number of a name (element or attribute) in this store; none when no node
-  // ever carried it.
-  [[nodiscard]] std::optional<std::uint32_t> find_name(std::string_view name) const { return names_.find(name); }
   [[nodiscard]] std::uint32_t intern_name(std::string_view name) { return names_.intern(name); }
   [[nodiscard]] std::string_view name_text(std::uint32_t id) const { return names_.text(id); }
   [[nodiscard]] std::size_t name_count() const { return names_.size(); }
@@ -369,7 +366,6 @@ class DocumentStore {
   static constexpr std::uint32_t id_name = 0;
   static constexpr std::uint32_t class_name = 1;
   static constexpr std::uint32_t template_name = 2;
-  NodeSlot& slot_mut(NodeId id) { return slots_[id.index]; }
   ElementRecord& element_mut(NodeId id) { return elements_[slots_[id.index].payload]; }
   [[nodiscard]] ElementData view_of(const ElementRecord& e) const {
     ElementData data;
