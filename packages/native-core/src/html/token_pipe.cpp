@@ -2,11 +2,10 @@
 #include "html/token_pipe.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
