@@ -4,6 +4,7 @@
 #include <array>
 
 #include <algorithm>
+#include <string>
 
 #include "lib/invoke.h"
 #include "lib/methods.h"
@@ -11,7 +12,11 @@
 namespace nc::napi {
 namespace {
 
-constexpr std::array<MethodEntry, 0> extension_methods{{
+// The encoding the document was decoded from ("UTF-8" for text given as a string).
+std::string character_set(NativeDocument& doc) { return doc.character_set; }
+
+constexpr std::array<MethodEntry, 1> extension_methods{{
+    {"characterSet", &invoke<&character_set>},
 }};
 
 static_assert(std::ranges::is_sorted(extension_methods, {}, &MethodEntry::js_name),
