@@ -119,6 +119,13 @@ text(doc.serializeNode(parsed));
 text(doc.serializeChildren(body));
 text(doc.textContent(root));
 
+// additions beside the 78: qualified names and attribute records
+const svgNs: string | null = doc.nameInfo(doc.elementNameId(div))[0];
+const svg: NodeNumber = doc.createElementNS(svgNs, null, 'svg');
+nothing(doc.setAttributeRecord(svg, 'http://www.w3.org/XML/1998/namespace', 'xml', 'lang', 'en'));
+const records: (string | null)[] = doc.attributeRecords(svg);
+const removed: boolean = doc.removeAttributeRecord(svg, null, 'lang');
+
 // bytes in any encoding, and the parse off the main thread
 const fromBytes: NativeDocument = parseHtmlDocument(new Uint8Array([0x3c, 0x70, 0x3e]), { encoding: 'latin1' });
 text(fromBytes.characterSet());
@@ -150,4 +157,4 @@ doc.appendChildWithElementInit(body, div, [1], ['x'], null);
 // @ts-expect-error the input is text or bytes
 parseHtmlDocument(42);
 
-export { names, items, first };
+export { names, items, first, records, removed };
