@@ -48,8 +48,9 @@ function arrayIndex(key) {
   return Number.isInteger(n) && n < 4294967295 ? n : -1;
 }
 
-// Indexed (and, with `named`, named) properties over a collection object.
-function indexedProxy(target, named) {
+// Indexed properties over a collection object; with `named` (key -> item or null) and
+// `names` (the supported names in order) named properties too.
+function indexedProxy(target, named, names) {
   return new Proxy(target, {
     get(t, key, receiver) {
       const i = arrayIndex(key);
@@ -82,7 +83,7 @@ function indexedProxy(target, named) {
     ownKeys(t) {
       const keys = [];
       for (let i = 0, n = t[SOURCE].length; i < n; i++) keys.push(String(i));
-      if (named) for (const name of namesOf(t)) if (!keys.includes(name)) keys.push(name);
+      if (named) for (const name of names(t)) if (!keys.includes(name)) keys.push(name);
       return keys.concat(Reflect.ownKeys(t));
     },
     getOwnPropertyDescriptor(t, key) {
@@ -176,7 +177,7 @@ function staticNodeList(nodes) {
 }
 
 function liveHTMLCollection(owner, compute) {
-  return indexedProxy(new HTMLCollection(TOKEN, new LiveSource(owner, compute)), namedElement);
+  return indexedProxy(new HTMLCollection(TOKEN, new LiveSource(owner, compute)), namedElement, namesOf);
 }
 
 // ---- element lookups as live collections --------------------------------------------
@@ -406,8 +407,12 @@ function namedAttribute(map, key) {
   return record === null ? null : classes.attrFor(element, record);
 }
 
+function attributeNames(map) {
+  return map[SOURCE].records().map((r) => r.qualifiedName);
+}
+
 function namedNodeMap(element) {
-  return indexedProxy(new NamedNodeMap(TOKEN, element), namedAttribute);
+  return indexedProxy(new NamedNodeMap(TOKEN, element), namedAttribute, attributeNames);
 }
 
 // ---- DOMStringMap (dataset) ----------------------------------------------------------------
