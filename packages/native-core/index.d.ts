@@ -126,6 +126,20 @@ export declare class NativeDocument {
   serializeNode(node: NodeNumber): string;
   serializeChildren(node: NodeNumber): string;
   textContent(node: NodeNumber): string;
+
+  // --- additions beside the 78 (not enumerable): qualified names and attribute records
+  /** [namespaceURI, prefix, localName] of an element name number (see elementNameId). */
+  nameInfo(nameId: number): [string | null, string | null, string];
+  /** The number of the element's qualified name: equal numbers, equal names. */
+  elementNameId(element: NodeNumber): number;
+  /** A detached element with that namespace, prefix and local name ("" means null); no checks. */
+  createElementNS(namespaceURI: string | null | undefined, prefix: string | null | undefined, localName: string): NodeNumber;
+  /** All attributes in order, five entries each: [qualifiedName, value, namespaceURI, prefix, localName, ...]. */
+  attributeRecords(element: NodeNumber): (string | null)[];
+  /** Sets the value of the attribute (namespaceURI, localName) in place, or appends it with `prefix`. */
+  setAttributeRecord(element: NodeNumber, namespaceURI: string | null | undefined, prefix: string | null | undefined, localName: string, value: string): void;
+  /** Removes the attribute (namespaceURI, localName); whether there was one. */
+  removeAttributeRecord(element: NodeNumber, namespaceURI: string | null | undefined, localName: string): boolean;
 }
 
 /** Parses a complete HTML document (WHATWG algorithm, scripting on) into a new NativeDocument. */
