@@ -89,7 +89,16 @@ test('*NS attribute methods and validate-and-extract', () => {
   const doc = createDocument();
   const el = doc.createElement('div');
   el.setAttributeNS('http://www.w3.org/1999/xlink', 'xlink:href', '#a');
-  assert.equal(el.getAttribute('xlink:href'), '#a');
+  assert.equal(el.getAttribute('xlink:href'), '#a', 'found by qualified name');
+  assert.equal(el.getAttributeNS('http://www.w3.org/1999/xlink', 'href'), '#a');
+  assert.equal(el.getAttributeNS(null, 'href'), null);
+  const attr = el.getAttributeNodeNS('http://www.w3.org/1999/xlink', 'href');
+  assert.deepEqual([attr.namespaceURI, attr.prefix, attr.localName, attr.name], ['http://www.w3.org/1999/xlink', 'xlink', 'href', 'xlink:href']);
+  el.setAttributeNS('http://www.w3.org/1999/xlink', 'other:href', '#b');
+  assert.deepEqual(el.getAttributeNames(), ['xlink:href'], 'same namespace and local name: the value changes, the prefix stays');
+  assert.equal(el.getAttributeNS('http://www.w3.org/1999/xlink', 'href'), '#b');
+  el.removeAttributeNS('http://www.w3.org/1999/xlink', 'href');
+  assert.equal(el.hasAttributes(), false);
   el.setAttributeNS(null, 'plain', '1');
   assert.equal(el.getAttribute('plain'), '1');
   assert.equal(el.getAttributeNS('', 'plain'), '1');
