@@ -20,6 +20,8 @@ class TreeReader {
   lastChild(id) { return this.nd.lastChild(id); }
   nextSibling(id) { return this.nd.nextSibling(id); }
   previousSibling(id) { return this.nd.previousSibling(id); }
+  // The children's node numbers, first to last, as a new array.
+  childIds(id) { return this.nd.childNodes(id); }
   // 1 element, 3 text, 8 comment, 9 document, 10 doctype, 11 fragment.
   nodeType(id) { return this.nd.nodeType(id); }
 

@@ -98,9 +98,12 @@ StoreResult<OutputText> serialize_html(Doc& d, NodeId n, bool include_self) {
   NC_TRY_VOID(serializer::serialize_html_into(d.store, n, include_self, out));
   return OutputText{&out};
 }
+// The encoding the document was decoded from ("UTF-8" for text given as a string).
+std::string character_set(Doc& d) { return d.character_set; }
 
 constexpr auto extension_methods = std::to_array<MethodEntry>({
     {"attributeRecords", &invoke<&attribute_records>},
+    {"characterSet", &invoke<&character_set>},
     {"createElementNS", &invoke<&create_element_ns>},
     {"elementNameId", &invoke<&element_name_id>},
     {"nameInfo", &invoke<&name_info>},
