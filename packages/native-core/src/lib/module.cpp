@@ -50,7 +50,8 @@ void pass_on_size_change(napi_env env, DocumentTracker* tracker, std::int64_t de
 
 void finalize_document(napi_env env, void* data, void*) {
   auto* doc = static_cast<NativeDocument*>(data);
-  if (doc->reported_bytes) pass_on_size_change(env, doc->tracker.get(), -static_cast<std::int64_t>(doc->reported_bytes));
+  if (doc->reported_bytes)
+    pass_on_size_change(env, doc->tracker.get(), -static_cast<std::int64_t>(doc->reported_bytes));
   if (doc->tracker) doc->tracker->documents[doc->tracked_at] = nullptr;
   forget_last_document(doc);
   // The wrapper's reference is deleted in answer to its finalizer, as Node-API asks.
@@ -135,7 +136,6 @@ napi_value construct(napi_env env, napi_callback_info info) noexcept {
 }
 
 }  // namespace
-
 
 NativeDocument* unwrap_document(napi_env env, napi_value self) {
   LastDocument& last = last_document;
