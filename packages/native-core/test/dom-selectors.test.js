@@ -1,53 +1,24 @@
 'use strict';
-// Selectors through the DOM: CSS answers whichever engine runs them, SyntaxError for
-// invalid CSS, and the scope rules of querySelectorAll, matches and closest.
+// Selectors through native-core/dom: CSS answers whichever engine runs them,
+// SyntaxError for invalid CSS, and the scope rules of querySelectorAll, matches and closest.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 
 const native = require('..');
-const { createSelectors } = require('../dom/selectors.js');
+const { parseHTML } = require('../dom');
 
-// A minimal DOM over a NativeDocument (standard properties read through the 78
-// methods), standing in for native-core/dom.
-const HTML_NS = 'http://www.w3.org/1999/xhtml';
+// The four queries as the DOM offers them, on a parsed document.
 function load(html) {
-  const nd = typeof html === 'string' ? native.parseHtmlDocumentNative(html) : new native.NativeDocument();
-  const objects = new Map();
-  const of = (id) => {
-    if (id === null) return null;
-    let node = objects.get(id);
-    if (node === undefined) objects.set(id, (node = new Node(id)));
-    return node;
+  const document = parseHTML(html);
+  return {
+    document,
+    byId: (id) => document.getElementById(id),
+    all: () => Array.from(document.getElementsByTagName('*')),
+    querySelectorAll: (scope, selector) => Array.from(scope.querySelectorAll(selector)),
+    querySelector: (scope, selector) => scope.querySelector(selector),
+    matches: (element, selector) => element.matches(selector),
+    closest: (element, selector) => element.closest(selector),
   };
-  class Node {
-    constructor(id) { this.num = id; }
-    get nodeType() { return nd.nodeType(this.num); }
-    get parentNode() { return of(nd.parentNode(this.num)); }
-    get childNodes() { return nd.childNodes(this.num).map(of); }
-    get children() { return nd.elementChildren(this.num).map(of); }
-    get firstElementChild() { return of(nd.firstElementChild(this.num)); }
-    get nextElementSibling() { return of(nd.nextElementSibling(this.num)); }
-    get previousElementSibling() { return of(nd.previousElementSibling(this.num)); }
-    get localName() { return this.nodeType === 1 ? nd.nodeName(this.num).toLowerCase() : null; }
-    get namespaceURI() { return this.nodeType === 1 ? HTML_NS : null; }
-    get documentElement() { return of(nd.documentElement()); }
-    get isConnected() { return nd.isConnected(this.num); }
-    get nodeValue() { return nd.nodeValue(this.num); }
-    get textContent() { return nd.textContent(this.num); }
-    get id() { return nd.getAttribute(this.num, 'id') ?? ''; }
-    getAttribute(name) { return nd.getAttribute(this.num, name); }
-    hasAttribute(name) { return nd.getAttribute(this.num, name) !== null; }
-    setAttribute(name, value) { nd.setAttribute(this.num, name, value); }
-    appendChild(child) { nd.appendChild(this.num, child.num); return child; }
-    removeChild(child) { nd.removeChild(this.num, child.num); return child; }
-    createElement(name) { return of(nd.createElement(name)); }
-    createDocumentFragment() { return of(nd.createDocumentFragment()); }
-  }
-  const sel = createSelectors({ nativeOf: () => nd, idOf: (n) => n.num, nodeOf: (_n, id) => of(id) });
-  const document = of(nd.documentNode());
-  const byId = (id) => of(nd.elementById(nd.documentNode(), id));
-  const all = () => nd.documentOrderIdsByFilter(nd.documentNode(), 1).slice(1).map(of);
-  return { document, byId, all, nd, ...sel };
 }
 
 const fixture = `<!DOCTYPE html><html lang="en"><head><title>t</title></head><body>
@@ -231,20 +202,24 @@ test('compiled fallback selectors see the tree as it is now', () => {
 
 test('a selector the native engine reports unsupported is run by css-select, and not sent to it again', () => {
   const dom = load(fixture);
+  // Valid CSS the native grammar lacks: an id after a pseudo-class, a list in :has().
+  const selectors = ['li:first-child#l1', 'div:has(> p, > span)', 'ul > li'];
+  const proto = native.NativeDocument.prototype;
+  const original = proto.querySelectorAll;
   const calls = [];
-  const nd = dom.nd;
-  const original = nd.querySelectorAll;
-  nd.querySelectorAll = function (...args) { calls.push(args[1]); return original.apply(this, args); };
+  proto.querySelectorAll = function (root, text) {
+    if (selectors.includes(text)) calls.push(text);
+    return original.call(this, root, text);
+  };
   try {
-    // Valid CSS the native grammar lacks: ids after a pseudo-class, a list in :has().
-    for (const selector of ['li:first-child#l1', 'div:has(> p, > span)', 'ul > li']) {
+    for (const selector of selectors) {
       for (let round = 0; round < 3; round++) {
         const got = dom.querySelectorAll(dom.document, selector).map((el) => el.id);
         assert.deepEqual(got, selector === 'ul > li' ? ['l1', 'l2', 'l3', 'l4'] : selector.startsWith('li') ? ['l1'] : ['main']);
       }
     }
   } finally {
-    nd.querySelectorAll = original;
+    proto.querySelectorAll = original;
   }
   assert.deepEqual(calls, ['li:first-child#l1', 'div:has(> p, > span)', 'ul > li', 'ul > li', 'ul > li']);
 });
