@@ -140,6 +140,8 @@ export declare class NativeDocument {
   setAttributeRecord(element: NodeNumber, namespaceURI: string | null | undefined, prefix: string | null | undefined, localName: string, value: string): void;
   /** Removes the attribute (namespaceURI, localName); whether there was one. */
   removeAttributeRecord(element: NodeNumber, namespaceURI: string | null | undefined, localName: string): boolean;
+  /** The HTML standard's serialization: outer HTML with includeSelf, else inner HTML (a document: its children). */
+  serializeHtml(node: NodeNumber, includeSelf: boolean): string;
 
   // --- beside the 78 (not enumerable)
   /** The encoding the document was decoded from: "UTF-8" for text given as a string, "Shift_JIS", "windows-1252", ... */

@@ -125,6 +125,7 @@ const svg: NodeNumber = doc.createElementNS(svgNs, null, 'svg');
 nothing(doc.setAttributeRecord(svg, 'http://www.w3.org/XML/1998/namespace', 'xml', 'lang', 'en'));
 const records: (string | null)[] = doc.attributeRecords(svg);
 const removed: boolean = doc.removeAttributeRecord(svg, null, 'lang');
+text(doc.serializeHtml(svg, true));
 
 // bytes in any encoding, and the parse off the main thread
 const fromBytes: NativeDocument = parseHtmlDocument(new Uint8Array([0x3c, 0x70, 0x3e]), { encoding: 'latin1' });
