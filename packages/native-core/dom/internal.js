@@ -11,6 +11,8 @@ const BASE = 4294967296; // node number of slot 0
 const ST = Symbol('document state');
 const ID = Symbol('node number');
 const TOKEN = Symbol('internal construction'); // only DOM code can make node objects
+const NAME = Symbol('element name'); // an element's name record: names never change
+const MEMBERS = Symbol('[SameObject] members'); // made on first read
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const MATHML_NS = 'http://www.w3.org/1998/Math/MathML';
@@ -50,7 +52,11 @@ function make(st, id) {
   const reader = st.reader;
   let node;
   switch (reader.nodeType(id)) {
-    case 1: node = new (classes.elementClass(reader.elementName(id)))(TOKEN, st, id); break;
+    case 1: {
+      const name = reader.elementName(id);
+      node = new (classes.elementClass(name))(TOKEN, st, id, name);
+      break;
+    }
     case 3: node = new classes.Text(TOKEN, st, id); break;
     case 8: node = new classes.Comment(TOKEN, st, id); break;
     case 9: node = new classes.Document(TOKEN, st, id); break;
@@ -245,6 +251,8 @@ module.exports = {
   ST,
   ID,
   TOKEN,
+  NAME,
+  MEMBERS,
   HTML_NS,
   SVG_NS,
   MATHML_NS,
