@@ -50,6 +50,23 @@ function childWalk(doc) {
   return n;
 }
 
+// node-html-parser has nextSibling on elements only: its tree is walked through
+// childNodes, its own way.
+function arrayWalk(root, out = null) {
+  let n = 0;
+  let names = 0;
+  const stack = [root];
+  while (stack.length) {
+    const node = stack.pop();
+    n++;
+    if (out !== null) out.push(node);
+    names += elementName(node).length;
+    const kids = node.childNodes;
+    for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]);
+  }
+  return n + (names & 0);
+}
+
 // Every node of the tree, by the same walk: for the memory task.
 function domNodes(root, out) {
   let node = root;
@@ -133,7 +150,7 @@ async function libraries() {
         for (const a of root.querySelectorAll('a[href]')) n += a.getAttribute('href').length + a.textContent.length;
         return n;
       },
-      walk: (root) => domWalk(root, elementName),
+      walk: (root) => arrayWalk(root),
       edit: (root) => {
         for (const li of root.querySelectorAll('li')) li.classList.add('bench');
         for (const p of root.querySelectorAll('p')) p.appendChild(new nhp.HTMLElement('span', {}, ''));
@@ -153,7 +170,7 @@ async function libraries() {
         }
         return table.outerHTML.length;
       },
-      nodes: domNodes,
+      nodes: (root, out) => arrayWalk(root, out),
     },
     cheerio: {
       parse: (t) => cheerio.load(t),
