@@ -3,6 +3,7 @@
 // state, the table of node objects, WebIDL argument conversion, the standard's
 // exceptions and name checks, and the one place serialization and selectors are asked.
 const { TreeReader, HTML_NS } = require('./tree');
+const { createSelectors } = require('./selectors');
 
 // Captured once: a page script replacing the global later changes nothing here.
 const DOMException = globalThis.DOMException;
@@ -217,25 +218,13 @@ function serializeHtml(st, id, includeSelf) {
   return nd.serializeChildren(content === null ? id : content);
 }
 
-// Selectors by the native engine; the same shape as dom/selectors.js's createSelectors.
-const nativeSelectors = {
-  querySelector(scope, text) {
-    const st = scope[ST];
-    return nodeOf(st, callNative(() => st.nd.querySelector(scope[ID], text)));
-  },
-  querySelectorAll(scope, text) {
-    const st = scope[ST];
-    return callNative(() => st.nd.querySelectorAll(scope[ID], text)).map((id) => nodeOf(st, id));
-  },
-  matches(element, text) {
-    return callNative(() => element[ST].nd.matchesSelector(element[ID], text));
-  },
-  closest(element, text) {
-    const st = element[ST];
-    return nodeOf(st, callNative(() => st.nd.closest(element[ID], text)));
-  },
-};
-const selectors = nativeSelectors;
+// Selectors (dom/selectors.js): the native engine where it answers as CSS does,
+// css-select over these objects elsewhere.
+const selectors = createSelectors({
+  nativeOf: (node) => node[ST].nd,
+  idOf: (node) => node[ID],
+  nodeOf: (node, id) => nodeOf(node[ST], id),
+});
 
 function callNative(fn) {
   try {

@@ -311,11 +311,14 @@ test('matches, closest, querySelector(All): selector errors are SyntaxError', ()
   doc.querySelector('ul').append(doc.createElement('li'));
   assert.equal(all.length, 2, 'querySelectorAll is static');
   assert.equal(doc.querySelector('ul').querySelector('ul'), null, 'descendants only');
-  for (const bad of ['', '[', 'a]', '::before']) {
+  for (const bad of ['', '[', 'a]', ':::before']) {
     assert.throws(() => doc.querySelector(bad), domError('SyntaxError'), bad);
     assert.throws(() => a.matches(bad), domError('SyntaxError'));
     assert.throws(() => a.closest(bad), domError('SyntaxError'));
   }
+  // A pseudo-element is valid CSS that matches no element.
+  assert.equal(doc.querySelector('a::before'), null);
+  assert.equal(a.matches('::before'), false);
 });
 
 test('getElementsByTagName, getElementsByClassName: live collections', () => {
