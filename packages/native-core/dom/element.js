@@ -4,7 +4,7 @@
 // done here over its attribute records.
 const {
   ST, ID, TOKEN, NAME, MEMBERS, HTML_NS, SVG_NS, MATHML_NS, classes, nodeOf, treeChanged,
-  str, nullableStr, nullToEmpty, toNode, toNullableNode, needArgs, domError, callNative,
+  str, nullableStr, nullToEmpty, toNode, needArgs, domError,
   isValidAttributeLocalName, validateAndExtract, asciiLower, asciiUpper, serializeHtml, selectors,
 } = require('./internal');
 const { Node, ParentNode, ChildNode, NonDocumentTypeChildNode, mixin, constants, preInsert } = require('./node');
@@ -632,7 +632,7 @@ classes.lookupName = lookupName;
 classes.Attr = Attr;
 
 module.exports = {
-  Element, Attr, HTMLElement, SVGElement, MathMLElement, htmlInterfaces, cached, callNative, toNullableNode,
+  Element, Attr, HTMLElement, SVGElement, MathMLElement, htmlInterfaces, cached,
 };
 
 // HTMLOrSVGElement's dataset.

@@ -141,16 +141,6 @@ function domError(name, message) {
   return new DOMException(message, name);
 }
 
-// The core's own failures, should one slip past the checks made before each call.
-function fromNative(e) {
-  if (e && e.code === 'GenericFailure') {
-    if (/^(selector cannot be empty|unsupported selector)/.test(e.message)) return domError('SyntaxError', e.message);
-    if (/hierarchy|invalid parent/.test(e.message)) return domError('HierarchyRequestError', e.message);
-    if (/^invalid node id/.test(e.message)) return domError('NotFoundError', e.message);
-  }
-  return e;
-}
-
 // ---- names (DOM standard, "valid element local name" and friends) ---------------
 
 const ASCII_WS = /[\t\n\f\r ]/;
@@ -226,14 +216,6 @@ const selectors = createSelectors({
   nodeOf: (node, id) => nodeOf(node[ST], id),
 });
 
-function callNative(fn) {
-  try {
-    return fn();
-  } catch (e) {
-    throw fromNative(e);
-  }
-}
-
 module.exports = {
   DOMException,
   BASE,
@@ -263,8 +245,6 @@ module.exports = {
   toNullableNode,
   needArgs,
   domError,
-  fromNative,
-  callNative,
   isValidElementLocalName,
   isValidAttributeLocalName,
   isValidDoctypeName,
