@@ -10,6 +10,7 @@
 //   node scripts/prebuild.js                    build both and copy them to prebuilds/
 //   node scripts/prebuild.js --only linux-x64   one of them (to build/ only, with --no-copy)
 //   node scripts/prebuild.js --clean            remove prebuilds/ again (postpack)
+// NATIVE_CORE_PREBUILDS=linux-x64 limits `npm pack` (prepack) to the targets named.
 'use strict';
 const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -42,7 +43,8 @@ if (process.platform !== 'linux' || process.arch !== 'x64') {
   process.exit(1);
 }
 const onlyAt = args.indexOf('--only');
-const chosen = onlyAt >= 0 ? args[onlyAt + 1].split(',') : Object.keys(TARGETS);
+const named = onlyAt >= 0 ? args[onlyAt + 1] : process.env.NATIVE_CORE_PREBUILDS;
+const chosen = named ? named.split(',') : Object.keys(TARGETS);
 for (const name of chosen) {
   if (!TARGETS[name]) {
     console.error(`prebuild: unknown target ${name} (${Object.keys(TARGETS).join(', ')})`);
