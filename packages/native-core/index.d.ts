@@ -545,7 +545,10 @@ export declare class NativeDocument {
   characterSet(): string;
 }
 
-/** Parses a complete HTML document (WHATWG algorithm, scripting on) into a new NativeDocument. */
+/**
+ * Parses a complete HTML document (WHATWG algorithm, scripting on) into a new NativeDocument; never throws for any text.
+ * @throws {NativeCoreError} StringExpected when `html` is not a string.
+ */
 export declare function parseHtmlDocumentNative(html: string): NativeDocument;
 
 /** Options of parseHtmlDocument and parseHtmlDocumentAsync; the encoding ones apply to bytes. */

@@ -17,6 +17,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { buildJobs } = require('./build.js');
 const { checkFloor, describe } = require('./glibc-floor.js');
+const { ensureCommand } = require('./system.js');
 
 const root = path.resolve(__dirname, '..');
 const prebuilds = path.join(root, 'prebuilds');
@@ -52,24 +53,6 @@ for (const name of chosen) {
   }
 }
 
-function have(cmd) {
-  return spawnSync(cmd, ['--version'], { stdio: 'ignore' }).status === 0;
-}
-
-// Installs a Debian package when the command it brings is missing.
-function ensureTool(cmd, pkg) {
-  if (have(cmd)) return;
-  console.log(`prebuild: installing ${pkg} (apt-get)`);
-  const sudo = process.getuid && process.getuid() !== 0 ? ['sudo'] : [];
-  const apt = (a) => execFileSync(sudo[0] || 'apt-get', sudo.length ? ['apt-get', ...a] : a, { stdio: 'inherit' });
-  apt(['update', '-qq']);
-  apt(['install', '-y', '-qq', pkg]);
-  if (!have(cmd)) {
-    console.error(`prebuild: ${cmd} is still missing after installing ${pkg}`);
-    process.exit(1);
-  }
-}
-
 function nodeApiIncludeDir() {
   const pkg = require.resolve('node-api-headers/package.json', { paths: [root] });
   return path.join(path.dirname(pkg), 'include');
@@ -83,7 +66,7 @@ function elfMachine(file) {
 // Builds one target; returns the built file, checked.
 function build(name) {
   const t = TARGETS[name];
-  ensureTool(t.cxx, t.apt);
+  ensureCommand(t.cxx, t.apt, 'prebuild');
   const buildDir = path.join(root, 'build', `Prebuild-${name}`);
   const run = (a) => execFileSync('cmake', a, { stdio: 'inherit' });
   const configure = [

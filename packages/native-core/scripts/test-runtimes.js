@@ -8,7 +8,8 @@
 //                                 installed with apt-get when missing), in one process
 // The runtimes are pinned below and fetched with `npm pack` into a cache outside the
 // repository ($NC_RUNTIMES_CACHE, else ~/.cache/native-core-runtimes); nothing is installed
-// into the project. Prints a Markdown table of the results at the end.
+// into the project. Prints a Markdown table of the results at the end; a run of all of them
+// writes it into the README.
 //   node scripts/test-runtimes.js              all of them
 //   node scripts/test-runtimes.js bun deno     those whose id starts so
 'use strict';
@@ -16,6 +17,7 @@ const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { ensureCommand, npmCli } = require('./system.js');
 
 const root = path.resolve(__dirname, '..');
 const cache = process.env.NC_RUNTIMES_CACHE || path.join(os.homedir(), '.cache', 'native-core-runtimes');
@@ -76,13 +78,6 @@ if (!chosen.length) {
 // The child npm must not see the npm_* settings of an npm that may have started us.
 const baseEnv = Object.fromEntries(Object.entries(process.env).filter(([k]) => !/^npm_/i.test(k)));
 
-function npmCli() {
-  const bundled = path.resolve(path.dirname(process.execPath), '..', 'lib', 'node_modules', 'npm', 'bin', 'npm-cli.js');
-  if (fs.existsSync(bundled)) return bundled;
-  const which = spawnSync('sh', ['-c', 'command -v npm'], { encoding: 'utf8' }).stdout.trim();
-  return fs.realpathSync(which);
-}
-
 // The runtime's executable, fetched into the cache on first use.
 function fetchRuntime(r) {
   const dir = path.join(cache, `${r.pkg.replace(/[@/]/g, '_')}-${r.version}`);
@@ -103,19 +98,6 @@ function fetchRuntime(r) {
   fs.rmSync(dir, { recursive: true, force: true });
   fs.renameSync(tmp, dir);
   return bin;
-}
-
-function have(cmd) {
-  return spawnSync(cmd, ['--version'], { stdio: 'ignore' }).status === 0;
-}
-
-function ensureQemu() {
-  if (have('qemu-aarch64')) return;
-  console.log('== installing qemu-user (apt-get)');
-  const sudo = process.getuid && process.getuid() !== 0 ? ['sudo'] : [];
-  const apt = (a) => execFileSync(sudo[0] || 'apt-get', sudo.length ? ['apt-get', ...a] : a, { stdio: 'inherit' });
-  apt(['update', '-qq']);
-  apt(['install', '-y', '-qq', 'qemu-user']);
 }
 
 // The command line that runs the suite's files on the runtime, and how to read its counts.
@@ -177,12 +159,14 @@ function prebuilt(target) {
 
 const results = [];
 for (const r of chosen) {
-  if (r.qemu) ensureQemu();
+  if (r.qemu) ensureCommand('qemu-aarch64', 'qemu-user', 'test-runtimes');
   const variant = prebuilt(r.target);
   const bin = fetchRuntime(r);
   const files = r.qemu ? allFiles.filter((f) => !spawnsRuntime(f)) : allFiles;
   const [cmd, args] = command(r, bin, files);
-  const env = { ...baseEnv, NATIVE_CORE_BUILD: variant, NO_COLOR: '1', FORCE_COLOR: '0' };
+  // NO_COLOR only: Deno takes any FORCE_COLOR, also 0, as forcing colour.
+  const env = { ...baseEnv, NATIVE_CORE_BUILD: variant, NO_COLOR: '1' };
+  delete env.FORCE_COLOR;
   // The parse5 differential drives the native tree dumper of a full build, when there is one.
   const dumper = path.join(root, 'build', 'Release', 'bench_tree_dump');
   if (fs.existsSync(dumper) && !env.NC_TREE_DUMP) env.NC_TREE_DUMP = dumper;
@@ -190,7 +174,7 @@ for (const r of chosen) {
   const started = Date.now();
   const run = spawnSync(cmd, args, { cwd: root, env, encoding: 'utf8', maxBuffer: 256 << 20 });
   const seconds = ((Date.now() - started) / 1000).toFixed(0);
-  const out = `${run.stdout || ''}${run.stderr || ''}`;
+  const out = `${run.stdout || ''}${run.stderr || ''}`.replace(/\x1b\[[0-9;]*m/g, '');
   const c = counts(r.kind, out);
   const clean = run.status === 0 && c.fail === 0 && c.pass > 0;
   const explained = !clean && r.known && c.pass > 0 && c.fail > 0 && unexplained(out, r.known).length === 0;
@@ -202,13 +186,26 @@ for (const r of chosen) {
   results.push({ r, c, ok, explained, seconds, files });
 }
 
-console.log('\n| runtime | test files | passed | failed | skipped | result |');
-console.log('|---|---:|---:|---:|---:|---|');
+const table = ['| runtime | test files | passed | failed | skipped | result |', '|---|---:|---:|---:|---:|---|'];
 for (const { r, c, ok, explained, files } of results) {
   const part = files.length === allFiles.length ? 'all' : `${files.length} of ${allFiles.length}`;
   const result = !ok ? 'FAIL' : explained ? `pass; the failures are known: ${r.known.reason}` : 'pass';
-  console.log(`| ${r.label} | ${part} | ${c.pass} | ${c.fail} | ${c.skip} | ${result} |`);
+  table.push(`| ${r.label} | ${part} | ${c.pass} | ${c.fail} | ${c.skip} | ${result} |`);
 }
+console.log(`\n${table.join('\n')}`);
 const failed = results.filter((x) => !x.ok);
+
+// A run of all of them is recorded in the README, between its runtimes markers.
+if (!wanted.length) {
+  const readme = path.resolve(root, '..', '..', 'README.md');
+  const text = fs.readFileSync(readme, 'utf8');
+  const [start, end] = ['<!-- runtimes:start -->', '<!-- runtimes:end -->'].map((m) => text.indexOf(m));
+  if (start >= 0 && end > start) {
+    const when = new Date().toISOString().slice(0, 10);
+    const body = `\nRun ${when}, all against the same prebuilt binaries.\n\n${table.join('\n')}\n`;
+    fs.writeFileSync(readme, text.slice(0, start + '<!-- runtimes:start -->'.length) + body + text.slice(end));
+    console.log(`recorded in ${path.relative(process.cwd(), readme)}`);
+  }
+}
 console.log(`\n${results.length - failed.length} passed, ${failed.length} failed`);
 process.exit(failed.length ? 1 : 0);
