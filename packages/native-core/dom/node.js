@@ -451,20 +451,22 @@ function recordTemplateHosts(st, root) {
   }
 }
 
-// "equals", over both trees at once with a stack.
+// "equals", over both trees at once with a stack of node numbers (no node objects made).
 function equalTrees(a, b) {
-  const stack = [a, b];
+  if (a[ID] === null || b[ID] === null) return kind(a) === kind(b) && equalNodes(a[ST], a, b[ST], b);
+  const xs = a[ST];
+  const ys = b[ST];
+  const xr = xs.reader;
+  const yr = ys.reader;
+  const stack = [a[ID], b[ID]];
   while (stack.length) {
     const y = stack.pop();
     const x = stack.pop();
-    if (!equalNodes(x, y)) return false;
-    if (x[ID] === null) continue;
-    const xr = x[ST].reader;
-    const yr = y[ST].reader;
-    let cx = xr.firstChild(x[ID]);
-    let cy = yr.firstChild(y[ID]);
+    if (xr.nodeType(x) !== yr.nodeType(y) || !equalNodes(xs, x, ys, y)) return false;
+    let cx = xr.firstChild(x);
+    let cy = yr.firstChild(y);
     while (cx !== null && cy !== null) {
-      stack.push(nodeOf(x[ST], cx), nodeOf(y[ST], cy));
+      stack.push(cx, cy);
       cx = xr.nextSibling(cx);
       cy = yr.nextSibling(cy);
     }
@@ -473,24 +475,29 @@ function equalTrees(a, b) {
   return true;
 }
 
-function equalNodes(x, y) {
-  const t = kind(x);
-  if (t !== kind(y)) return false;
-  switch (t) {
+// Node x of document xs against y of ys, both of the same kind; Attr objects in
+// place of numbers for attributes.
+function equalNodes(xs, x, ys, y) {
+  if (typeof x === 'object') {
+    return x.namespaceURI === y.namespaceURI && x.localName === y.localName && x.value === y.value;
+  }
+  switch (xs.reader.nodeType(x)) {
     case 1: {
-      if (x.namespaceURI !== y.namespaceURI || x.prefix !== y.prefix || x.localName !== y.localName) return false;
-      const xa = x[ST].reader.attributes(x[ID]);
-      const ya = y[ST].reader.attributes(y[ID]);
+      const xn = xs.reader.elementName(x);
+      const yn = ys.reader.elementName(y);
+      if (xn.namespaceURI !== yn.namespaceURI || xn.prefix !== yn.prefix || xn.localName !== yn.localName) return false;
+      const xa = xs.reader.attributes(x);
+      const ya = ys.reader.attributes(y);
       if (xa.length !== ya.length) return false;
-      return xa.every((a) => ya.some((b) => b.namespaceURI === a.namespaceURI && b.localName === a.localName && b.value === a.value));
+      return xa.every((p) => ya.some((q) => q.namespaceURI === p.namespaceURI && q.localName === p.localName && q.value === p.value));
     }
-    case 2:
-      return x.namespaceURI === y.namespaceURI && x.localName === y.localName && x.value === y.value;
     case 3:
     case 8:
-      return x.data === y.data;
+      return xs.nd.nodeValue(x) === ys.nd.nodeValue(y);
     case 10:
-      return x.name === y.name && x.publicId === y.publicId && x.systemId === y.systemId;
+      return xs.nd.documentTypeName(x) === ys.nd.documentTypeName(y) &&
+        xs.nd.documentTypePublicId(x) === ys.nd.documentTypePublicId(y) &&
+        xs.nd.documentTypeSystemId(x) === ys.nd.documentTypeSystemId(y);
     default:
       return true;
   }
