@@ -38,4 +38,13 @@ function load() {
   );
 }
 
-module.exports = load();
+const native = load();
+// The buffers over the store's records stay inside TreeView: writes into them would
+// corrupt the store, so the function that hands them out leaves the exports.
+const { treeViewBuffers } = native;
+delete native.treeViewBuffers;
+const { TreeView, treeView } = require('./tree-view.js')(native, treeViewBuffers);
+native.TreeView = TreeView;
+native.treeView = treeView;
+
+module.exports = native;

@@ -6,6 +6,7 @@
 #include "lib/instance.h"
 #include "lib/invoke.h"
 #include "lib/js_string.h"
+#include "lib/views.h"
 #include "parser/document_parser.h"
 
 namespace nc::napi {
@@ -48,6 +49,8 @@ napi_value parse_html_document_native(napi_env env, napi_callback_info info) noe
 constexpr ExportedFunction functions[] = {
     {"parseHtmlDocumentNative", &parse_html_document_native,
      "Failed to register function `parse_html_document_native`"},
+    // Internal: index.js takes it out of the exports (see tree-view.js).
+    {"treeViewBuffers", &tree_view_buffers, "Failed to register function `tree_view_buffers`"},
 };
 
 }  // namespace

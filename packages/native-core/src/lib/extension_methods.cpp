@@ -11,7 +11,12 @@
 namespace nc::napi {
 namespace {
 
-constexpr std::array<MethodEntry, 0> extension_methods{{
+// noop(): does nothing. What any method costs at the least (unwrap, arguments,
+// the after-call bookkeeping), for the per-call benchmark.
+void noop(NativeDocument&) {}
+
+constexpr std::array<MethodEntry, 1> extension_methods{{
+    {"noop", &invoke<&noop>},
 }};
 
 static_assert(std::ranges::is_sorted(extension_methods, {}, &MethodEntry::js_name),

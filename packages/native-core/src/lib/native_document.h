@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/document_store.h"
+#include "lib/views.h"
 #include "query/selector_cache.h"
 
 namespace nc {
@@ -40,6 +41,7 @@ struct NativeDocument {
   napi_ref self = nullptr;
   std::shared_ptr<DocumentTracker> tracker;
   std::size_t tracked_at = 0;  // position in tracker->documents
+  napi::TreeViews views;       // the buffers over the store's records handed out, if any
 };
 
 }  // namespace nc
