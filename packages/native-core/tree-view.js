@@ -88,8 +88,8 @@ module.exports = function makeTreeView(native, treeViewBuffers) {
 
     // The slot's word `field` as a node number, null for none.
     #link(n, field, method) {
-      const i = n - BASE;
-      if (typeof n === 'number' && i < this.#header[0] && i >>> 0 === i) {
+      const i = typeof n === 'number' ? n - BASE : -1;
+      if (i < this.#header[0] && i >>> 0 === i) {
         const link = this.#slots[i * SLOT + field];
         return link < 0 ? null : link + BASE;
       }
@@ -114,8 +114,8 @@ module.exports = function makeTreeView(native, treeViewBuffers) {
 
     // 1 element, 3 text, 8 comment, 9 document, 10 doctype, 11 fragment.
     nodeType(n) {
-      const i = n - BASE;
-      if (typeof n === 'number' && i < this.#header[0] && i >>> 0 === i) return NODE_TYPE[this.#slots[i * SLOT + 5] >>> 29];
+      const i = typeof n === 'number' ? n - BASE : -1;
+      if (i < this.#header[0] && i >>> 0 === i) return NODE_TYPE[this.#slots[i * SLOT + 5] >>> 29];
       return this.#attach() ? this.nodeType(n) : apply(nodeType, this.#doc, [n]);
     }
 
@@ -132,8 +132,8 @@ module.exports = function makeTreeView(native, treeViewBuffers) {
     }
 
     #elementLink(n, field, step, method) {
-      const i = n - BASE;
-      if (typeof n === 'number' && i < this.#header[0] && i >>> 0 === i) {
+      const i = typeof n === 'number' ? n - BASE : -1;
+      if (i < this.#header[0] && i >>> 0 === i) {
         const slots = this.#slots;
         return this.#elementFrom(slots[i * SLOT + field], step);
       }
@@ -154,8 +154,8 @@ module.exports = function makeTreeView(native, treeViewBuffers) {
     }
 
     childElementCount(n) {
-      const i = n - BASE;
-      if (typeof n === 'number' && i < this.#header[0] && i >>> 0 === i) {
+      const i = typeof n === 'number' ? n - BASE : -1;
+      if (i < this.#header[0] && i >>> 0 === i) {
         const slots = this.#slots;
         let count = 0;
         for (let c = slots[i * SLOT + 1]; c >= 0; c = slots[c * SLOT + 4]) if (slots[c * SLOT + 5] >>> 29 === ELEMENT) count++;
@@ -167,8 +167,8 @@ module.exports = function makeTreeView(native, treeViewBuffers) {
     // The element's name id in its document, null for any other node: equal ids, equal
     // names. Only while views are used; null otherwise.
     nameId(n) {
-      const i = n - BASE;
-      if (typeof n === 'number' && i < this.#header[0] && i >>> 0 === i) {
+      const i = typeof n === 'number' ? n - BASE : -1;
+      if (i < this.#header[0] && i >>> 0 === i) {
         const word = this.#slots[i * SLOT + 5];
         return word >>> 29 === ELEMENT ? this.#elements[(word & PAYLOAD) * ELEMENT_RECORD] : null;
       }
@@ -178,8 +178,8 @@ module.exports = function makeTreeView(native, treeViewBuffers) {
     // The element's name as the DOM reports it: a frozen object shared by all elements
     // of that name, { namespaceURI, prefix, localName, qualifiedName }.
     elementName(n) {
-      const i = n - BASE;
-      if (typeof n === 'number' && i < this.#header[0] && i >>> 0 === i) {
+      const i = typeof n === 'number' ? n - BASE : -1;
+      if (i < this.#header[0] && i >>> 0 === i) {
         const word = this.#slots[i * SLOT + 5];
         if (word >>> 29 === ELEMENT) {
           const id = this.#elements[(word & PAYLOAD) * ELEMENT_RECORD];

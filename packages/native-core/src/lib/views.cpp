@@ -30,14 +30,16 @@ bool views_turned_off() {
 
 void detach(napi_env env, napi_ref& ref) {
   if (ref == nullptr) return;
+  napi_value view = nullptr;
   napi_value buffer = nullptr;
-  if (napi_get_reference_value(env, ref, &buffer) == napi_ok && buffer != nullptr)
+  if (napi_get_reference_value(env, ref, &view) == napi_ok && view != nullptr &&
+      napi_get_typedarray_info(env, view, nullptr, nullptr, nullptr, &buffer, nullptr) == napi_ok)
     NC_CHECK(napi_detach_arraybuffer(env, buffer) == napi_ok, "a tree view could not be detached");
   napi_delete_reference(env, ref);
   ref = nullptr;
 }
 
-// An Int32Array over `bytes` of native memory, its buffer weakly referenced by `ref`.
+// An Int32Array over `bytes` of native memory, weakly referenced by `ref`.
 napi_status external_view(napi_env env, const void* data, std::size_t bytes, napi_ref& ref, napi_value& out) {
   napi_value buffer;
   napi_status s;
@@ -49,9 +51,20 @@ napi_status external_view(napi_env env, const void* data, std::size_t bytes, nap
     // The store owns the memory; the buffer is detached before it is given back.
     s = napi_create_external_arraybuffer(env, const_cast<void*>(data), bytes, nullptr, nullptr, &buffer);
   }
-  if (s == napi_ok) s = napi_create_reference(env, buffer, 0, &ref);
   if (s == napi_ok) s = napi_create_typedarray(env, napi_int32_array, bytes / 4, buffer, 0, &out);
+  if (s == napi_ok) s = napi_create_reference(env, out, 0, &ref);
   return s;
+}
+
+// The set handed out before, while all three arrays are alive; false otherwise.
+bool live_set(napi_env env, const TreeViews& v, napi_value (&out)[3]) {
+  const napi_ref refs[3] = {v.header, v.slots, v.elements};
+  for (int i = 0; i < 3; ++i) {
+    out[i] = nullptr;
+    if (refs[i] == nullptr || napi_get_reference_value(env, refs[i], &out[i]) != napi_ok || out[i] == nullptr)
+      return false;
+  }
+  return true;
 }
 
 bool tables_moved(const TreeViews& v, const DocumentStore& store) {
@@ -90,32 +103,33 @@ napi_value tree_view_buffers(napi_env env, napi_callback_info info) noexcept {
   NativeDocument* doc = unwrap_document(env, argv[0]);
   if (!doc) return nullptr;
   if (views_turned_off() || doc->store.slot_storage().size() > max_view_slots) return js_null(env);
-  // One set at a time: JavaScript asks again only once the last set was detached.
-  release_views(env, *doc);
+  // One set at a time, shared by whoever asks: a set is replaced only once detached
+  // (or collected), so two readers of one document never take turns replacing it.
   TreeViews& v = doc->views;
-  const auto slots = doc->store.slot_storage();
-  const auto elements = doc->store.element_storage();
-  napi_value header_view, slots_view, elements_view, out;
-  s = external_view(env, &v.header_word, sizeof v.header_word, v.header, header_view);
-  if (s == napi_ok) s = external_view(env, slots.data(), slots.size_bytes(), v.slots, slots_view);
-  if (s == napi_ok) s = external_view(env, elements.data(), elements.size_bytes(), v.elements, elements_view);
-  if (s == napi_no_external_buffers_allowed) {
+  napi_value set[3], out;
+  if (!live_set(env, v, set)) {
     release_views(env, *doc);
-    return js_null(env);
+    const auto slots = doc->store.slot_storage();
+    const auto elements = doc->store.element_storage();
+    s = external_view(env, &v.header_word, sizeof v.header_word, v.header, set[0]);
+    if (s == napi_ok) s = external_view(env, slots.data(), slots.size_bytes(), v.slots, set[1]);
+    if (s == napi_ok) s = external_view(env, elements.data(), elements.size_bytes(), v.elements, set[2]);
+    if (s == napi_no_external_buffers_allowed) {
+      release_views(env, *doc);
+      return js_null(env);
+    }
+    if (s != napi_ok) {
+      release_views(env, *doc);
+      return fail(env, s, "Failed to create the tree views");
+    }
+    v.slots_data = slots.data();
+    v.slots_capacity = slots.size();
+    v.elements_data = elements.data();
+    v.elements_capacity = elements.size();
+    v.header_word = static_cast<std::int32_t>(doc->store.slot_count());
   }
-  if (s != napi_ok) {
-    release_views(env, *doc);
-    return fail(env, s, "Failed to create the tree views");
-  }
-  v.slots_data = slots.data();
-  v.slots_capacity = slots.size();
-  v.elements_data = elements.data();
-  v.elements_capacity = elements.size();
-  v.header_word = static_cast<std::int32_t>(doc->store.slot_count());
   s = napi_create_array_with_length(env, 3, &out);
-  if (s == napi_ok) s = napi_set_element(env, out, 0, header_view);
-  if (s == napi_ok) s = napi_set_element(env, out, 1, slots_view);
-  if (s == napi_ok) s = napi_set_element(env, out, 2, elements_view);
+  for (std::uint32_t i = 0; i < 3 && s == napi_ok; ++i) s = napi_set_element(env, out, i, set[i]);
   if (s != napi_ok) return fail(env, s, "Failed to create the tree views");
   return out;
 }
