@@ -127,7 +127,19 @@ export declare class NativeDocument {
   serializeChildren(node: NodeNumber): string;
   textContent(node: NodeNumber): string;
 
-  // --- beside the 78: registered on the prototype, not enumerable
+  // --- additions beside the 78 (not enumerable): qualified names and attribute records
+  /** [namespaceURI, prefix, localName] of an element name number (see elementNameId). */
+  nameInfo(nameId: number): [string | null, string | null, string];
+  /** The number of the element's qualified name: equal numbers, equal names. */
+  elementNameId(element: NodeNumber): number;
+  /** A detached element with that namespace, prefix and local name ("" means null); no checks. */
+  createElementNS(namespaceURI: string | null | undefined, prefix: string | null | undefined, localName: string): NodeNumber;
+  /** All attributes in order, five entries each: [qualifiedName, value, namespaceURI, prefix, localName, ...]. */
+  attributeRecords(element: NodeNumber): (string | null)[];
+  /** Sets the value of the attribute (namespaceURI, localName) in place, or appends it with `prefix`. */
+  setAttributeRecord(element: NodeNumber, namespaceURI: string | null | undefined, prefix: string | null | undefined, localName: string, value: string): void;
+  /** Removes the attribute (namespaceURI, localName); whether there was one. */
+  removeAttributeRecord(element: NodeNumber, namespaceURI: string | null | undefined, localName: string): boolean;
   /** Does nothing: the least any method call costs, for measuring. */
   noop(): void;
 }
@@ -162,7 +174,7 @@ export declare class TreeView {
   previousElementSibling(node: NodeNumber): NodeNumber | null;
   nextElementSibling(node: NodeNumber): NodeNumber | null;
   childElementCount(node: NodeNumber): number;
-  /** The element's name id in its document (equal ids, equal names); null for other nodes and without views. */
+  /** The element's name id in its document (as elementNameId: equal ids, equal names); null for other nodes. */
   nameId(node: NodeNumber): number | null;
   elementName(node: NodeNumber): ElementName;
 }

@@ -38,18 +38,11 @@ module.exports = function makeTreeView(native, treeViewBuffers) {
   const nextElementSibling = proto.nextElementSibling;
   const previousElementSibling = proto.previousElementSibling;
   const childElementCount = proto.childElementCount;
-  const mapGet = Map.prototype.get;
-  const mapSet = Map.prototype.set;
+  const nameInfo = proto.nameInfo;
+  const elementNameId = proto.elementNameId;
+  const toLowerCase = String.prototype.toLowerCase;
   const weakGet = WeakMap.prototype.get;
   const weakSet = WeakMap.prototype.set;
-  const lowerAscii = (s) => {
-    let out = '';
-    for (let i = 0; i < s.length; i++) {
-      const c = s.charCodeAt(i);
-      out += c >= 65 && c <= 90 ? String.fromCharCode(c + 32) : s[i];
-    }
-    return out;
-  };
   const noViews = new Int32Array(0);
 
   class TreeView {
@@ -58,8 +51,7 @@ module.exports = function makeTreeView(native, treeViewBuffers) {
     #slots = noViews;
     #elements = noViews;
     #views = true; // false once the runtime refused external buffers
-    #byId = []; // name id -> frozen name
-    #byName = new Map(); // qualified name -> frozen name, shared by both paths
+    #names = []; // name id -> frozen name
 
     constructor(doc) {
       this.#doc = doc;
@@ -164,41 +156,48 @@ module.exports = function makeTreeView(native, treeViewBuffers) {
       return this.#attach() ? this.childElementCount(n) : apply(childElementCount, this.#doc, [n]);
     }
 
-    // The element's name id in its document, null for any other node: equal ids, equal
-    // names. Only while views are used; null otherwise.
+    // The element's name id in its document (equal ids, equal qualified names); null for
+    // any other node.
     nameId(n) {
       const i = typeof n === 'number' ? n - BASE : -1;
       if (i < this.#header[0] && i >>> 0 === i) {
         const word = this.#slots[i * SLOT + 5];
         return word >>> 29 === ELEMENT ? this.#elements[(word & PAYLOAD) * ELEMENT_RECORD] : null;
       }
-      return this.#attach() ? this.nameId(n) : null;
+      if (this.#attach()) return this.nameId(n);
+      return apply(nodeType, this.#doc, [n]) === 1 ? apply(elementNameId, this.#doc, [n]) : null;
     }
 
     // The element's name as the DOM reports it: a frozen object shared by all elements
-    // of that name, { namespaceURI, prefix, localName, qualifiedName }.
+    // of that name, { namespaceURI, prefix, localName, qualifiedName }, filled once per
+    // name id. For other nodes, a new one from nodeName.
     elementName(n) {
       const i = typeof n === 'number' ? n - BASE : -1;
+      let id;
       if (i < this.#header[0] && i >>> 0 === i) {
         const word = this.#slots[i * SLOT + 5];
-        if (word >>> 29 === ELEMENT) {
-          const id = this.#elements[(word & PAYLOAD) * ELEMENT_RECORD];
-          return this.#byId[id] ?? (this.#byId[id] = this.#nameOf(n));
-        }
+        if (word >>> 29 !== ELEMENT) return this.#nodeName(n);
+        id = this.#elements[(word & PAYLOAD) * ELEMENT_RECORD];
       } else if (this.#attach()) {
         return this.elementName(n);
+      } else {
+        id = this.nameId(n);
+        if (id === null) return this.#nodeName(n);
       }
-      return this.#nameOf(n);
+      return this.#names[id] ?? this.#fillName(id);
     }
 
-    #nameOf(n) {
-      const qualifiedName = lowerAscii(apply(nodeName, this.#doc, [n]));
-      let name = apply(mapGet, this.#byName, [qualifiedName]);
-      if (name === undefined) {
-        name = freeze({ namespaceURI: HTML_NS, prefix: null, localName: qualifiedName, qualifiedName });
-        apply(mapSet, this.#byName, [qualifiedName, name]);
-      }
-      return name;
+    #fillName(id) {
+      const info = apply(nameInfo, this.#doc, [id]);
+      const prefix = info[1];
+      const localName = info[2];
+      const qualifiedName = prefix === null ? localName : `${prefix}:${localName}`;
+      return (this.#names[id] = freeze({ namespaceURI: info[0], prefix, localName, qualifiedName }));
+    }
+
+    #nodeName(n) {
+      const localName = apply(toLowerCase, apply(nodeName, this.#doc, [n]), []);
+      return freeze({ namespaceURI: HTML_NS, prefix: null, localName, qualifiedName: localName });
     }
   }
 

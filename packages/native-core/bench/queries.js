@@ -31,7 +31,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { performance } = require('node:perf_hooks');
 
-const { packageRoot, repoRoot, option, corpusFiles, load, writeResults } = require('./common');
+const { median, packageRoot, repoRoot, option, corpusFiles, load, writeResults } = require('./common');
 
 const pageCount = Number(option('--pages', 24));
 const seconds = Number(option('--seconds', 0.2));
@@ -49,7 +49,7 @@ function corpus() {
 
 
 const selectors = [
-  'div', 'a', 'li', '*', '.nav', '#main', 'div.container', 'a[href]', 'a[href^="http"]', 'img[alt]',
+  'div', 'a', 'li', '*', '.hidden', '#header', 'div.clearfix', 'a[href]', 'a[href^="http"]', 'img[alt]',
   '[class~="active"]', 'div > p', 'ul > li', 'ul li a', 'body div a', 'li + li', 'p ~ p',
   'li:first-child', 'li:nth-child(2n+1)', 'p:last-of-type', 'div:not([class])', ':is(h1, h2, h3)',
   'li:has(a)', 'div:has(> img)', 'a, img, script', 'html > body > div div span',
@@ -175,10 +175,6 @@ function time(lib, pages, op, s) {
   return total - writes < 0.05 * writes ? NaN : total - writes;
 }
 
-const median = (xs) => {
-  const s = xs.slice().sort((a, b) => a - b);
-  return s.length === 0 ? NaN : s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 const fmt = (us) => (us === null ? 'n/a' : Number.isNaN(us) ? 'noise' : us < 10 ? us.toFixed(2) : us < 100 ? us.toFixed(1) : us.toFixed(0));
 
 async function main() {

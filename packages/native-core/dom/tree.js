@@ -29,11 +29,14 @@ class TreeReader extends TreeView {
   attributes(id) {
     let list = this._attributes.get(id);
     if (list === undefined) {
-      list = Object.freeze(
-        this.nd.attributeNames(id).map((name) =>
-          Object.freeze({ qualifiedName: name, value: this.nd.getAttribute(id, name), namespaceURI: null, prefix: null, localName: name }),
-        ),
-      );
+      const flat = this.nd.attributeRecords(id);
+      const records = [];
+      for (let i = 0; i < flat.length; i += 5) {
+        records.push(
+          Object.freeze({ qualifiedName: flat[i], value: flat[i + 1], namespaceURI: flat[i + 2], prefix: flat[i + 3], localName: flat[i + 4] }),
+        );
+      }
+      list = Object.freeze(records);
       this._attributes.set(id, list);
     }
     return list;
@@ -42,14 +45,13 @@ class TreeReader extends TreeView {
   // Sets the attribute (namespaceURI, localName) to value, keeping its place, or
   // appends it with the given prefix: the DOM's "set an attribute value".
   setAttribute(id, namespaceURI, prefix, localName, value) {
-    this.nd.setAttribute(id, prefix ? `${prefix}:${localName}` : localName, value);
+    this.nd.setAttributeRecord(id, namespaceURI, prefix, localName, value);
     this.attributesChanged(id);
   }
 
   // Removes the attribute (namespaceURI, localName) if present.
   removeAttribute(id, namespaceURI, localName) {
-    const found = this.attributes(id).find((a) => a.namespaceURI === namespaceURI && a.localName === localName);
-    if (found) this.nd.removeAttribute(id, found.qualifiedName);
+    this.nd.removeAttributeRecord(id, namespaceURI, localName);
     this.attributesChanged(id);
   }
 

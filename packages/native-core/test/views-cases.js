@@ -16,10 +16,14 @@ function outcome(f) {
   }
 }
 
-const asciiLower = (s) => s.replace(/[A-Z]/g, (c) => c.toLowerCase());
+// The name an element's name id stands for; other nodes named from nodeName.
 const expectedName = (doc, n) => {
-  const qualifiedName = asciiLower(doc.nodeName(n));
-  return { namespaceURI: 'http://www.w3.org/1999/xhtml', prefix: null, localName: qualifiedName, qualifiedName };
+  if (doc.nodeType(n) !== 1) {
+    const localName = doc.nodeName(n).toLowerCase();
+    return { namespaceURI: 'http://www.w3.org/1999/xhtml', prefix: null, localName, qualifiedName: localName };
+  }
+  const [namespaceURI, prefix, localName] = doc.nameInfo(doc.elementNameId(n));
+  return { namespaceURI, prefix, localName, qualifiedName: prefix === null ? localName : `${prefix}:${localName}` };
 };
 
 // Each read of the view beside the method (or composition of methods) it must equal.
@@ -37,6 +41,7 @@ const reads = [
   ['previousElementSibling', (d, n) => d.previousElementSibling(n)],
   ['childElementCount', (d, n) => d.childElementCount(n)],
   ['elementName', (d, n) => expectedName(d, n)],
+  ['nameId', (d, n) => (d.nodeType(n) === 1 ? d.elementNameId(n) : null)],
 ];
 
 // Node numbers of every slot, found by asking nodeType until the first invalid one.
@@ -73,6 +78,7 @@ module.exports = function viewCases({ TreeView, treeView, NativeDocument, parseH
     const view = new TreeView(doc);
     const body = doc.body();
     const list = doc.elementById(doc.documentNode(), 'list');
+    const gradient = doc.querySelector(doc.documentNode(), 'svg > *');
     const steps = [
       ['parsed', () => {}],
       ['createElement + appendChild', () => doc.appendChild(body, doc.createElement('DiV'))],
@@ -111,6 +117,7 @@ module.exports = function viewCases({ TreeView, treeView, NativeDocument, parseH
       ['replaceWithHtmlFragment', () => doc.replaceWithHtmlFragment(doc.firstChild(body), '<math><mi>x</mi></math>', 'body')],
       ['setInnerHtml', () => doc.setInnerHtml(list, '<li>1</li><li>2</li>'.repeat(50))],
       ['setInnerHtmlWithContext', () => doc.setInnerHtmlWithContext(list, '<td>c', 'tr')],
+      ['createElementNS, prefixed', () => doc.appendChild(body, doc.createElementNS('http://www.w3.org/2000/svg', 'svg', 'rect'))],
       ['doctype created and appended', () => doc.appendChild(doc.createDocumentFragment(), doc.createDocumentType('html', '', ''))],
       ['failed hierarchy change', () => assert.throws(() => doc.appendChild(list, doc.documentNode()))],
       ['removed subtree', () => doc.removeChild(doc.parentNode(list), list)],
@@ -123,6 +130,12 @@ module.exports = function viewCases({ TreeView, treeView, NativeDocument, parseH
     const li = doc.createElement('LI');
     assert.equal(view.elementName(li), view.elementName(doc.createElement('li')));
     assert.equal(view.elementName(li).qualifiedName, 'li');
+    assert.deepEqual({ ...view.elementName(gradient) }, {
+      namespaceURI: 'http://www.w3.org/2000/svg',
+      prefix: null,
+      localName: 'linearGradient',
+      qualifiedName: 'linearGradient',
+    });
   });
 
   test('growth of the tables past many capacity steps, in small and large steps', () => {

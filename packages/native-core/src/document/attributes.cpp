@@ -8,17 +8,7 @@ namespace nc {
 
 std::vector<std::string_view> class_tokens(std::string_view value) {
   std::vector<std::string_view> tokens;
-  std::size_t i = 0;
-  const std::size_t n = value.size();
-  while (i < n) {
-    while (i < n && is_ascii_whitespace(value[i])) ++i;
-    const std::size_t start = i;
-    while (i < n && !is_ascii_whitespace(value[i])) ++i;
-    if (i > start) {
-      const std::string_view token = value.substr(start, i - start);
-      if (std::find(tokens.begin(), tokens.end(), token) == tokens.end()) tokens.push_back(token);
-    }
-  }
+  for_each_class_token(value, [&](std::string_view token) { tokens.push_back(token); });
   return tokens;
 }
 
@@ -78,11 +68,11 @@ void DocumentStore::index_element(std::uint32_t index) const {
   if (e.attribute_count == 0) return;
   for (std::uint32_t i = 0; i < e.attribute_count; ++i) {
     const AttributeRecord& a = attributes_[e.first_attribute + i];
-    if (a.name == id_name) push_index_entry(id_index_, texts_.view(a.value), node);
+    if (names_.canonical(a.name) == id_name) push_index_entry(id_index_, texts_.view(a.value), node);
   }
   for (std::uint32_t i = 0; i < e.attribute_count; ++i) {
     const AttributeRecord& a = attributes_[e.first_attribute + i];
-    if (a.name == class_name) push_class_index_entries(class_index_, texts_.view(a.value), node);
+    if (names_.canonical(a.name) == class_name) push_class_index_entries(class_index_, texts_.view(a.value), node);
   }
 }
 
@@ -127,36 +117,18 @@ void DocumentStore::refresh_document_pointers() {
 
 std::optional<NodeId> DocumentStore::first_descendant_by_tag(NodeId root, std::string_view name) const {
   if (!is_valid(root)) return std::nullopt;
-  std::uint32_t current = slots_[root.index].first_child;
-  while (current != no_slot) {
+  std::optional<NodeId> found;
+  walk_descendants(root.index, [&](std::uint32_t current) {
     const NodeSlot& s = slots_[current];
-    if (s.kind == NodeKind::Element && names_.text(elements_[s.payload].name) == name) return id_at(current);
-    if (s.first_child != no_slot) {
-      current = s.first_child;
-      continue;
-    }
-    while (current != root.index && slots_[current].next_sibling == no_slot) current = slots_[current].parent;
-    if (current == root.index) break;
-    current = slots_[current].next_sibling;
-  }
-  return std::nullopt;
+    if (s.kind == NodeKind::Element && names_.text(elements_[s.payload].name) == name) found = id_at(current);
+    return found.has_value();
+  });
+  return found;
 }
 
 // --- attributes -------------------------------------------------------------------
 
 namespace {
-
-bool has_class_token(std::string_view value, std::string_view token) {
-  std::size_t i = 0;
-  const std::size_t n = value.size();
-  while (i < n) {
-    while (i < n && is_ascii_whitespace(value[i])) ++i;
-    const std::size_t start = i;
-    while (i < n && !is_ascii_whitespace(value[i])) ++i;
-    if (i > start && value.substr(start, i - start) == token) return true;
-  }
-  return false;
-}
 
 // Keeps the first occurrence of every node, in order. Repeats come from an
 // element that carries two spellings of `id` or `class` with the same value.
@@ -233,15 +205,20 @@ StoreResult<void> DocumentStore::set_attribute(NodeId node, std::string_view nam
   ensure_indexes();
   // The attribute list is case-sensitive, index upkeep is not: `ID` and `id` are
   // two attributes, and each keeps its own index entry.
-  const bool is_class = equals_ascii_lowercase(name, "class");
-  const bool is_id = equals_ascii_lowercase(name, "id");
   // An existing entry keeps its position and its stored name and takes the new value.
   const std::uint32_t name_id = names_.intern(name);
+  return write_attribute(node, attribute_position(element_mut(node), name_id), name_id, name, value);
+}
+
+StoreResult<void> DocumentStore::write_attribute(NodeId node, std::optional<std::uint32_t> at, std::uint32_t name_id,
+                                                 std::string_view name, std::string_view value) {
+  const bool is_class = equals_ascii_lowercase(name, "class");
+  const bool is_id = equals_ascii_lowercase(name, "id");
   const StringRef stored = store_text(value);
   const std::string_view key = texts_.view(stored);
   ElementRecord& e = element_mut(node);
   std::optional<std::string_view> previous;
-  if (const auto at = attribute_position(e, name_id)) {
+  if (at) {
     StringRef& slot = attributes_[e.first_attribute + *at].value;
     previous = texts_.view(slot);
     drop_text(slot);
@@ -266,13 +243,18 @@ StoreResult<void> DocumentStore::remove_attribute(NodeId node, std::string_view 
   ensure_indexes();
   const std::optional<std::uint32_t> name_id = names_.find(name);
   if (!name_id) return {};
-  ElementRecord& e = element_mut(node);
-  const auto at = attribute_position(e, *name_id);
+  const auto at = attribute_position(element_mut(node), *name_id);
   if (!at) return {};
+  erase_attribute(node, *at, name);
+  return {};
+}
+
+void DocumentStore::erase_attribute(NodeId node, std::uint32_t at, std::string_view name) {
+  ElementRecord& e = element_mut(node);
   // Later entries move up one place; the list stays where it is.
-  const StringRef removed_ref = attributes_[e.first_attribute + *at].value;
+  const StringRef removed_ref = attributes_[e.first_attribute + at].value;
   const std::optional<std::string_view> removed = texts_.view(removed_ref);
-  for (std::uint32_t i = *at + 1; i < e.attribute_count; ++i)
+  for (std::uint32_t i = at + 1; i < e.attribute_count; ++i)
     attributes_[e.first_attribute + i - 1] = attributes_[e.first_attribute + i];
   --e.attribute_count;
   drop_text(removed_ref);
@@ -281,7 +263,6 @@ StoreResult<void> DocumentStore::remove_attribute(NodeId node, std::string_view 
     remove_class_index_entries(class_index_, *removed, node);
   else if (equals_ascii_lowercase(name, "id"))
     remove_index_entry(id_index_, *removed, node);
-  return {};
 }
 
 StoreResult<std::vector<std::string>> DocumentStore::attribute_names(NodeId node) const {
@@ -353,7 +334,7 @@ StoreResult<std::vector<NodeId>> DocumentStore::elements_by_class_name(NodeId ro
     const auto value = e.attributes.get("class");
     if (!value) return false;
     for (std::string_view token : tokens)
-      if (!has_class_token(*value, token)) return false;
+      if (!has_whitespace_token(*value, token)) return false;
     return true;
   };
   std::size_t budget = walk_budget(*this);

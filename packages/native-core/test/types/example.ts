@@ -119,6 +119,13 @@ text(doc.serializeNode(parsed));
 text(doc.serializeChildren(body));
 text(doc.textContent(root));
 
+// additions beside the 78: qualified names and attribute records
+const svgNs: string | null = doc.nameInfo(doc.elementNameId(div))[0];
+const svg: NodeNumber = doc.createElementNS(svgNs, null, 'svg');
+nothing(doc.setAttributeRecord(svg, 'http://www.w3.org/XML/1998/namespace', 'xml', 'lang', 'en'));
+const records: (string | null)[] = doc.attributeRecords(svg);
+const removed: boolean = doc.removeAttributeRecord(svg, null, 'lang');
+
 // beside the 78
 nothing(doc.noop());
 
@@ -163,4 +170,4 @@ const first: NodeNumber = doc.firstChild(div);
 // @ts-expect-error attribute names are strings
 doc.appendChildWithElementInit(body, div, [1], ['x'], null);
 
-export { names, items, first };
+export { names, items, first, records, removed };
