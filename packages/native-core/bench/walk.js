@@ -72,6 +72,34 @@ async function libraries() {
         return n + (names & 0);
       },
     },
+    // The walk again, reading `class` and `href` of every element (getAttribute-heavy scraping).
+    'native-core TreeReader scrape': {
+      parse: (text) => new TreeReader(native.parseHtmlDocumentNative(text)),
+      scrape: (reader) => {
+        const doc = reader.nd;
+        const root = doc.documentNode();
+        let n = 0;
+        let found = 0;
+        let node = root;
+        while (node !== null) {
+          n++;
+          if (reader.nodeType(node) === 1) {
+            if (doc.getAttribute(node, 'class') !== null) found++;
+            if (doc.getAttribute(node, 'href') !== null) found++;
+          }
+          const first = reader.firstChild(node);
+          if (first !== null) {
+            node = first;
+            continue;
+          }
+          let next = null;
+          while (node !== root && (next = reader.nextSibling(node)) === null) node = reader.parent(node);
+          if (node === root) break;
+          node = next;
+        }
+        return n + (found & 0);
+      },
+    },
     // The same walk over the typed arrays themselves: the ceiling of the views.
     'native-core raw views': {
       parse: (text) => {
@@ -124,6 +152,74 @@ async function libraries() {
           node = next;
         }
         return n + (names & 0);
+      },
+    },
+    'native-core methods scrape': {
+      parse: (text) => native.parseHtmlDocumentNative(text),
+      scrape: (doc) => {
+        const root = doc.documentNode();
+        let n = 0;
+        let found = 0;
+        let node = root;
+        while (node !== null) {
+          n++;
+          if (doc.nodeType(node) === 1) {
+            if (doc.getAttribute(node, 'class') !== null) found++;
+            if (doc.getAttribute(node, 'href') !== null) found++;
+          }
+          const first = doc.firstChild(node);
+          if (first !== null) {
+            node = first;
+            continue;
+          }
+          let next = null;
+          while (node !== root && (next = doc.nextSibling(node)) === null) node = doc.parentNode(node);
+          if (node === root) break;
+          node = next;
+        }
+        return n + (found & 0);
+      },
+    },
+    'parse5 scrape': {
+      parse: (text) => parse5.parse(text),
+      scrape: (root) => {
+        let n = 0;
+        let found = 0;
+        const stack = [root];
+        while (stack.length) {
+          const node = stack.pop();
+          n++;
+          if (node.attrs) {
+            if (node.attrs.find((a) => a.name === 'class')) found++;
+            if (node.attrs.find((a) => a.name === 'href')) found++;
+          }
+          const kids = node.childNodes;
+          if (kids) for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]);
+        }
+        return n + (found & 0);
+      },
+    },
+    'htmlparser2+domhandler scrape': {
+      parse: (text) => htmlparser2.parseDocument(text),
+      scrape: (root) => {
+        let n = 0;
+        let found = 0;
+        let node = root;
+        while (node) {
+          n++;
+          if (node.type === 'tag') {
+            if (node.attribs.class !== undefined) found++;
+            if (node.attribs.href !== undefined) found++;
+          }
+          if (node.children && node.children.length) {
+            node = node.children[0];
+            continue;
+          }
+          while (node && node !== root && !node.next) node = node.parent;
+          if (!node || node === root) break;
+          node = node.next;
+        }
+        return n + (found & 0);
       },
     },
     parse5: {
@@ -208,7 +304,8 @@ function measure(walk, docs) {
 async function main() {
   const texts = corpus();
   const libs = await libraries();
-  const results = {};
+  const walks = {};
+  const scrapes = {};
   for (const [name, lib] of Object.entries(libs)) {
     let docs;
     try {
@@ -217,20 +314,24 @@ async function main() {
       console.log(`  ${name}: skipped (${e.message})`);
       continue;
     }
-    results[name] = measure(lib.walk, docs);
-    console.log(`  measured ${name}: ${results[name].mnodesPerSecond.toFixed(2)} M nodes/s`);
+    const [out, key, run] = lib.walk ? [walks, name, lib.walk] : [scrapes, name.replace(/ scrape$/, ''), lib.scrape];
+    out[key] = measure(run, docs);
+    console.log(`  measured ${name}: ${out[key].mnodesPerSecond.toFixed(2)} M nodes/s`);
   }
-  const ours = results['native-core TreeReader'].mnodesPerSecond;
-  console.log(`\n| library | M nodes/s | nodes per corpus pass | ours / library |`);
-  console.log('|---|---:|---:|---:|');
-  for (const [name, r] of Object.entries(results)) {
-    console.log(`| ${name} | ${r.mnodesPerSecond.toFixed(2)} | ${r.nodesPerPass} | ${(ours / r.mnodesPerSecond).toFixed(2)}x |`);
+  for (const [title, results] of [['walk', walks], ['scrape (walk + class and href of every element)', scrapes]]) {
+    const ours = results['native-core TreeReader'].mnodesPerSecond;
+    console.log(`\n${title}\n| library | M nodes/s | nodes per corpus pass | ours / library |`);
+    console.log('|---|---:|---:|---:|');
+    for (const [name, r] of Object.entries(results)) {
+      console.log(`| ${name} | ${r.mnodesPerSecond.toFixed(2)} | ${r.nodesPerPass} | ${(ours / r.mnodesPerSecond).toFixed(2)}x |`);
+    }
   }
+  const row = (name, results) => ({ case: name, results: Object.fromEntries(Object.entries(results).map(([k, v]) => [k, v.mnodesPerSecond])) });
   writeResults({
     title: 'DOM walk (first child / next sibling / parent, element names)',
     unit: 'M nodes/s',
     higherIsBetter: true,
-    rows: [{ case: 'walk', results: Object.fromEntries(Object.entries(results).map(([k, v]) => [k, v.mnodesPerSecond])) }],
+    rows: [row('walk', walks), row('walk + getAttribute(class, href)', scrapes)],
   });
 }
 
