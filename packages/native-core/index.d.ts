@@ -140,6 +140,12 @@ export declare class NativeDocument {
   setAttributeRecord(element: NodeNumber, namespaceURI: string | null | undefined, prefix: string | null | undefined, localName: string, value: string): void;
   /** Removes the attribute (namespaceURI, localName); whether there was one. */
   removeAttributeRecord(element: NodeNumber, namespaceURI: string | null | undefined, localName: string): boolean;
+  /** The HTML standard's serialization: outer HTML with includeSelf, else inner HTML (a document: its children). */
+  serializeHtml(node: NodeNumber, includeSelf: boolean): string;
+
+  // --- beside the 78 (not enumerable)
+  /** The encoding the document was decoded from: "UTF-8" for text given as a string, "Shift_JIS", "windows-1252", ... */
+  characterSet(): string;
   /** Does nothing: the least any method call costs, for measuring. */
   noop(): void;
 }
@@ -174,6 +180,7 @@ export declare class TreeView {
   previousElementSibling(node: NodeNumber): NodeNumber | null;
   nextElementSibling(node: NodeNumber): NodeNumber | null;
   childElementCount(node: NodeNumber): number;
+  childNodes(node: NodeNumber): NodeNumber[];
   /** The element's name id in its document (as elementNameId: equal ids, equal names); null for other nodes. */
   nameId(node: NodeNumber): number | null;
   elementName(node: NodeNumber): ElementName;
@@ -181,6 +188,36 @@ export declare class TreeView {
 
 /** Parses a complete HTML document (WHATWG algorithm, scripting on) into a new NativeDocument. */
 export declare function parseHtmlDocumentNative(html: string): NativeDocument;
+
+/** Options of parseHtmlDocument and parseHtmlDocumentAsync; the encoding ones apply to bytes. */
+export interface ParseOptions {
+  /** A transport-layer encoding label ("shift_jis", "latin1", ...); wins over contentType. An unknown label is a RangeError. */
+  encoding?: string;
+  /** A Content-Type header value: its charset parameter is the transport-layer encoding. An unknown charset is a RangeError. */
+  contentType?: string;
+}
+
+/** What parseHtmlDocumentAsync needs of an AbortSignal (a global AbortSignal fits). */
+export interface AbortSignalLike {
+  readonly aborted: boolean;
+  readonly reason?: unknown;
+  addEventListener(type: 'abort', listener: () => void, options?: { once?: boolean }): void;
+  removeEventListener(type: 'abort', listener: () => void): void;
+}
+
+/** Options of parseHtmlDocumentAsync. */
+export interface AsyncParseOptions extends ParseOptions {
+  /** Aborting it rejects the parse (with the signal's reason) unless it has already finished. */
+  signal?: AbortSignalLike;
+}
+
+/** The HTML input: text, or bytes decoded by the HTML encoding-sniffing algorithm. */
+export type HtmlInput = string | Uint8Array;
+
+/** Parses a document given as a string, a Buffer or a Uint8Array (bytes: BOM, transport encoding, prescan, windows-1252). */
+export declare function parseHtmlDocument(input: HtmlInput, options?: ParseOptions): NativeDocument;
+/** The same parse on the libuv thread pool: a Promise of the NativeDocument. Rejects (never throws) on bad arguments. */
+export declare function parseHtmlDocumentAsync(input: HtmlInput, options?: AsyncParseOptions): Promise<NativeDocument>;
 
 /** The document's TreeView, made on first use and kept as long as the document. */
 export declare function treeView(doc: NativeDocument): TreeView;

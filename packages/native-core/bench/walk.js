@@ -15,10 +15,10 @@ const { packageRoot, repoRoot, option, corpus, load, writeResults } = require('.
 const seconds = Number(option('--seconds', '2'));
 
 // The add-on's buffers over the store's records, for the raw-views row: index.js keeps
-// them to itself, so they are taken from the add-on before index.js loads it.
+// them to itself, so they are taken from the add-on itself.
 const BASE = 4294967296;
 const addon = require(path.join(packageRoot, 'build', process.env.NATIVE_CORE_BUILD || 'Release', 'native_core.node'));
-const { treeViewBuffers } = addon;
+const { _treeViewBuffers: treeViewBuffers } = addon;
 
 // Each library: parse(text) -> root, walk(root) -> nodes visited.
 async function libraries() {

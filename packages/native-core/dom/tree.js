@@ -23,6 +23,9 @@ class TreeReader extends TreeView {
     this._attributes = new Map(); // node number -> frozen attribute records
   }
 
+  // The children's node numbers, first to last, as a new array.
+  childIds(id) { return this.childNodes(id); }
+
   // The element's attributes in order, as a frozen flat array of records
   // { qualifiedName, value, namespaceURI, prefix, localName }; kept until
   // attributesChanged(id) or changed().

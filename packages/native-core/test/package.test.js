@@ -15,11 +15,11 @@ const platform = `${process.platform}-${process.arch}`;
 require('..');
 const built = Object.keys(require.cache).find((f) => f.endsWith('.node')); // the add-on under test
 
-// A scratch package holding index.js (with the scripts beside it that it requires) and
-// the given add-on files ('good' or 'broken').
+// A scratch package holding index.js and the given add-on files ('good' or 'broken').
 function scratch(files) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nc-loader-'));
-  for (const f of fs.readdirSync(pkgDir).filter((f) => f.endsWith('.js'))) fs.copyFileSync(path.join(pkgDir, f), path.join(dir, f));
+  fs.copyFileSync(path.join(pkgDir, 'index.js'), path.join(dir, 'index.js'));
+  fs.cpSync(path.join(pkgDir, 'js'), path.join(dir, 'js'), { recursive: true });
   for (const [rel, kind] of Object.entries(files)) {
     fs.mkdirSync(path.join(dir, path.dirname(rel)), { recursive: true });
     if (kind === 'good') fs.copyFileSync(built, path.join(dir, rel));
@@ -86,6 +86,8 @@ test('the ES module entry re-exports the CommonJS module', async () => {
   assert.equal(esm.default, cjs);
   assert.equal(esm.NativeDocument, cjs.NativeDocument);
   assert.equal(esm.parseHtmlDocumentNative, cjs.parseHtmlDocumentNative);
+  assert.equal(esm.parseHtmlDocument, cjs.parseHtmlDocument);
+  assert.equal(esm.parseHtmlDocumentAsync, cjs.parseHtmlDocumentAsync);
   assert.equal(esm.treeView, cjs.treeView);
 });
 

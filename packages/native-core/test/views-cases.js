@@ -40,6 +40,7 @@ const reads = [
   ['nextElementSibling', (d, n) => d.nextElementSibling(n)],
   ['previousElementSibling', (d, n) => d.previousElementSibling(n)],
   ['childElementCount', (d, n) => d.childElementCount(n)],
+  ['childNodes', (d, n) => d.childNodes(n)],
   ['elementName', (d, n) => expectedName(d, n)],
   ['nameId', (d, n) => (d.nodeType(n) === 1 ? d.elementNameId(n) : null)],
 ];

@@ -7,9 +7,9 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 
-// The raw buffers, which index.js keeps to itself: taken from the add-on before it loads.
+// The raw buffers, which index.js keeps to itself: taken from the add-on itself.
 const addonFile = path.join(__dirname, '..', 'build', process.env.NATIVE_CORE_BUILD || 'Release', 'native_core.node');
-const { treeViewBuffers } = require(addonFile);
+const { _treeViewBuffers: treeViewBuffers } = require(addonFile);
 const native = require('..');
 
 require('./views-cases')({ ...native, usesViews: true });
@@ -41,7 +41,7 @@ function child(source) {
 
 test('buffers held after their document was collected are detached, by the sweep and by the finalizer', () => {
   const out = child(`
-    const { treeViewBuffers } = require(process.env.ADDON);
+    const { _treeViewBuffers: treeViewBuffers } = require(process.env.ADDON);
     const { parseHtmlDocumentNative, treeView } = require(process.env.PKG);
     const held = [];
     const keep = (doc) => { const set = treeViewBuffers(doc); held.push(set); return set; };
@@ -76,7 +76,7 @@ test('a worker that ends holding views and documents takes them down cleanly', (
     const { Worker } = require('node:worker_threads');
     const source = \`
       const { parentPort } = require('node:worker_threads');
-      const { treeViewBuffers } = require(process.env.ADDON);
+      const { _treeViewBuffers: treeViewBuffers } = require(process.env.ADDON);
       const { parseHtmlDocumentNative, treeView } = require(process.env.PKG);
       const kept = [];
       let nodes = 0;

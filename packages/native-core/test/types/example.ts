@@ -1,7 +1,7 @@
 // Typed use of every NativeDocument method, checked by `tsc --noEmit` (test/types.test.js).
 // Imported by the package's own name, so the `exports` map and its types are checked too.
 // It is only compiled, never run.
-import { NativeDocument, parseHtmlDocumentNative, TreeView, treeView } from 'native-core';
+import { NativeDocument, parseHtmlDocument, parseHtmlDocumentAsync, parseHtmlDocumentNative, TreeView, treeView } from 'native-core';
 import type { ElementName, NativeCoreError, NodeNumber } from 'native-core';
 
 const node = (n: NodeNumber): NodeNumber => n;
@@ -125,6 +125,15 @@ const svg: NodeNumber = doc.createElementNS(svgNs, null, 'svg');
 nothing(doc.setAttributeRecord(svg, 'http://www.w3.org/XML/1998/namespace', 'xml', 'lang', 'en'));
 const records: (string | null)[] = doc.attributeRecords(svg);
 const removed: boolean = doc.removeAttributeRecord(svg, null, 'lang');
+text(doc.serializeHtml(svg, true));
+
+// bytes in any encoding, and the parse off the main thread
+const fromBytes: NativeDocument = parseHtmlDocument(new Uint8Array([0x3c, 0x70, 0x3e]), { encoding: 'latin1' });
+text(fromBytes.characterSet());
+text(parseHtmlDocument('<p>', { contentType: 'text/html; charset=utf-8' }).characterSet());
+const signal = { aborted: false, addEventListener() {}, removeEventListener() {} };
+const pending: Promise<NativeDocument> = parseHtmlDocumentAsync('<p>', { signal });
+void pending;
 
 // beside the 78
 nothing(doc.noop());
@@ -145,6 +154,7 @@ maybe(view.lastElementChild(body));
 maybe(view.previousElementSibling(body));
 maybe(view.nextElementSibling(body));
 count(view.childElementCount(body));
+nodes(view.childNodes(body));
 const id: number | null = view.nameId(body);
 const name: ElementName = view.elementName(body);
 text(name.localName + name.qualifiedName + (name.namespaceURI ?? '') + (name.prefix ?? '') + String(id));
@@ -169,5 +179,7 @@ doc.cloneNode(div);
 const first: NodeNumber = doc.firstChild(div);
 // @ts-expect-error attribute names are strings
 doc.appendChildWithElementInit(body, div, [1], ['x'], null);
+// @ts-expect-error the input is text or bytes
+parseHtmlDocument(42);
 
 export { names, items, first, records, removed };

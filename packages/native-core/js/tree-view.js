@@ -4,7 +4,7 @@
 // results as the methods of the same names.
 //
 // The arrays stay private: a write into them would corrupt the store's links. They come
-// from the native treeViewBuffers(doc) as [header, slots, elements]; the native side
+// from the add-on's _treeViewBuffers(doc) as [header, slots, elements]; the native side
 // detaches all three before JavaScript runs again whenever a call moved or resized a
 // table, and before the store is freed. A read first checks the slot index against
 // header[0], the slot count; a detached header reads `undefined`, the check fails, and
@@ -21,7 +21,9 @@ const SLOT = 6;
 const ELEMENT_RECORD = 3; // words of an element record; the name id is the first
 const HTML_NS = 'http://www.w3.org/1999/xhtml';
 
-module.exports = function makeTreeView(native, treeViewBuffers) {
+// TreeView and treeView(doc) over the add-on's exports.
+function create(native) {
+  const treeViewBuffers = native._treeViewBuffers;
   // Taken once, so that later changes to globals or to the prototype change nothing here.
   const apply = Reflect.apply;
   const freeze = Object.freeze;
@@ -38,6 +40,7 @@ module.exports = function makeTreeView(native, treeViewBuffers) {
   const nextElementSibling = proto.nextElementSibling;
   const previousElementSibling = proto.previousElementSibling;
   const childElementCount = proto.childElementCount;
+  const childNodes = proto.childNodes;
   const nameInfo = proto.nameInfo;
   const elementNameId = proto.elementNameId;
   const toLowerCase = String.prototype.toLowerCase;
@@ -156,6 +159,18 @@ module.exports = function makeTreeView(native, treeViewBuffers) {
       return this.#attach() ? this.childElementCount(n) : apply(childElementCount, this.#doc, [n]);
     }
 
+    // The children's node numbers, first to last, as a new array.
+    childNodes(n) {
+      const i = typeof n === 'number' ? n - BASE : -1;
+      if (i < this.#header[0] && i >>> 0 === i) {
+        const slots = this.#slots;
+        const out = [];
+        for (let c = slots[i * SLOT + 1]; c >= 0; c = slots[c * SLOT + 4]) out.push(c + BASE);
+        return out;
+      }
+      return this.#attach() ? this.childNodes(n) : apply(childNodes, this.#doc, [n]);
+    }
+
     // The element's name id in its document (equal ids, equal qualified names); null for
     // any other node.
     nameId(n) {
@@ -212,5 +227,7 @@ module.exports = function makeTreeView(native, treeViewBuffers) {
     return view;
   }
 
-  return { TreeView, treeView, HTML_NS };
-};
+  return { TreeView, treeView };
+}
+
+module.exports = { create };
