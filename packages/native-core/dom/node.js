@@ -8,7 +8,7 @@
 // document's one element and doctype, NotFoundError for a foreign reference child)
 // and run before the first change, so a throwing call changed nothing.
 const {
-  BASE, ST, ID, TOKEN, HTML_NS, XML_NS, XMLNS_NS, classes,
+  BASE, ST, ID, TOKEN, XML_NS, XMLNS_NS, classes,
   DocState, nodeOf, register, unregister, treeChanged,
   str, isNode, toNode, toNullableNode, needArgs, domError, selectors,
 } = require('./internal');
@@ -39,7 +39,7 @@ class Node {
     return parent !== null && st.reader.nodeType(parent) === 1 ? nodeOf(st, parent) : null;
   }
 
-  hasChildNodes() { return this[ST].reader.firstChild(this[ID]) !== null; }
+  hasChildNodes() { return this[ST].reader.hasChildNodes(this[ID]); }
 
   get childNodes() {
     let list = childNodeLists.get(this);
@@ -359,14 +359,9 @@ function adopt(node, to) {
   treeChanged(to);
 }
 
-// Makes in store `to` an element of the given name, the name's namespace kept where
-// the add-on can store it.
+// Makes in store `to` an element of the given name.
 function createElementIn(to, name) {
-  const nd = to.nd;
-  if (name.namespaceURI !== HTML_NS && typeof nd.createElementNS === 'function') {
-    return nd.createElementNS(name.namespaceURI, name.prefix, name.localName);
-  }
-  return nd.createElement(name.localName);
+  return to.nd.createElementNS(name.namespaceURI, name.prefix, name.localName);
 }
 
 // Copies node `root` of `from` (with descendants and template contents) into `to`;
@@ -623,28 +618,9 @@ class ParentNode {
     return list;
   }
 
-  get firstElementChild() {
-    const st = this[ST];
-    const r = st.reader;
-    let c = r.firstChild(this[ID]);
-    while (c !== null && r.nodeType(c) !== 1) c = r.nextSibling(c);
-    return nodeOf(st, c);
-  }
-
-  get lastElementChild() {
-    const st = this[ST];
-    const r = st.reader;
-    let c = r.lastChild(this[ID]);
-    while (c !== null && r.nodeType(c) !== 1) c = r.previousSibling(c);
-    return nodeOf(st, c);
-  }
-
-  get childElementCount() {
-    const r = this[ST].reader;
-    let n = 0;
-    for (let c = r.firstChild(this[ID]); c !== null; c = r.nextSibling(c)) if (r.nodeType(c) === 1) n++;
-    return n;
-  }
+  get firstElementChild() { const st = this[ST]; return nodeOf(st, st.reader.firstElementChild(this[ID])); }
+  get lastElementChild() { const st = this[ST]; return nodeOf(st, st.reader.lastElementChild(this[ID])); }
+  get childElementCount() { return this[ST].reader.childElementCount(this[ID]); }
 
   prepend(...nodes) {
     const node = convertNodesIntoNode(nodes, this[ST]);
@@ -728,21 +704,8 @@ function viableNextSibling(st, id, skip) {
 }
 
 class NonDocumentTypeChildNode {
-  get previousElementSibling() {
-    const st = this[ST];
-    const r = st.reader;
-    let c = r.previousSibling(this[ID]);
-    while (c !== null && r.nodeType(c) !== 1) c = r.previousSibling(c);
-    return nodeOf(st, c);
-  }
-
-  get nextElementSibling() {
-    const st = this[ST];
-    const r = st.reader;
-    let c = r.nextSibling(this[ID]);
-    while (c !== null && r.nodeType(c) !== 1) c = r.nextSibling(c);
-    return nodeOf(st, c);
-  }
+  get previousElementSibling() { const st = this[ST]; return nodeOf(st, st.reader.previousElementSibling(this[ID])); }
+  get nextElementSibling() { const st = this[ST]; return nodeOf(st, st.reader.nextElementSibling(this[ID])); }
 }
 
 // Copies a mixin's members onto an interface's prototype.

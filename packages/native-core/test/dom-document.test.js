@@ -124,9 +124,7 @@ test('getElementById, getElementsByName; fragments have getElementById too', () 
   assert.equal(doc.getElementById('inside'), null, 'a fragment is not in the document');
 });
 
-const htmlSerializer = typeof dom.nativeOf(parseHTML('')).serializeHtml === 'function';
-
-test('serialize: a document with its doctype, script and style text as written', { skip: !htmlSerializer && 'the add-on has no serializeHtml yet' }, () => {
+test('serialize: a document with its doctype, script and style text as written', () => {
   const page = '<!DOCTYPE html><html><head><style>a > b { content: "&" }</style></head>' +
     '<body><script>if (a < b && c > d) go("&amp;")</script><p title="a&quot;b">x &amp; y</p></body></html>';
   const doc = parseHTML(page);
