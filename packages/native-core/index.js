@@ -39,3 +39,5 @@ function load() {
 }
 
 module.exports = load();
+// Documents parsed as their text arrives: createDocumentParser, createDocumentStream.
+Object.assign(module.exports, require('./js/stream.js')(module.exports));
