@@ -8,17 +8,7 @@ namespace nc {
 
 std::vector<std::string_view> class_tokens(std::string_view value) {
   std::vector<std::string_view> tokens;
-  std::size_t i = 0;
-  const std::size_t n = value.size();
-  while (i < n) {
-    while (i < n && is_ascii_whitespace(value[i])) ++i;
-    const std::size_t start = i;
-    while (i < n && !is_ascii_whitespace(value[i])) ++i;
-    if (i > start) {
-      const std::string_view token = value.substr(start, i - start);
-      if (std::find(tokens.begin(), tokens.end(), token) == tokens.end()) tokens.push_back(token);
-    }
-  }
+  for_each_class_token(value, [&](std::string_view token) { tokens.push_back(token); });
   return tokens;
 }
 
@@ -127,36 +117,18 @@ void DocumentStore::refresh_document_pointers() {
 
 std::optional<NodeId> DocumentStore::first_descendant_by_tag(NodeId root, std::string_view name) const {
   if (!is_valid(root)) return std::nullopt;
-  std::uint32_t current = slots_[root.index].first_child;
-  while (current != no_slot) {
+  std::optional<NodeId> found;
+  walk_descendants(root.index, [&](std::uint32_t current) {
     const NodeSlot& s = slots_[current];
-    if (s.kind == NodeKind::Element && names_.text(elements_[s.payload].name) == name) return id_at(current);
-    if (s.first_child != no_slot) {
-      current = s.first_child;
-      continue;
-    }
-    while (current != root.index && slots_[current].next_sibling == no_slot) current = slots_[current].parent;
-    if (current == root.index) break;
-    current = slots_[current].next_sibling;
-  }
-  return std::nullopt;
+    if (s.kind == NodeKind::Element && names_.text(elements_[s.payload].name) == name) found = id_at(current);
+    return found.has_value();
+  });
+  return found;
 }
 
 // --- attributes -------------------------------------------------------------------
 
 namespace {
-
-bool has_class_token(std::string_view value, std::string_view token) {
-  std::size_t i = 0;
-  const std::size_t n = value.size();
-  while (i < n) {
-    while (i < n && is_ascii_whitespace(value[i])) ++i;
-    const std::size_t start = i;
-    while (i < n && !is_ascii_whitespace(value[i])) ++i;
-    if (i > start && value.substr(start, i - start) == token) return true;
-  }
-  return false;
-}
 
 // Keeps the first occurrence of every node, in order. Repeats come from an
 // element that carries two spellings of `id` or `class` with the same value.
@@ -353,7 +325,7 @@ StoreResult<std::vector<NodeId>> DocumentStore::elements_by_class_name(NodeId ro
     const auto value = e.attributes.get("class");
     if (!value) return false;
     for (std::string_view token : tokens)
-      if (!has_class_token(*value, token)) return false;
+      if (!has_whitespace_token(*value, token)) return false;
     return true;
   };
   std::size_t budget = walk_budget(*this);

@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "document/node_slot.h"
 #include "document/record_table.h"
 #include "document/store_error.h"
+#include "node/ascii.h"
 #include "node/element_data.h"
 #include "node/node_id.h"
 #include "node/result.h"
@@ -52,10 +54,12 @@ struct NamedAttributeInit {
   std::string_view value;
 };
 
-// The five ASCII whitespace bytes that separate class tokens.
-constexpr bool is_ascii_whitespace(char c) {
-  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
+// What a visitor of DocumentStore::walk_descendants tells the walk.
+enum class Walk : std::uint8_t { Continue, SkipChildren, Stop };
+struct NoLeave {
+  void operator()(std::uint32_t) const noexcept {}
+};
+
 // Splits a class value into its distinct tokens, in order (views into `value`).
 std::vector<std::string_view> class_tokens(std::string_view value);
 // Calls f(token) for every distinct token of a class value, in order, without allocating
@@ -219,21 +223,38 @@ class DocumentStore {
   [[nodiscard]] std::vector<NodeId> elements_by_id(std::string_view id) const;
   [[nodiscard]] StoreResult<std::vector<NodeId>> elements_by_name(NodeId root, std::string_view name) const;
   [[nodiscard]] StoreResult<std::vector<NodeId>> elements_by_class_name(NodeId root, std::string_view names) const;
-  // The descendants of slot `root` (root excluded) in preorder, by links, no recursion;
-  // `visit(slot)` returns true to stop. The one preorder walk of the store's users.
-  template <typename Visit>
-  void walk_descendants(std::uint32_t root, Visit&& visit) const {
+  // The one preorder walk of the store: the descendants of slot `root` (root excluded)
+  // by links, no recursion, template contents not entered (they hang off their
+  // template, not below it). `enter(slot)` returns true or Walk::Stop to end the walk,
+  // Walk::SkipChildren to pass over the slot's subtree; `leave(slot)`, when given, runs
+  // once the slot's subtree is done. Links are the store's own and always name slots
+  // that exist (every mutation keeps them so, the invariant checker verifies it), so
+  // the walk checks no bounds.
+  template <typename Enter, typename Leave = NoLeave>
+  void walk_descendants(std::uint32_t root, Enter&& enter, Leave&& leave = {}) const {
     std::uint32_t current = slots_[root].first_child;
     while (current != no_slot) {
-      if (visit(current)) return;
-      const NodeSlot& s = slots_[current];
-      if (s.first_child != no_slot) {
-        current = s.first_child;
+      Walk step;
+      if constexpr (std::is_same_v<decltype(enter(current)), bool>)
+        step = enter(current) ? Walk::Stop : Walk::Continue;
+      else
+        step = enter(current);
+      if (step == Walk::Stop) return;
+      const std::uint32_t first = slots_[current].first_child;
+      if (step == Walk::Continue && first != no_slot) {
+        current = first;
         continue;
       }
-      while (current != root && slots_[current].next_sibling == no_slot) current = slots_[current].parent;
-      if (current == root) return;
-      current = slots_[current].next_sibling;
+      for (;;) {
+        leave(current);
+        const std::uint32_t next = slots_[current].next_sibling;
+        if (next != no_slot) {
+          current = next;
+          break;
+        }
+        current = slots_[current].parent;
+        if (current == root) return;
+      }
     }
   }
   // Preorder walk below `root` (root excluded, template contents not entered),
@@ -443,25 +464,14 @@ template <typename Test>
 StoreResult<void> DocumentStore::collect_descendant_elements_matching(NodeId root, std::vector<NodeId>& out,
                                                                       Test&& test) const {
   NC_TRY_VOID(validate(root));
-  // Preorder by links: down to the first child, else to the next sibling of the
-  // nearest ancestor that has one, stopping at the root.
-  std::uint32_t current = slots_[root.index].first_child;
-  while (current != no_slot) {
-    if (current >= slots_.size()) return std::unexpected(StoreError::invalid_node(id_at(current)));
+  walk_descendants(root.index, [&](std::uint32_t current) {
     const NodeSlot& s = slots_[current];
     if (s.kind == NodeKind::Element) {
       const NodeId id = id_at(current);
       if (test(id, view_of(elements_[s.payload]))) out.push_back(id);
     }
-    if (s.first_child != no_slot) {
-      current = s.first_child;
-      continue;
-    }
-    while (current != no_slot && current != root.index && slots_[current].next_sibling == no_slot)
-      current = slots_[current].parent;
-    if (current == no_slot || current == root.index) break;
-    current = slots_[current].next_sibling;
-  }
+    return false;
+  });
   return {};
 }
 
@@ -470,24 +480,18 @@ void for_each_class_token(std::string_view value, F&& f) {
   std::string_view seen[16];
   std::size_t count = 0;
   std::vector<std::string_view> more;
-  std::size_t i = 0;
-  const std::size_t n = value.size();
-  while (i < n) {
-    while (i < n && is_ascii_whitespace(value[i])) ++i;
-    const std::size_t start = i;
-    while (i < n && !is_ascii_whitespace(value[i])) ++i;
-    if (i == start) continue;
-    const std::string_view token = value.substr(start, i - start);
+  for_each_whitespace_token(value, [&](std::string_view token) {
     bool repeated = false;
     for (std::size_t k = 0; k < count && !repeated; ++k) repeated = seen[k] == token;
     for (std::size_t k = 0; k < more.size() && !repeated; ++k) repeated = more[k] == token;
-    if (repeated) continue;
+    if (repeated) return false;
     if (count < 16)
       seen[count++] = token;
     else
       more.push_back(token);
     f(token);
-  }
+    return false;
+  });
 }
 
 }  // namespace nc

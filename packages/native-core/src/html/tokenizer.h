@@ -390,4 +390,23 @@ class Tokenizer {
   std::vector<TokenAttribute> token_attributes_;
 };
 
+// The state an HTML element's text is tokenized in, after its start tag or as a fragment's
+// context: RCDATA, RAWTEXT (noscript only when scripting is on), script data, PLAINTEXT,
+// else Data. The token pipe predicts with it and the fragment parser starts from it.
+[[nodiscard]] constexpr Tokenizer::State text_state_for(Atom atom, bool scripting) noexcept {
+  switch (atom) {
+    case Atom::Title:
+    case Atom::Textarea: return Tokenizer::State::Rcdata;
+    case Atom::Style:
+    case Atom::Xmp:
+    case Atom::Iframe:
+    case Atom::Noembed:
+    case Atom::Noframes: return Tokenizer::State::Rawtext;
+    case Atom::Noscript: return scripting ? Tokenizer::State::Rawtext : Tokenizer::State::Data;
+    case Atom::Script: return Tokenizer::State::ScriptData;
+    case Atom::Plaintext: return Tokenizer::State::Plaintext;
+    default: return Tokenizer::State::Data;
+  }
+}
+
 }  // namespace html

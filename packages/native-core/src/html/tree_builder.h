@@ -440,21 +440,8 @@ void TreeBuilder<Sink>::parse_fragment(std::string_view input, const QualifiedNa
 
   // The tokenizer state follows the context element (HTML elements only).
   if (context.ns == Namespace::Html) {
-    switch (context_atom) {
-      case Atom::Title:
-      case Atom::Textarea: tokenizer.switch_to(Tokenizer::State::Rcdata); break;
-      case Atom::Style:
-      case Atom::Xmp:
-      case Atom::Iframe:
-      case Atom::Noembed:
-      case Atom::Noframes: tokenizer.switch_to(Tokenizer::State::Rawtext); break;
-      case Atom::Script: tokenizer.switch_to(Tokenizer::State::ScriptData); break;
-      case Atom::Noscript:
-        if (options_.scripting && options_.context_scripting) tokenizer.switch_to(Tokenizer::State::Rawtext);
-        break;
-      case Atom::Plaintext: tokenizer.switch_to(Tokenizer::State::Plaintext); break;
-      default: break;
-    }
+    const auto state = text_state_for(context_atom, options_.scripting && options_.context_scripting);
+    if (state != Tokenizer::State::Data) tokenizer.switch_to(state);
   }
   // No set_last_start_tag: the tokenizer has emitted no start tag, so no end tag is
   // "appropriate" yet (`</script>` inside a script context stays text).

@@ -687,24 +687,10 @@ StoreResult<void> text_content_into(const DocumentStore& store, NodeId node, Out
     return {};
   }
   if (root.kind == NodeKind::Doctype || root.kind == NodeKind::Comment) return {};
-  const std::size_t start = out.size();
-  // Preorder by links, climbing back by parent links and stopping at the root.
-  std::uint32_t current = root.first_child;
-  while (current != no_slot) {
-    if (current >= store.slot_count()) {
-      out.truncate(start);
-      return std::unexpected(StoreError::invalid_node(id_at(current)));
-    }
-    const NodeSlot& s = store.slot(current);
-    if (s.kind == NodeKind::Text) out.append(*store.character_data(id_at(current)));
-    if (s.first_child != no_slot) {
-      current = s.first_child;
-      continue;
-    }
-    while (current != node.index && store.slot(current).next_sibling == no_slot) current = store.slot(current).parent;
-    if (current == node.index) break;
-    current = store.slot(current).next_sibling;
-  }
+  store.walk_descendants(node.index, [&](std::uint32_t current) {
+    if (store.slot(current).kind == NodeKind::Text) out.append(*store.character_data(id_at(current)));
+    return false;
+  });
   return {};
 }
 
