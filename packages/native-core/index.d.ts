@@ -1,6 +1,8 @@
 // Typed API of native-core: a native DOM core for Node.js.
 // Nodes cross the boundary as node numbers (generation * 2^32 + slot index).
 // Every failure throws an Error with a fixed `message` and a Node-API status name as `code`.
+/// <reference types="node" />
+import type { Writable } from 'node:stream';
 
 /** A node number: names one node of the NativeDocument that issued it. */
 export type NodeNumber = number;
@@ -130,3 +132,36 @@ export declare class NativeDocument {
 
 /** Parses a complete HTML document (WHATWG algorithm, scripting on) into a new NativeDocument. */
 export declare function parseHtmlDocumentNative(html: string): NativeDocument;
+
+/** How byte input is decoded (text chunks need neither). */
+export interface DocumentParserOptions {
+  /** An encoding label, taken as the transport layer's encoding (a byte order mark still wins). */
+  encoding?: string | null;
+  /** A Content-Type header value; its `charset` parameter is used when `encoding` is not given. */
+  contentType?: string | null;
+}
+
+/** A document parse fed in chunks (see createDocumentParser). */
+export interface DocumentParser {
+  /** The next chunk: text, or bytes (every chunk of one parser of the same kind). */
+  write(chunk: string | Uint8Array): void;
+  /** Parses what is left (after `chunk`, if given) to the end; the finished document. */
+  end(chunk?: string | Uint8Array): NativeDocument;
+  /** The encoding bytes are decoded with, once sniffed; null before that and for text. */
+  readonly encoding: string | null;
+  /** Bytes of input held that no token has been made of yet. */
+  readonly retainedBytes: number;
+}
+
+/** A Writable over a DocumentParser, for stream.pipeline(). */
+export interface DocumentStream extends Writable {
+  /** The parsed document once the stream has finished; rejected when it fails. */
+  readonly document: Promise<NativeDocument>;
+  readonly parser: DocumentParser;
+}
+
+/** A document parser that parses each chunk as it is written. */
+export declare function createDocumentParser(options?: DocumentParserOptions): DocumentParser;
+
+/** The same parse as a Writable stream; `document` gives the result. */
+export declare function createDocumentStream(options?: DocumentParserOptions): DocumentStream;

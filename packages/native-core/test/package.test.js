@@ -15,10 +15,11 @@ const platform = `${process.platform}-${process.arch}`;
 require('..');
 const built = Object.keys(require.cache).find((f) => f.endsWith('.node')); // the add-on under test
 
-// A scratch package holding index.js and the given add-on files ('good' or 'broken').
+// A scratch package holding index.js (with js/) and the given add-on files ('good' or 'broken').
 function scratch(files) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nc-loader-'));
   fs.copyFileSync(path.join(pkgDir, 'index.js'), path.join(dir, 'index.js'));
+  fs.cpSync(path.join(pkgDir, 'js'), path.join(dir, 'js'), { recursive: true }); // what index.js requires
   for (const [rel, kind] of Object.entries(files)) {
     fs.mkdirSync(path.join(dir, path.dirname(rel)), { recursive: true });
     if (kind === 'good') fs.copyFileSync(built, path.join(dir, rel));
