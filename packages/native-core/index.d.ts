@@ -128,25 +128,67 @@ export declare class NativeDocument {
   serializeNode(node: NodeNumber): string;
   serializeChildren(node: NodeNumber): string;
   textContent(node: NodeNumber): string;
+
+  // --- additions beside the 78 (not enumerable): qualified names and attribute records
+  /** [namespaceURI, prefix, localName] of an element name number (see elementNameId). */
+  nameInfo(nameId: number): [string | null, string | null, string];
+  /** The number of the element's qualified name: equal numbers, equal names. */
+  elementNameId(element: NodeNumber): number;
+  /** A detached element with that namespace, prefix and local name ("" means null); no checks. */
+  createElementNS(namespaceURI: string | null | undefined, prefix: string | null | undefined, localName: string): NodeNumber;
+  /** All attributes in order, five entries each: [qualifiedName, value, namespaceURI, prefix, localName, ...]. */
+  attributeRecords(element: NodeNumber): (string | null)[];
+  /** Sets the value of the attribute (namespaceURI, localName) in place, or appends it with `prefix`. */
+  setAttributeRecord(element: NodeNumber, namespaceURI: string | null | undefined, prefix: string | null | undefined, localName: string, value: string): void;
+  /** Removes the attribute (namespaceURI, localName); whether there was one. */
+  removeAttributeRecord(element: NodeNumber, namespaceURI: string | null | undefined, localName: string): boolean;
+  /** The HTML standard's serialization: outer HTML with includeSelf, else inner HTML (a document: its children). */
+  serializeHtml(node: NodeNumber, includeSelf: boolean): string;
+
+  // --- beside the 78 (not enumerable)
+  /** The encoding the document was decoded from: "UTF-8" for text given as a string, "Shift_JIS", "windows-1252", ... */
+  characterSet(): string;
 }
 
 /** Parses a complete HTML document (WHATWG algorithm, scripting on) into a new NativeDocument. */
 export declare function parseHtmlDocumentNative(html: string): NativeDocument;
 
-/** How byte input is decoded (text chunks need neither). */
-export interface DocumentParserOptions {
-  /** An encoding label, taken as the transport layer's encoding (a byte order mark still wins). */
-  encoding?: string | null;
-  /** A Content-Type header value; its `charset` parameter is used when `encoding` is not given. */
-  contentType?: string | null;
+/** Options of parseHtmlDocument and parseHtmlDocumentAsync; the encoding ones apply to bytes. */
+export interface ParseOptions {
+  /** A transport-layer encoding label ("shift_jis", "latin1", ...); wins over contentType. An unknown label is a RangeError. */
+  encoding?: string;
+  /** A Content-Type header value: its charset parameter is the transport-layer encoding. An unknown charset is a RangeError. */
+  contentType?: string;
 }
+
+/** What parseHtmlDocumentAsync needs of an AbortSignal (a global AbortSignal fits). */
+export interface AbortSignalLike {
+  readonly aborted: boolean;
+  readonly reason?: unknown;
+  addEventListener(type: 'abort', listener: () => void, options?: { once?: boolean }): void;
+  removeEventListener(type: 'abort', listener: () => void): void;
+}
+
+/** Options of parseHtmlDocumentAsync. */
+export interface AsyncParseOptions extends ParseOptions {
+  /** Aborting it rejects the parse (with the signal's reason) unless it has already finished. */
+  signal?: AbortSignalLike;
+}
+
+/** The HTML input: text, or bytes decoded by the HTML encoding-sniffing algorithm. */
+export type HtmlInput = string | Uint8Array;
+
+/** Parses a document given as a string, a Buffer or a Uint8Array (bytes: BOM, transport encoding, prescan, windows-1252). */
+export declare function parseHtmlDocument(input: HtmlInput, options?: ParseOptions): NativeDocument;
+/** The same parse on the libuv thread pool: a Promise of the NativeDocument. Rejects (never throws) on bad arguments. */
+export declare function parseHtmlDocumentAsync(input: HtmlInput, options?: AsyncParseOptions): Promise<NativeDocument>;
 
 /** A document parse fed in chunks (see createDocumentParser). */
 export interface DocumentParser {
-  /** The next chunk: text, or bytes (every chunk of one parser of the same kind). */
-  write(chunk: string | Uint8Array): void;
+  /** The next chunk: text, or bytes (all chunks of one parser of one kind); bytes are sniffed and decoded as by parseHtmlDocument. */
+  write(chunk: HtmlInput): void;
   /** Parses what is left (after `chunk`, if given) to the end; the finished document. */
-  end(chunk?: string | Uint8Array): NativeDocument;
+  end(chunk?: HtmlInput): NativeDocument;
   /** The encoding bytes are decoded with, once sniffed; null before that and for text. */
   readonly encoding: string | null;
   /** Bytes of input held that no token has been made of yet. */
@@ -161,7 +203,7 @@ export interface DocumentStream extends Writable {
 }
 
 /** A document parser that parses each chunk as it is written. */
-export declare function createDocumentParser(options?: DocumentParserOptions): DocumentParser;
+export declare function createDocumentParser(options?: ParseOptions): DocumentParser;
 
 /** The same parse as a Writable stream; `document` gives the result. */
-export declare function createDocumentStream(options?: DocumentParserOptions): DocumentStream;
+export declare function createDocumentStream(options?: ParseOptions): DocumentStream;

@@ -38,6 +38,11 @@ function load() {
   );
 }
 
-module.exports = load();
+// The add-on's exports, except its '_' helpers, plus the parse functions built on them.
+const native = load();
+const api = {};
+for (const name of Object.keys(native)) if (!name.startsWith('_')) api[name] = native[name];
+Object.assign(api, require('./js/parse.js').create(native));
 // Documents parsed as their text arrives: createDocumentParser, createDocumentStream.
-Object.assign(module.exports, require('./js/stream.js')(module.exports));
+Object.assign(api, require('./js/stream.js')(native));
+module.exports = api;

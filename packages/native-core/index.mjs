@@ -3,5 +3,12 @@ import { createRequire } from 'node:module';
 
 const native = createRequire(import.meta.url)('./index.js');
 
-export const { NativeDocument, parseHtmlDocumentNative, createDocumentParser, createDocumentStream } = native;
+export const {
+  NativeDocument,
+  parseHtmlDocumentNative,
+  parseHtmlDocument,
+  parseHtmlDocumentAsync,
+  createDocumentParser,
+  createDocumentStream,
+} = native;
 export default native;

@@ -20,6 +20,8 @@ class TreeReader {
   lastChild(id) { return this.nd.lastChild(id); }
   nextSibling(id) { return this.nd.nextSibling(id); }
   previousSibling(id) { return this.nd.previousSibling(id); }
+  // The children's node numbers, first to last, as a new array.
+  childIds(id) { return this.nd.childNodes(id); }
   // 1 element, 3 text, 8 comment, 9 document, 10 doctype, 11 fragment.
   nodeType(id) { return this.nd.nodeType(id); }
 
@@ -36,11 +38,14 @@ class TreeReader {
   attributes(id) {
     let list = this._attributes.get(id);
     if (list === undefined) {
-      list = Object.freeze(
-        this.nd.attributeNames(id).map((name) =>
-          Object.freeze({ qualifiedName: name, value: this.nd.getAttribute(id, name), namespaceURI: null, prefix: null, localName: name }),
-        ),
-      );
+      const flat = this.nd.attributeRecords(id);
+      const records = [];
+      for (let i = 0; i < flat.length; i += 5) {
+        records.push(
+          Object.freeze({ qualifiedName: flat[i], value: flat[i + 1], namespaceURI: flat[i + 2], prefix: flat[i + 3], localName: flat[i + 4] }),
+        );
+      }
+      list = Object.freeze(records);
       this._attributes.set(id, list);
     }
     return list;
@@ -49,14 +54,13 @@ class TreeReader {
   // Sets the attribute (namespaceURI, localName) to value, keeping its place, or
   // appends it with the given prefix: the DOM's "set an attribute value".
   setAttribute(id, namespaceURI, prefix, localName, value) {
-    this.nd.setAttribute(id, prefix ? `${prefix}:${localName}` : localName, value);
+    this.nd.setAttributeRecord(id, namespaceURI, prefix, localName, value);
     this.attributesChanged(id);
   }
 
   // Removes the attribute (namespaceURI, localName) if present.
   removeAttribute(id, namespaceURI, localName) {
-    const found = this.attributes(id).find((a) => a.namespaceURI === namespaceURI && a.localName === localName);
-    if (found) this.nd.removeAttribute(id, found.qualifiedName);
+    this.nd.removeAttributeRecord(id, namespaceURI, localName);
     this.attributesChanged(id);
   }
 

@@ -27,12 +27,10 @@ function describe(value) {
 
 const isHighSurrogate = (unit) => unit >= 0xd800 && unit <= 0xdbff;
 
-// Loaded at the first byte chunk or encoding option: text input never needs it.
-let encodingModule = null;
-const encoding = () => (encodingModule ??= require('./encoding.js'));
+const encoding = require('./encoding.js');
 
 module.exports = function streamExports(native) {
-  const { NativeDocumentParser } = native;
+  const NativeDocumentParser = native._DocumentParser;
 
   class DocumentParser {
     #options;
@@ -49,7 +47,7 @@ module.exports = function streamExports(native) {
       if (options === null || typeof options !== 'object')
         throw codedError(TypeError, 'ERR_INVALID_ARG_TYPE', `The "options" argument must be of type object. Received ${describe(options)}`);
       // Checks the labels now (an unknown one is a RangeError), not at the first chunk.
-      if (options.encoding != null || options.contentType != null) encoding().sniffEncoding(new Uint8Array(0), options);
+      encoding.sniffEncoding(new Uint8Array(0), options);
       this.#options = { encoding: options.encoding, contentType: options.contentType };
     }
 
@@ -75,13 +73,13 @@ module.exports = function streamExports(native) {
       this.#ended = true;
       if (this.#mode === null) this.#open('text');
       if (this.#mode === 'bytes') {
-        if (this.#decoder === null) this.#decide();
-        this.#native.write(this.#decoder.decode(new Uint8Array(0), { stream: false }));
+        if (this.#encoding === null) this.#decide();
+        if (this.#decoder !== null) this.#native.write(this.#decoder.decode(new Uint8Array(0), { stream: false }));
       } else if (this.#carry) {
         this.#native.write(this.#carry); // a lone surrogate, read as U+FFFD
       }
       this.#carry = '';
-      const document = this.#native.end();
+      const document = this.#native.end(this.#encoding ?? 'UTF-8');
       this.#native = null;
       return document;
     }
@@ -102,7 +100,7 @@ module.exports = function streamExports(native) {
         throw codedError(TypeError, 'ERR_INVALID_ARG_TYPE',
           `This parser was given ${this.#mode === 'text' ? 'strings' : 'bytes'}; a chunk of ${mode === 'text' ? 'a string' : 'bytes'} cannot follow`);
       if (mode === 'text') return this.#text(chunk);
-      if (this.#decoder !== null) return this.#native.write(this.#decoder.decode(chunk, { stream: true }));
+      if (this.#encoding !== null) return this.#bytes(chunk);
       // Copied: the caller may reuse its buffer once write() returns.
       this.#held.push(Uint8Array.prototype.slice.call(chunk));
       this.#heldBytes += chunk.length;
@@ -121,19 +119,27 @@ module.exports = function streamExports(native) {
       this.#native.write(chunk);
     }
 
-    #transportKnown() {
-      return this.#options.encoding != null || encoding().sniffEncoding(new Uint8Array(0), this.#options).source === 'transport';
+    // UTF-8 goes to the native parser as it is (repaired there); others are decoded here.
+    #bytes(chunk) {
+      this.#native.write(this.#decoder === null ? chunk : this.#decoder.decode(chunk, { stream: true }));
     }
 
-    // The encoding from the bytes held (all of them, or the first 1,024 and more), then
-    // those bytes decoded and passed on.
+    #transportKnown() {
+      return this.#options.encoding != null || encoding.sniffEncoding(new Uint8Array(0), this.#options).source === 'transport';
+    }
+
+    // The encoding from the bytes held (all of them, or the first 1,024 and more), as
+    // parseHtmlDocument sniffs it (a byte order mark then dropped), then those bytes
+    // passed on. Unlike parseHtmlDocument, a <meta> the parse meets later does not
+    // change the encoding: that would need every byte kept to parse again.
     #decide() {
       const bytes = Buffer.concat(this.#held, this.#heldBytes);
       this.#held = [];
       this.#heldBytes = 0;
-      this.#encoding = encoding().sniffEncoding(bytes, this.#options).encoding;
-      this.#decoder = encoding().createDecoder(this.#encoding);
-      this.#native.write(this.#decoder.decode(bytes, { stream: true }));
+      const sniffed = encoding.sniffEncoding(bytes, this.#options);
+      this.#encoding = sniffed.encoding;
+      if (this.#encoding !== 'UTF-8') this.#decoder = encoding.createDecoder(this.#encoding);
+      this.#bytes(sniffed.source === 'bom' ? bytes.subarray(encoding.bomEncoding(bytes)[1]) : bytes);
     }
   }
 

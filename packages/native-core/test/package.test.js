@@ -19,7 +19,7 @@ const built = Object.keys(require.cache).find((f) => f.endsWith('.node')); // th
 function scratch(files) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nc-loader-'));
   fs.copyFileSync(path.join(pkgDir, 'index.js'), path.join(dir, 'index.js'));
-  fs.cpSync(path.join(pkgDir, 'js'), path.join(dir, 'js'), { recursive: true }); // what index.js requires
+  fs.cpSync(path.join(pkgDir, 'js'), path.join(dir, 'js'), { recursive: true });
   for (const [rel, kind] of Object.entries(files)) {
     fs.mkdirSync(path.join(dir, path.dirname(rel)), { recursive: true });
     if (kind === 'good') fs.copyFileSync(built, path.join(dir, rel));
@@ -86,6 +86,8 @@ test('the ES module entry re-exports the CommonJS module', async () => {
   assert.equal(esm.default, cjs);
   assert.equal(esm.NativeDocument, cjs.NativeDocument);
   assert.equal(esm.parseHtmlDocumentNative, cjs.parseHtmlDocumentNative);
+  assert.equal(esm.parseHtmlDocument, cjs.parseHtmlDocument);
+  assert.equal(esm.parseHtmlDocumentAsync, cjs.parseHtmlDocumentAsync);
 });
 
 test('package.json: entry points exist and are shipped, engines are stated', () => {

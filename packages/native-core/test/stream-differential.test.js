@@ -53,8 +53,9 @@ function* cuts(length, size, seed) {
   }
 }
 
+// Bytes are labelled UTF-8: the pages' own <meta> declarations do not count here.
 function streamed(input, size, seed) {
-  const parser = createDocumentParser();
+  const parser = createDocumentParser(typeof input === 'string' ? {} : { encoding: 'utf-8' });
   for (const [from, to] of cuts(input.length, size, seed)) parser.write(input.subarray ? input.subarray(from, to) : input.slice(from, to));
   return parser.end();
 }

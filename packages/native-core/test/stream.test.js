@@ -8,13 +8,14 @@ const { Readable } = require('node:stream');
 const { pipeline } = require('node:stream/promises');
 const { native } = require('./helpers');
 
-const { parseHtmlDocumentNative, createDocumentParser, createDocumentStream } = native;
+const { parseHtmlDocumentNative, parseHtmlDocument, createDocumentParser, createDocumentStream } = native;
 
 const whole = (doc) => doc.serializeNode(doc.documentNode());
 const oneShot = (html) => whole(parseHtmlDocumentNative(html));
+const utf8 = { encoding: 'utf-8' };
 
-function streamed(chunks) {
-  const parser = createDocumentParser();
+function streamed(chunks, options = utf8) {
+  const parser = createDocumentParser(options);
   for (const c of chunks) parser.write(c);
   return whole(parser.end());
 }
@@ -80,19 +81,69 @@ test('errors: bad chunk types, mixed kinds, write after end, end twice, bad opti
   assert.throws(() => parser.write('x'), { code: 'ERR_STREAM_WRITE_AFTER_END', message: 'write after end' });
   assert.throws(() => parser.end(), code('ERR_STREAM_ALREADY_FINISHED'));
   assert.throws(() => createDocumentParser(5), code('ERR_INVALID_ARG_TYPE', TypeError));
-  // The native parser on its own: safe after end, and on a foreign receiver.
-  const raw = new native.NativeDocumentParser();
+  // The native parser on its own (a '_' helper, off the package's exports): safe after
+  // end, and on a foreign receiver.
+  const addon = require(Object.keys(require.cache).find((f) => f.endsWith('.node')));
+  assert.equal(native._DocumentParser, undefined);
+  const raw = new addon._DocumentParser();
   raw.end();
   assert.throws(() => raw.write('x'), { message: 'write after end' });
   assert.throws(() => raw.end(), { message: 'write after end' });
-  assert.throws(() => native.NativeDocumentParser.prototype.write.call({}, 'x'));
+  assert.throws(() => addon._DocumentParser.prototype.write.call({}, 'x'));
+});
+
+// Byte input is sniffed as parseHtmlDocument sniffs it: each case streamed in chunks of
+// 1 byte and of 100 bytes gives parseHtmlDocument's document and characterSet.
+const padding = `<!-- ${'-'.repeat(1100)} -->`;
+const encoded = [
+  ['UTF-8 byte order mark over a transport label', Buffer.from('\uFEFF<p>é€', 'utf8'), { encoding: 'latin1' }, 'UTF-8'],
+  ['UTF-16LE byte order mark', Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('<p>é€😀', 'utf16le')]), {}, 'UTF-16LE'],
+  ['transport label', Buffer.from([0x3c, 0x70, 0x3e, 0x82, 0xa0, 0x82, 0xa2]), { encoding: 'sjis' }, 'Shift_JIS'],
+  ['Content-Type charset', Buffer.from('<p>\xe9\xff', 'latin1'), { contentType: 'text/html; charset=ISO-8859-2' }, 'ISO-8859-2'],
+  ['<meta charset> in the first 1,024 bytes', Buffer.concat([Buffer.from('<meta charset="koi8-r"><p>'), Buffer.from([0xc1, 0xc2])]), {}, 'KOI8-R'],
+  ['http-equiv in the prescan', Buffer.from('<meta http-equiv="Content-Type" content="text/html; charset=utf-8"><p>é'), {}, 'UTF-8'],
+  ['no declaration: windows-1252', Buffer.from(`<p>\x80\x93${padding}`, 'latin1'), {}, 'windows-1252'],
+  ['UTF-8 with ill-formed bytes', Buffer.concat([Buffer.from('<p>a'), Buffer.from([0xe2, 0x82, 0xf0, 0x9f, 0x98, 0xc0, 0xff]), Buffer.from('b')]), utf8, 'UTF-8'],
+  ['a sequence cut at the very end', Buffer.from([0x3c, 0x70, 0x3e, 0xf0, 0x9f, 0x98]), utf8, 'UTF-8'],
+];
+for (const [name, bytes, options, expected] of encoded) {
+  test(`bytes are sniffed and decoded as parseHtmlDocument does: ${name}`, () => {
+    const reference = parseHtmlDocument(bytes, options);
+    assert.equal(reference.characterSet(), expected);
+    for (const size of [1, 100]) {
+      const parser = createDocumentParser(options);
+      for (let at = 0; at < bytes.length; at += size) parser.write(bytes.subarray(at, at + size));
+      const doc = parser.end();
+      assert.equal(whole(doc), whole(reference), `chunks of ${size}`);
+      assert.equal(doc.characterSet(), expected);
+      assert.equal(parser.encoding, expected);
+    }
+  });
+}
+
+test('the encoding waits for 1,024 bytes (or end) unless a label decides; text is UTF-8', () => {
+  const parser = createDocumentParser();
+  parser.write(Buffer.from('<p>'));
+  assert.equal(parser.encoding, null);
+  assert.equal(parser.retainedBytes, 3);
+  parser.write(Buffer.alloc(1021, 0x61));
+  assert.equal(parser.encoding, 'windows-1252');
+  const labelled = createDocumentParser({ contentType: 'text/html;charset=utf-8' });
+  labelled.write(Buffer.from('<p>x'));
+  assert.equal(labelled.encoding, 'UTF-8');
+  const text = createDocumentParser({ encoding: 'sjis' });
+  text.write('<p>é');
+  const doc = text.end();
+  assert.equal(doc.characterSet(), 'UTF-8');
+  assert.equal(text.encoding, null);
+  assert.throws(() => createDocumentParser({ encoding: 'no-such-encoding' }), RangeError);
 });
 
 test('createDocumentStream: a pipeline fills it and `document` gives the result', async () => {
   const html = `<ul>${'<li>item &amp; more</li>'.repeat(2000)}</ul>`;
   const chunks = [];
   for (let i = 0; i < html.length; i += 777) chunks.push(Buffer.from(html.slice(i, i + 777)));
-  const sink = createDocumentStream();
+  const sink = createDocumentStream(utf8);
   await pipeline(Readable.from(chunks), sink);
   const doc = await sink.document;
   assert.equal(whole(doc), oneShot(html));

@@ -68,11 +68,11 @@ void DocumentStore::index_element(std::uint32_t index) const {
   if (e.attribute_count == 0) return;
   for (std::uint32_t i = 0; i < e.attribute_count; ++i) {
     const AttributeRecord& a = attributes_[e.first_attribute + i];
-    if (a.name == id_name) push_index_entry(id_index_, texts_.view(a.value), node);
+    if (names_.canonical(a.name) == id_name) push_index_entry(id_index_, texts_.view(a.value), node);
   }
   for (std::uint32_t i = 0; i < e.attribute_count; ++i) {
     const AttributeRecord& a = attributes_[e.first_attribute + i];
-    if (a.name == class_name) push_class_index_entries(class_index_, texts_.view(a.value), node);
+    if (names_.canonical(a.name) == class_name) push_class_index_entries(class_index_, texts_.view(a.value), node);
   }
 }
 
@@ -205,15 +205,20 @@ StoreResult<void> DocumentStore::set_attribute(NodeId node, std::string_view nam
   ensure_indexes();
   // The attribute list is case-sensitive, index upkeep is not: `ID` and `id` are
   // two attributes, and each keeps its own index entry.
-  const bool is_class = equals_ascii_lowercase(name, "class");
-  const bool is_id = equals_ascii_lowercase(name, "id");
   // An existing entry keeps its position and its stored name and takes the new value.
   const std::uint32_t name_id = names_.intern(name);
+  return write_attribute(node, attribute_position(element_mut(node), name_id), name_id, name, value);
+}
+
+StoreResult<void> DocumentStore::write_attribute(NodeId node, std::optional<std::uint32_t> at, std::uint32_t name_id,
+                                                 std::string_view name, std::string_view value) {
+  const bool is_class = equals_ascii_lowercase(name, "class");
+  const bool is_id = equals_ascii_lowercase(name, "id");
   const StringRef stored = store_text(value);
   const std::string_view key = texts_.view(stored);
   ElementRecord& e = element_mut(node);
   std::optional<std::string_view> previous;
-  if (const auto at = attribute_position(e, name_id)) {
+  if (at) {
     StringRef& slot = attributes_[e.first_attribute + *at].value;
     previous = texts_.view(slot);
     drop_text(slot);
@@ -238,13 +243,18 @@ StoreResult<void> DocumentStore::remove_attribute(NodeId node, std::string_view 
   ensure_indexes();
   const std::optional<std::uint32_t> name_id = names_.find(name);
   if (!name_id) return {};
-  ElementRecord& e = element_mut(node);
-  const auto at = attribute_position(e, *name_id);
+  const auto at = attribute_position(element_mut(node), *name_id);
   if (!at) return {};
+  erase_attribute(node, *at, name);
+  return {};
+}
+
+void DocumentStore::erase_attribute(NodeId node, std::uint32_t at, std::string_view name) {
+  ElementRecord& e = element_mut(node);
   // Later entries move up one place; the list stays where it is.
-  const StringRef removed_ref = attributes_[e.first_attribute + *at].value;
+  const StringRef removed_ref = attributes_[e.first_attribute + at].value;
   const std::optional<std::string_view> removed = texts_.view(removed_ref);
-  for (std::uint32_t i = *at + 1; i < e.attribute_count; ++i)
+  for (std::uint32_t i = at + 1; i < e.attribute_count; ++i)
     attributes_[e.first_attribute + i - 1] = attributes_[e.first_attribute + i];
   --e.attribute_count;
   drop_text(removed_ref);
@@ -253,7 +263,6 @@ StoreResult<void> DocumentStore::remove_attribute(NodeId node, std::string_view 
     remove_class_index_entries(class_index_, *removed, node);
   else if (equals_ascii_lowercase(name, "id"))
     remove_index_entry(id_index_, *removed, node);
-  return {};
 }
 
 StoreResult<std::vector<std::string>> DocumentStore::attribute_names(NodeId node) const {

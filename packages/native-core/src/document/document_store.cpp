@@ -116,7 +116,7 @@ NodeId DocumentStore::create_element_with_named_attributes(std::uint32_t name,
   }
   const NodeId id = insert_element(record);
   index_node(id);
-  if (name == template_name) ensure_template_content(id);
+  if (names_.canonical(name) == template_name) ensure_template_content(id);
   return id;
 }
 
@@ -131,13 +131,14 @@ NodeId DocumentStore::create_element_with_distinct_attributes(std::uint32_t name
   for (const NamedAttributeInit& a : attributes) attributes_.push_back(AttributeRecord{a.name, store_text(a.value)});
   const NodeId id = insert_element(record);
   index_node(id);
-  if (name == template_name) ensure_template_content(id);
+  if (names_.canonical(name) == template_name) ensure_template_content(id);
   return id;
 }
 
 std::optional<std::uint32_t> DocumentStore::attribute_position(const ElementRecord& e, std::uint32_t name) const {
+  const std::uint32_t text = names_.canonical(name);
   for (std::uint32_t i = 0; i < e.attribute_count; ++i)
-    if (attributes_[e.first_attribute + i].name == name) return i;
+    if (names_.canonical(attributes_[e.first_attribute + i].name) == text) return i;
   return std::nullopt;
 }
 
@@ -311,7 +312,7 @@ std::size_t DocumentStore::memory_estimate() const {
   // Texts count as held while a record uses them: replaced ones are given back by
   // reclaim_unused, which keeps them below half of what the arena holds.
   const std::size_t written = texts_.written_bytes();
-  bytes += (written > dead_text_bytes_ ? written - dead_text_bytes_ : 0) + names_.memory_estimate();
+  bytes += (written > dead_text_bytes_ ? written - dead_text_bytes_ : 0) + names_.memory_estimate() + qualified_.memory_estimate();
   bytes += tag_lists_.capacity() * sizeof(void*);
   bytes += elements_.size() * 2 * sizeof(NodeId);
   for (const LookupIndex* index : {&id_index_, &class_index_, &tag_index_})

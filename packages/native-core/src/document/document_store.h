@@ -31,6 +31,7 @@
 #include "node/ascii.h"
 #include "node/element_data.h"
 #include "node/node_id.h"
+#include "node/qualified_names.h"
 #include "node/result.h"
 #include "node/string_arena.h"
 #include "node/text_interner.h"
@@ -118,11 +119,42 @@ class DocumentStore {
     return names_.text(elements_[slots_[index].payload].name);
   }
   [[nodiscard]] std::uint32_t element_name_id_at(std::uint32_t index) const {
-    return elements_[slots_[index].payload].name;
+    return names_.canonical(elements_[slots_[index].payload].name);
   }
   [[nodiscard]] std::uint32_t intern_name(std::string_view name) { return names_.intern(name); }
   [[nodiscard]] std::string_view name_text(std::uint32_t id) const { return names_.text(id); }
   [[nodiscard]] std::size_t name_count() const { return names_.size(); }
+
+  // --- qualified names (names.cpp) ---------------------------------------------------
+  // An element record's name number tells its qualified name; an attribute record's
+  // tells the attribute's namespace and prefix too. The texts above stay the lowercased
+  // (element) or stored (attribute) names the node-number methods report.
+  [[nodiscard]] std::uint32_t intern_qualified_name(NameRole role, std::uint32_t namespace_id, std::string_view prefix,
+                                                    std::string_view local);
+  [[nodiscard]] std::uint32_t intern_namespace(std::string_view uri) { return qualified_.intern_namespace(uri); }
+  [[nodiscard]] std::optional<std::uint32_t> find_namespace(std::string_view uri) const {
+    return qualified_.find_namespace(uri);
+  }
+  // Number `name_id` as an element's name; none for a number the store never gave.
+  [[nodiscard]] std::optional<NameInfo> name_info(std::uint32_t name_id) const;
+  // A valid name number as an attribute's name.
+  [[nodiscard]] NameInfo attribute_name_info(std::uint32_t name_id) const;
+  // The number of a name's text (what find_name answers for it).
+  [[nodiscard]] std::uint32_t canonical_name(std::uint32_t name_id) const { return names_.canonical(name_id); }
+  [[nodiscard]] StoreResult<std::uint32_t> element_name_id(NodeId node) const;  // InvalidNode unless an Element
+  // createElementNS without its checks (the DOM makes them): an empty namespace or
+  // prefix is none.
+  NodeId create_element_ns(std::string_view namespace_uri, std::string_view prefix, std::string_view local);
+  // The element's entries in order; InvalidNode unless an Element. Valid until the store next changes.
+  [[nodiscard]] StoreResult<std::span<const AttributeRecord>> attribute_records(NodeId node) const;
+  // The DOM's "set an attribute value" by namespace and local name: the value of the entry
+  // with both replaced in place, or a new entry with `prefix` appended. The id and class
+  // indexes follow as with set_attribute.
+  [[nodiscard]] StoreResult<void> set_attribute_ns(NodeId node, std::string_view namespace_uri, std::string_view prefix,
+                                                   std::string_view local, std::string_view value);
+  // Removes the entry with that namespace and local name; whether there was one.
+  [[nodiscard]] StoreResult<bool> remove_attribute_ns(NodeId node, std::string_view namespace_uri,
+                                                      std::string_view local);
   // Character data of a valid Text or Comment id; none otherwise. A view, valid
   // until the store next changes.
   // Inline: the serializer and text content read it once per text node.
@@ -393,7 +425,7 @@ class DocumentStore {
     data.name_id = e.name;
     data.name = names_.text(e.name);
     data.attributes = AttributeList(attributes_.data() + e.first_attribute, e.attribute_count, &names_, &texts_);
-    if (e.name == template_name) {
+    if (names_.canonical(e.name) == template_name) {
       const auto it = template_contents_.find(static_cast<std::uint32_t>(&e - elements_.data()));
       if (it != template_contents_.end()) data.template_content = id_at(it->second);
     }
@@ -402,8 +434,18 @@ class DocumentStore {
   [[nodiscard]] std::string_view text_at(NodeId id) const { return texts_.view(character_data_[slots_[id.index].payload]); }
   NodeId add_slot(NodeKind kind, std::uint32_t payload);
   NodeId insert_element(ElementRecord element);
-  // Index of the entry named `name` among the element's attributes, if any.
+  // Index of the entry named `name` among the element's attributes, if any. Names
+  // compare by text, so `href` finds `xlink:href` (stored as "href") too.
   [[nodiscard]] std::optional<std::uint32_t> attribute_position(const ElementRecord& e, std::uint32_t name) const;
+  // Index of the entry with this namespace and local name, if any.
+  [[nodiscard]] std::optional<std::uint32_t> attribute_position_ns(const ElementRecord& e, std::string_view namespace_uri,
+                                                                   std::string_view local) const;
+  // Entry `at` takes `value`, or (no `at`) an entry named `name_id` is appended; `name`
+  // is its text. Keeps the id and class indexes.
+  [[nodiscard]] StoreResult<void> write_attribute(NodeId node, std::optional<std::uint32_t> at, std::uint32_t name_id,
+                                                  std::string_view name, std::string_view value);
+  // Removes entry `at` (named `name`) and its index entries.
+  void erase_attribute(NodeId node, std::uint32_t at, std::string_view name);
   // Appends an entry to the element's attributes, moving them to the end of the
   // table first when another element's entries follow them.
   void append_attribute(ElementRecord& e, AttributeRecord entry);
@@ -442,6 +484,7 @@ class DocumentStore {
     return interner_ ? interner_->add(texts_, text) : texts_.add(text);
   }
   NameTable names_;    // element and attribute names
+  QualifiedNames qualified_;  // what names_ holds beyond the texts, for its aliases
   // The indexes, and whether they wait for their first use (see defer_indexes).
   mutable bool indexes_deferred_ = false;
   mutable LookupIndex id_index_;

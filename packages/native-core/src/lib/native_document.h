@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "document/document_store.h"
@@ -40,6 +41,9 @@ struct NativeDocument {
   napi_ref self = nullptr;
   std::shared_ptr<DocumentTracker> tracker;
   std::size_t tracked_at = 0;  // position in tracker->documents
+  // The encoding the document's bytes were decoded from (its `characterSet`); text given
+  // as a string and documents made empty count as UTF-8.
+  std::string character_set = "UTF-8";
 };
 
 }  // namespace nc

@@ -1,7 +1,14 @@
 // Typed use of every NativeDocument method, checked by `tsc --noEmit` (test/types.test.js).
 // Imported by the package's own name, so the `exports` map and its types are checked too.
 // It is only compiled, never run.
-import { NativeDocument, parseHtmlDocumentNative, createDocumentParser, createDocumentStream } from 'native-core';
+import {
+  NativeDocument,
+  parseHtmlDocument,
+  parseHtmlDocumentAsync,
+  parseHtmlDocumentNative,
+  createDocumentParser,
+  createDocumentStream,
+} from 'native-core';
 import type { DocumentParser, DocumentStream, NativeCoreError, NodeNumber } from 'native-core';
 
 const node = (n: NodeNumber): NodeNumber => n;
@@ -119,6 +126,22 @@ text(doc.serializeNode(parsed));
 text(doc.serializeChildren(body));
 text(doc.textContent(root));
 
+// additions beside the 78: qualified names and attribute records
+const svgNs: string | null = doc.nameInfo(doc.elementNameId(div))[0];
+const svg: NodeNumber = doc.createElementNS(svgNs, null, 'svg');
+nothing(doc.setAttributeRecord(svg, 'http://www.w3.org/XML/1998/namespace', 'xml', 'lang', 'en'));
+const records: (string | null)[] = doc.attributeRecords(svg);
+const removed: boolean = doc.removeAttributeRecord(svg, null, 'lang');
+text(doc.serializeHtml(svg, true));
+
+// bytes in any encoding, and the parse off the main thread
+const fromBytes: NativeDocument = parseHtmlDocument(new Uint8Array([0x3c, 0x70, 0x3e]), { encoding: 'latin1' });
+text(fromBytes.characterSet());
+text(parseHtmlDocument('<p>', { contentType: 'text/html; charset=utf-8' }).characterSet());
+const signal = { aborted: false, addEventListener() {}, removeEventListener() {} };
+const pending: Promise<NativeDocument> = parseHtmlDocumentAsync('<p>', { signal });
+void pending;
+
 // errors carry a Node-API status name
 try {
   doc.nodeName(-1);
@@ -152,5 +175,7 @@ doc.cloneNode(div);
 const first: NodeNumber = doc.firstChild(div);
 // @ts-expect-error attribute names are strings
 doc.appendChildWithElementInit(body, div, [1], ['x'], null);
+// @ts-expect-error the input is text or bytes
+parseHtmlDocument(42);
 
-export { names, items, first, streamedDoc, sniffed, held, later };
+export { names, items, first, records, removed, streamedDoc, sniffed, held, later };

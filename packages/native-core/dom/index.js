@@ -1,0 +1,56 @@
+'use strict';
+// native-core/dom: a DOM with the WHATWG standard's interfaces over native-core's
+// documents. Node objects are made lazily, one per node, for the nodes JavaScript
+// touches; the NativeDocument stays the one owner of the tree.
+const { DOMException, ST, ID, nodeOf, serializeHtml, toNode } = require('./internal');
+const { Node } = require('./node');
+const { CharacterData, Text, Comment } = require('./character-data');
+const element = require('./element');
+const { NodeList, HTMLCollection, DOMTokenList, NamedNodeMap, DOMStringMap } = require('./collections');
+const { Document, DocumentType, DocumentFragment, DOMImplementation, DOMParser, parseHTML, createDocument } = require('./document');
+const { createWindow } = require('./window');
+
+// The HTML of a document (its children), or of any other node with the node itself.
+function serialize(node) {
+  node = toNode(node, 'serialize');
+  if (node[ID] === null) throw new TypeError('an Attr has no HTML form');
+  const st = node[ST];
+  return serializeHtml(st, node[ID], st.reader.nodeType(node[ID]) !== 9 && st.reader.nodeType(node[ID]) !== 11);
+}
+
+// For code that mixes the DOM with the node-number API: the NativeDocument and node
+// number behind a node, and the node object of a number.
+function nativeOf(node) { return toNode(node, 'nativeOf')[ST].nd; }
+function idOf(node) { return toNode(node, 'idOf')[ID]; }
+function nodeFor(node, id) { return nodeOf(toNode(node, 'nodeFor')[ST], id); }
+
+module.exports = {
+  parseHTML,
+  createDocument,
+  createWindow,
+  serialize,
+  nativeOf,
+  idOf,
+  nodeFor,
+  DOMParser,
+  DOMException,
+  DOMImplementation,
+  Node,
+  CharacterData,
+  Text,
+  Comment,
+  Document,
+  DocumentType,
+  DocumentFragment,
+  Element: element.Element,
+  Attr: element.Attr,
+  HTMLElement: element.HTMLElement,
+  SVGElement: element.SVGElement,
+  MathMLElement: element.MathMLElement,
+  ...element.htmlInterfaces,
+  NodeList,
+  HTMLCollection,
+  DOMTokenList,
+  NamedNodeMap,
+  DOMStringMap,
+};
