@@ -8,6 +8,8 @@ export const {
   parseHtmlDocumentNative,
   parseHtmlDocument,
   parseHtmlDocumentAsync,
+  TreeView,
+  treeView,
   createDocumentParser,
   createDocumentStream,
 } = native;

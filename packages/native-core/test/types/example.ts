@@ -6,10 +6,12 @@ import {
   parseHtmlDocument,
   parseHtmlDocumentAsync,
   parseHtmlDocumentNative,
+  TreeView,
+  treeView,
   createDocumentParser,
   createDocumentStream,
 } from 'native-core';
-import type { DocumentParser, DocumentStream, NativeCoreError, NodeNumber } from 'native-core';
+import type { DocumentParser, DocumentStream, ElementName, NativeCoreError, NodeNumber } from 'native-core';
 
 const node = (n: NodeNumber): NodeNumber => n;
 const maybe = (n: NodeNumber | null): NodeNumber | null => n;
@@ -50,6 +52,7 @@ node(doc.appendChild(body, div));
 node(doc.insertBefore(div, note, null));
 node(doc.insertBefore(div, hello, note));
 node(doc.insertBefore(div, doc.createElement('i'), undefined));
+node(doc.insertBefore(div, doc.createElement('i'))); // the reference may be left out
 node(doc.removeChild(div, note));
 node(doc.replaceChild(div, note, hello));
 flag(doc.replaceChildren(div, [hello, note]));
@@ -57,11 +60,13 @@ flag(doc.appendChildren(div, [doc.createElement('b')]));
 nothing(doc.clearChildren(div));
 flag(doc.appendDocumentFragment(div, fragment));
 flag(doc.insertDocumentFragment(div, fragment, null));
+flag(doc.insertDocumentFragment(div, fragment));
 
 // text content, normalization, cloning
 node(doc.appendTextChild(div, 'text'));
 node(doc.appendChildWithTextInit(body, doc.createElement('p'), 'para'));
 node(doc.appendChildWithTextInit(body, doc.createElement('p'), null));
+node(doc.appendChildWithTextInit(body, doc.createElement('p')));
 node(doc.appendChildWithElementInit(body, doc.createElement('a'), ['href', 'title'], ['/x', 'X'], 'link'));
 node(doc.appendChildWithAttributeAndTextInit(body, doc.createElement('span'), 'class', 'tag', undefined));
 const copy = node(doc.cloneNode(div, true));
@@ -141,6 +146,30 @@ text(parseHtmlDocument('<p>', { contentType: 'text/html; charset=utf-8' }).chara
 const signal = { aborted: false, addEventListener() {}, removeEventListener() {} };
 const pending: Promise<NativeDocument> = parseHtmlDocumentAsync('<p>', { signal });
 void pending;
+
+// beside the 78
+nothing(doc.noop());
+
+// tree reads without a call
+const view: TreeView = treeView(doc);
+const own = new TreeView(fresh);
+flag(view.usesViews && own.usesViews);
+maybe(view.parent(body));
+maybe(view.firstChild(body));
+maybe(view.lastChild(body));
+maybe(view.previousSibling(body));
+maybe(view.nextSibling(body));
+count(view.nodeType(body));
+flag(view.hasChildNodes(body));
+maybe(view.firstElementChild(body));
+maybe(view.lastElementChild(body));
+maybe(view.previousElementSibling(body));
+maybe(view.nextElementSibling(body));
+count(view.childElementCount(body));
+nodes(view.childNodes(body));
+const id: number | null = view.nameId(body);
+const name: ElementName = view.elementName(body);
+text(name.localName + name.qualifiedName + (name.namespaceURI ?? '') + (name.prefix ?? '') + String(id));
 
 // errors carry a Node-API status name
 try {
