@@ -323,12 +323,29 @@ function createSelectors({ nativeOf, idOf, nodeOf }) {
     return (entry.match ??= compileList(entry.ast));
   }
 
+  // The elements below `scope` that css-select tests: those the native engine finds
+  // for the subjects' type, id, classes and attribute names, or else all of them.
+  function candidateIds(scope, entry) {
+    const nd = nativeOf(scope);
+    if (entry.candidates !== null) {
+      try {
+        return nd.querySelectorAll(idOf(scope), entry.candidates);
+      } catch (e) {
+        if (!isUnsupported(e)) throw e;
+        entry.candidates = null;
+      }
+    }
+    const ids = nd.documentOrderIdsByFilter(idOf(scope), 1);
+    ids.shift();
+    return ids;
+  }
+
   function jsQuery(scope, entry, first) {
     const match = matcher(entry);
-    const ids = nativeOf(scope).documentOrderIdsByFilter(idOf(scope), 1);
+    const ids = candidateIds(scope, entry);
     const found = [];
     withScope(scope, () => {
-      for (let i = 1; i < ids.length; i++) {
+      for (let i = 0; i < ids.length; i++) {
         const el = nodeOf(scope, ids[i]);
         if (match(el)) {
           found.push(el);
