@@ -50,10 +50,16 @@ function walk(nodes, visit) {
   while (stack.length) {
     const node = stack.pop();
     if (visit(node)) return true;
-    const kids = node.childNodes;
-    for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]);
+    for (let c = node.lastChild; c !== null; c = c.previousSibling) stack.push(c);
   }
   return false;
+}
+
+// Children by sibling links: cheaper than a live childNodes list.
+function childArray(node) {
+  const out = [];
+  for (let c = node.firstChild; c !== null; c = c.nextSibling) out.push(c);
+  return out;
 }
 
 const adapter = {
@@ -62,12 +68,12 @@ const adapter = {
     const value = element.getAttribute(name);
     return value === null ? undefined : value;
   },
-  getChildren: (node) => Array.from(node.childNodes),
+  getChildren: childArray,
   getName: (element) => element.localName,
   getParent: (node) => node.parentNode,
   getSiblings(node) {
     const parent = node.parentNode;
-    return parent === null ? [node] : Array.from(parent.childNodes);
+    return parent === null ? [node] : childArray(parent);
   },
   prevElementSibling: (node) => node.previousElementSibling,
   getText: (node) => node.textContent ?? '',
@@ -149,7 +155,7 @@ function isChecked(el) {
 }
 
 function isEmpty(el) {
-  for (const child of el.childNodes) {
+  for (let child = el.firstChild; child !== null; child = child.nextSibling) {
     const type = child.nodeType;
     if (type === 1 || ((type === 3 || type === 4) && child.nodeValue !== '')) return false;
   }
@@ -209,7 +215,12 @@ function hasTests(list) {
     const inner = rest.filter((t) => ['child', 'descendant', 'adjacent', 'sibling'].includes(t.type)).map((t) => t.type);
     const downward = inner.some((t) => t === 'child' || t === 'descendant');
     const match = compileList([[{ type: 'pseudo', name: PSEUDO.anchor, data: null }, { type: leading ?? 'descendant' }, ...rest]]);
-    if (leading === 'child' && !downward) return (el) => { for (const c of el.children) if (match(c)) return true; return false; };
+    if (leading === 'child' && !downward) {
+      return (el) => {
+        for (let c = el.firstElementChild; c !== null; c = c.nextElementSibling) if (match(c)) return true;
+        return false;
+      };
+    }
     if (leading === 'adjacent' || leading === 'sibling') return (el) => someFollowing(el, match, downward);
     return (el) => someDescendant(el, match);
   });
@@ -258,15 +269,6 @@ function isUnsupported(e) {
     typeof e.message === 'string' && e.message.startsWith('unsupported selector `');
 }
 
-// Whether the node's tree has an element at its top: the native engine gives that
-// element no sibling position, where CSS makes it the first and only child.
-function rootIsElement(node) {
-  if (node.isConnected === true) return false;
-  let top = node;
-  for (let up = top.parentNode; up !== null; up = up.parentNode) top = up;
-  return top.nodeType === 1;
-}
-
 function createSelectors({ nativeOf, idOf, nodeOf }) {
   const cache = new Map(); // text -> { native, scoped, structural, ast, match } | { invalid: true }
 
@@ -286,6 +288,16 @@ function createSelectors({ nativeOf, idOf, nodeOf }) {
     }
     if (entry.invalid) throw syntaxError(text);
     return { text, entry };
+  }
+
+  // Whether the node's tree has an element at its top: the native engine gives that
+  // element no sibling position, where CSS makes it the first and only child.
+  function rootIsElement(node) {
+    const nd = nativeOf(node);
+    const id = idOf(node);
+    if (nd.isConnected(id)) return false;
+    const path = nd.ancestorPathIds(id);
+    return nd.nodeType(path[path.length - 1]) === 1;
   }
 
   // Whether this query may go to the native engine, given where it runs.
