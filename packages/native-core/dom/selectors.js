@@ -208,12 +208,50 @@ function someFollowing(el, test, deep) {
   return false;
 }
 
+// ":has(S)" with S one compound: whether some descendant matches S, remembered for
+// the length of one query (`queryGeneration`), so that nested candidates share one
+// scan: a match marks every element between it and the anchor, a scan that finds
+// nothing marks every element it went through.
+let queryGeneration = 0;
+
+function someDescendantRemembered(root, test, memo) {
+  const known = memo.get(root);
+  if (known !== undefined) return known;
+  const visited = [root];
+  let node = root.firstElementChild;
+  while (node !== null) {
+    const seen = memo.get(node);
+    if (seen === true || (seen === undefined && test(node))) {
+      for (let up = seen === true ? node : node.parentNode; up !== root; up = up.parentNode) memo.set(up, true);
+      memo.set(root, true);
+      return true;
+    }
+    let next = seen === false ? null : node.firstElementChild;
+    if (seen === undefined) visited.push(node);
+    while (next === null && node !== root) {
+      next = node.nextElementSibling;
+      if (next === null) node = node.parentNode;
+    }
+    node = next;
+  }
+  for (const el of visited) memo.set(el, false);
+  return false;
+}
+
 function hasTests(list) {
   return list.map((relative) => {
     const leading = relative[0].type === 'child' || relative[0].type === 'adjacent' || relative[0].type === 'sibling' ? relative[0].type : null;
     const rest = leading === null ? relative : relative.slice(1);
     const inner = rest.filter((t) => ['child', 'descendant', 'adjacent', 'sibling'].includes(t.type)).map((t) => t.type);
     const downward = inner.some((t) => t === 'child' || t === 'descendant');
+    if (leading === null && inner.length === 0) {
+      const subject = compileList([rest]);
+      let memo = null, generation = -1;
+      return (el) => {
+        if (generation !== queryGeneration) { memo = new Map(); generation = queryGeneration; }
+        return someDescendantRemembered(el, subject, memo);
+      };
+    }
     const match = compileList([[{ type: 'pseudo', name: PSEUDO.anchor, data: null }, { type: leading ?? 'descendant' }, ...rest]]);
     if (leading === 'child' && !downward) {
       return (el) => {
@@ -323,6 +361,7 @@ function createSelectors({ nativeOf, idOf, nodeOf }) {
   // the element itself, the document element for a document, none for a fragment.
   function withScope(node, fn) {
     const saved = scopeElement;
+    queryGeneration++;
     scopeElement = node.nodeType === 1 ? node : node.nodeType === 9 ? node.documentElement ?? null : null;
     try {
       return fn();
