@@ -13,6 +13,7 @@ class TreeReader {
   constructor(nd) {
     this.nd = nd;
     this._attributes = new Map(); // node number -> frozen attribute records
+    this._namespacedWrites = false; // whether setAttribute ever wrote a namespaced attribute
   }
 
   parent(id) { return this.nd.parentNode(id); }
@@ -54,6 +55,7 @@ class TreeReader {
   // Sets the attribute (namespaceURI, localName) to value, keeping its place, or
   // appends it with the given prefix: the DOM's "set an attribute value".
   setAttribute(id, namespaceURI, prefix, localName, value) {
+    if (namespaceURI !== null && namespaceURI !== undefined) this._namespacedWrites = true;
     this.nd.setAttributeRecord(id, namespaceURI, prefix, localName, value);
     this.attributesChanged(id);
   }
@@ -62,6 +64,19 @@ class TreeReader {
   removeAttribute(id, namespaceURI, localName) {
     this.nd.removeAttributeRecord(id, namespaceURI, localName);
     this.attributesChanged(id);
+  }
+
+  // The value of the element's first attribute whose qualified name is `qualifiedName`,
+  // or null. HTML elements hold namespaced attributes only once setAttribute above
+  // wrote one (the parser gives them to foreign elements alone), so until then their
+  // qualified names are their local names and one call of the 78 answers.
+  attributeValue(id, qualifiedName) {
+    if (!this._namespacedWrites && !this._attributes.has(id) && this.elementName(id).namespaceURI === HTML_NS) {
+      return this.nd.getAttribute(id, qualifiedName);
+    }
+    const list = this.attributes(id);
+    for (let i = 0; i < list.length; i++) if (list[i].qualifiedName === qualifiedName) return list[i].value;
+    return null;
   }
 
   // The DOM calls these after every change it makes through the NativeDocument.

@@ -99,6 +99,17 @@ test('*NS attribute methods and validate-and-extract', () => {
   assert.equal(el.getAttributeNS('http://www.w3.org/1999/xlink', 'href'), '#b');
   el.removeAttributeNS('http://www.w3.org/1999/xlink', 'href');
   assert.equal(el.hasAttributes(), false);
+  // getAttribute matches qualified names only, also on elements read before the write
+  const parsed = parseHTML('<a href=1 id=x>').getElementById('x');
+  assert.equal(parsed.getAttribute('href'), '1');
+  parsed.removeAttribute('href');
+  parsed.setAttributeNS('http://www.w3.org/1999/xlink', 'xlink:href', '2');
+  assert.equal(parsed.getAttribute('href'), null);
+  assert.equal(parsed.hasAttribute('href'), false);
+  assert.equal(parsed.getAttribute('xlink:href'), '2');
+  const sibling = parsed.ownerDocument.createElement('a');
+  sibling.setAttributeNS('http://www.w3.org/1999/xlink', 'xlink:href', '3');
+  assert.equal(sibling.cloneNode().getAttribute('href'), null);
   el.setAttributeNS(null, 'plain', '1');
   assert.equal(el.getAttribute('plain'), '1');
   assert.equal(el.getAttributeNS('', 'plain'), '1');

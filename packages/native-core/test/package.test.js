@@ -37,7 +37,8 @@ function load(dir, env = {}) {
       console.log(JSON.stringify({ loaded: Object.keys(require.cache).find((f) => f.endsWith('.node')) }));
     } catch (e) { console.log(JSON.stringify({ error: e.message })); }`;
   const childEnv = { ...process.env, ...env };
-  if (!('NATIVE_CORE_BUILD' in env)) delete childEnv.NATIVE_CORE_BUILD;
+  // Emptied, not deleted: Deno's child_process adds the given env to its own instead of replacing it.
+  if (!('NATIVE_CORE_BUILD' in env)) childEnv.NATIVE_CORE_BUILD = '';
   const r = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', env: childEnv });
   assert.equal(r.status, 0, r.stderr);
   const out = JSON.parse(r.stdout);

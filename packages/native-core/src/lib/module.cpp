@@ -50,7 +50,8 @@ void pass_on_size_change(napi_env env, DocumentTracker* tracker, std::int64_t de
 
 void finalize_document(napi_env env, void* data, void*) {
   auto* doc = static_cast<NativeDocument*>(data);
-  if (doc->reported_bytes) pass_on_size_change(env, doc->tracker.get(), -static_cast<std::int64_t>(doc->reported_bytes));
+  if (doc->reported_bytes)
+    pass_on_size_change(env, doc->tracker.get(), -static_cast<std::int64_t>(doc->reported_bytes));
   if (doc->tracker) doc->tracker->documents[doc->tracked_at] = nullptr;
   forget_last_document(doc);
   // The wrapper's reference is deleted in answer to its finalizer, as Node-API asks.
@@ -122,7 +123,10 @@ napi_value construct(napi_env env, napi_callback_info info) noexcept {
   napi_value new_target;
   if (napi_get_cb_info(env, info, nullptr, nullptr, &self, nullptr) != napi_ok) return nullptr;
   if (creating_native_instance) return self;
-  if (napi_get_new_target(env, info, &new_target) != napi_ok || new_target == nullptr) {
+  // A plain call has no new.target: Node reports it as NULL, Deno as undefined.
+  napi_valuetype target_type = napi_undefined;
+  if (napi_get_new_target(env, info, &new_target) != napi_ok || new_target == nullptr ||
+      napi_typeof(env, new_target, &target_type) != napi_ok || target_type == napi_undefined) {
     throw_error(env, JsError{"InvalidArg", "Class constructor NativeDocument cannot be invoked without 'new'"});
     return nullptr;
   }
@@ -132,7 +136,6 @@ napi_value construct(napi_env env, napi_callback_info info) noexcept {
 }
 
 }  // namespace
-
 
 NativeDocument* unwrap_document(napi_env env, napi_value self) {
   LastDocument& last = last_document;

@@ -43,6 +43,7 @@ node(doc.appendChild(body, div));
 node(doc.insertBefore(div, note, null));
 node(doc.insertBefore(div, hello, note));
 node(doc.insertBefore(div, doc.createElement('i'), undefined));
+node(doc.insertBefore(div, doc.createElement('i'))); // the reference may be left out
 node(doc.removeChild(div, note));
 node(doc.replaceChild(div, note, hello));
 flag(doc.replaceChildren(div, [hello, note]));
@@ -50,11 +51,13 @@ flag(doc.appendChildren(div, [doc.createElement('b')]));
 nothing(doc.clearChildren(div));
 flag(doc.appendDocumentFragment(div, fragment));
 flag(doc.insertDocumentFragment(div, fragment, null));
+flag(doc.insertDocumentFragment(div, fragment));
 
 // text content, normalization, cloning
 node(doc.appendTextChild(div, 'text'));
 node(doc.appendChildWithTextInit(body, doc.createElement('p'), 'para'));
 node(doc.appendChildWithTextInit(body, doc.createElement('p'), null));
+node(doc.appendChildWithTextInit(body, doc.createElement('p')));
 node(doc.appendChildWithElementInit(body, doc.createElement('a'), ['href', 'title'], ['/x', 'X'], 'link'));
 node(doc.appendChildWithAttributeAndTextInit(body, doc.createElement('span'), 'class', 'tag', undefined));
 const copy = node(doc.cloneNode(div, true));
