@@ -543,6 +543,44 @@ export declare class NativeDocument {
   // --- beside the 78 (not enumerable)
   /** The encoding the document was decoded from: "UTF-8" for text given as a string, "Shift_JIS", "windows-1252", ... */
   characterSet(): string;
+  /** Does nothing: the least any method call costs, for measuring. */
+  noop(): void;
+}
+
+/** An element's name as the DOM reports it; one frozen object per distinct name of a document. */
+export interface ElementName {
+  readonly namespaceURI: string | null;
+  readonly prefix: string | null;
+  readonly localName: string;
+  readonly qualifiedName: string;
+}
+
+/**
+ * Reads of a document's tree without a Node-API call: links, node types and element names
+ * from views of the store's records, with the same results (and errors) as the methods of
+ * the same names. Where the runtime refuses external buffers, every read is the method's.
+ */
+export declare class TreeView {
+  constructor(doc: NativeDocument);
+  /** True while reads come from the store's memory, false when they go through the methods. */
+  readonly usesViews: boolean;
+  parent(node: NodeNumber): NodeNumber | null;
+  firstChild(node: NodeNumber): NodeNumber | null;
+  lastChild(node: NodeNumber): NodeNumber | null;
+  previousSibling(node: NodeNumber): NodeNumber | null;
+  nextSibling(node: NodeNumber): NodeNumber | null;
+  /** 1 element, 3 text, 8 comment, 9 document, 10 doctype, 11 fragment. */
+  nodeType(node: NodeNumber): number;
+  hasChildNodes(node: NodeNumber): boolean;
+  firstElementChild(node: NodeNumber): NodeNumber | null;
+  lastElementChild(node: NodeNumber): NodeNumber | null;
+  previousElementSibling(node: NodeNumber): NodeNumber | null;
+  nextElementSibling(node: NodeNumber): NodeNumber | null;
+  childElementCount(node: NodeNumber): number;
+  childNodes(node: NodeNumber): NodeNumber[];
+  /** The element's name id in its document (as elementNameId: equal ids, equal names); null for other nodes. */
+  nameId(node: NodeNumber): number | null;
+  elementName(node: NodeNumber): ElementName;
 }
 
 /** Parses a complete HTML document (WHATWG algorithm, scripting on) into a new NativeDocument. */
@@ -577,3 +615,6 @@ export type HtmlInput = string | Uint8Array;
 export declare function parseHtmlDocument(input: HtmlInput, options?: ParseOptions): NativeDocument;
 /** The same parse on the libuv thread pool: a Promise of the NativeDocument. Rejects (never throws) on bad arguments. */
 export declare function parseHtmlDocumentAsync(input: HtmlInput, options?: AsyncParseOptions): Promise<NativeDocument>;
+
+/** The document's TreeView, made on first use and kept as long as the document. */
+export declare function treeView(doc: NativeDocument): TreeView;

@@ -3,5 +3,5 @@ import { createRequire } from 'node:module';
 
 const native = createRequire(import.meta.url)('./index.js');
 
-export const { NativeDocument, parseHtmlDocumentNative, parseHtmlDocument, parseHtmlDocumentAsync } = native;
+export const { NativeDocument, parseHtmlDocumentNative, parseHtmlDocument, parseHtmlDocumentAsync, TreeView, treeView } = native;
 export default native;

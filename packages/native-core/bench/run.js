@@ -25,6 +25,7 @@ const suites = [
   { key: 'treebuilder', script: 'treebuilder.js', args: ['--seconds', seconds] },
   { key: 'parse', script: 'parse.js', args: ['--seconds', seconds] },
   { key: 'walk', script: 'walk.js', args: ['--seconds', seconds] },
+  { key: 'calls', script: 'calls.js', args: ['--seconds', seconds] },
   { key: 'queries', script: 'queries.js', args: [] },
   { key: 'dom', script: 'dom.js', args: ['--seconds', seconds] },
 ].filter((s) => !only || only.includes(s.key));

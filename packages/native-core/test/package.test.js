@@ -89,6 +89,7 @@ test('the ES module entry re-exports the CommonJS module', async () => {
   assert.equal(esm.parseHtmlDocumentNative, cjs.parseHtmlDocumentNative);
   assert.equal(esm.parseHtmlDocument, cjs.parseHtmlDocument);
   assert.equal(esm.parseHtmlDocumentAsync, cjs.parseHtmlDocumentAsync);
+  assert.equal(esm.treeView, cjs.treeView);
 });
 
 test('package.json: entry points exist and are shipped, engines are stated', () => {

@@ -1,8 +1,8 @@
 // Typed use of every NativeDocument method, checked by `tsc --noEmit` (test/types.test.js).
 // Imported by the package's own name, so the `exports` map and its types are checked too.
 // It is only compiled, never run.
-import { NativeDocument, parseHtmlDocument, parseHtmlDocumentAsync, parseHtmlDocumentNative } from 'native-core';
-import type { NativeCoreError, NodeNumber } from 'native-core';
+import { NativeDocument, parseHtmlDocument, parseHtmlDocumentAsync, parseHtmlDocumentNative, TreeView, treeView } from 'native-core';
+import type { ElementName, NativeCoreError, NodeNumber } from 'native-core';
 
 const node = (n: NodeNumber): NodeNumber => n;
 const maybe = (n: NodeNumber | null): NodeNumber | null => n;
@@ -137,6 +137,30 @@ text(parseHtmlDocument('<p>', { contentType: 'text/html; charset=utf-8' }).chara
 const signal = { aborted: false, addEventListener() {}, removeEventListener() {} };
 const pending: Promise<NativeDocument> = parseHtmlDocumentAsync('<p>', { signal });
 void pending;
+
+// beside the 78
+nothing(doc.noop());
+
+// tree reads without a call
+const view: TreeView = treeView(doc);
+const own = new TreeView(fresh);
+flag(view.usesViews && own.usesViews);
+maybe(view.parent(body));
+maybe(view.firstChild(body));
+maybe(view.lastChild(body));
+maybe(view.previousSibling(body));
+maybe(view.nextSibling(body));
+count(view.nodeType(body));
+flag(view.hasChildNodes(body));
+maybe(view.firstElementChild(body));
+maybe(view.lastElementChild(body));
+maybe(view.previousElementSibling(body));
+maybe(view.nextElementSibling(body));
+count(view.childElementCount(body));
+nodes(view.childNodes(body));
+const id: number | null = view.nameId(body);
+const name: ElementName = view.elementName(body);
+text(name.localName + name.qualifiedName + (name.namespaceURI ?? '') + (name.prefix ?? '') + String(id));
 
 // errors carry a Node-API status name
 try {
