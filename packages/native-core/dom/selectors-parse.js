@@ -579,6 +579,33 @@ function argumentText(tokens) {
 // whitespace CSS does not know (it trims Unicode whitespace and keeps NUL).
 const NATIVE_UNSAFE_TEXT = /[\\\0\v\u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]|\/\*/;
 
+// A native selector every subject of the list must match (its type, one id, its
+// classes and the names of its attribute conditions), for the JavaScript engine to
+// test only those elements; null when some subject has none of them.
+const PLAIN_NAME = /^[A-Za-z_][A-Za-z0-9_-]*$/;
+function candidatesSelector(ast) {
+  const keys = [];
+  for (const complex of ast) {
+    if (complex.length === 1 && complex[0].name === PSEUDO.never) continue;
+    let start = complex.length;
+    while (start > 0 && !COMBINATORS.has(complex[start - 1].type)) start--;
+    let tag = '', id = '', rest = '';
+    for (const t of complex.slice(start)) {
+      if (t.type === 'tag' && PLAIN_NAME.test(t.name)) tag = t.name;
+      else if (t.type === 'attribute' && PLAIN_NAME.test(t.name)) {
+        if (t.name === 'id' && t.action === 'equals' && PLAIN_NAME.test(t.value)) id = `#${t.value}`;
+        else if (t.name === 'class' && t.action === 'element' && PLAIN_NAME.test(t.value)) rest += `.${t.value}`;
+        else rest += `[${t.name}]`;
+      }
+    }
+    const key = tag + id + rest;
+    if (key === '') return null;
+    if (!keys.includes(key)) keys.push(key);
+  }
+  return keys.length ? keys.join(', ') : null;
+}
+const COMBINATORS = new Set(['descendant', 'child', 'adjacent', 'sibling']);
+
 function parseSelector(text) {
   const parser = new Parser(tokenize(preprocess(text)));
   const ast = parser.selectorList();
@@ -587,6 +614,7 @@ function parseSelector(text) {
     native: parser.native && !NATIVE_UNSAFE_TEXT.test(text),
     scoped: parser.scoped,
     structural: parser.structural,
+    candidates: candidatesSelector(ast),
   };
 }
 

@@ -85,6 +85,8 @@ const cases = [
   ['li:nth-child(odd of .item, #l2)', 'l1 l3'],
   [':is(#main p, ul li:first-child)', 'p1 p2 p3 l1'],
   ['div:has(> p.note, > span)', 'main'],
+  ['body :has(p:empty), :has(> li:contains(4))', 'main list'],
+  ['div:not(:has(li:empty))', 'main plain'],
   ['p:lang(en)', 'p1 p2 p3'],
   ['li:contains(3)', 'l3'],
   ['p::before, #l1', 'l1'],
@@ -192,8 +194,10 @@ test('compiled fallback selectors see the tree as it is now', () => {
   const p2 = dom.byId('p2');
   const selector = 'div:has(> p:empty)';
   assert.deepEqual(dom.querySelectorAll(dom.document, selector), [main]);
+  assert.deepEqual(dom.querySelectorAll(dom.document, 'body:has(p:empty)').map((el) => el.localName), ['body']);
   main.removeChild(p2);
   assert.deepEqual(dom.querySelectorAll(dom.document, selector), []);
+  assert.deepEqual(dom.querySelectorAll(dom.document, 'body:has(p:empty)'), []);
   main.appendChild(p2);
   assert.equal(dom.matches(main, selector), true);
   dom.byId('l2').setAttribute('class', 'item');
@@ -232,6 +236,8 @@ test('deep trees: fallback queries, matches and closest walk without recursion',
   assert.equal(dom.matches(p, 'body div div > p:empty'), true);
   assert.equal(dom.closest(p, 'body > div:not(:empty)').localName, 'div');
   assert.equal(dom.querySelectorAll(dom.document, 'div:has(> p:empty)').length, 1);
+  assert.equal(dom.querySelectorAll(dom.document, 'div:has(p:empty)').length, depth);
+  assert.equal(dom.querySelectorAll(dom.document, 'div:has(span:empty)').length, 0);
 });
 
 test('selector nesting beyond the parser\'s bound is a SyntaxError, not a crash', () => {
