@@ -24,6 +24,7 @@ const suites = [
   { key: 'tokenizer', script: 'tokenizer.js', args: ['--seconds', seconds] },
   { key: 'treebuilder', script: 'treebuilder.js', args: ['--seconds', seconds] },
   { key: 'parse', script: 'parse.js', args: ['--seconds', seconds] },
+  { key: 'stream', script: 'stream.js', args: ['--seconds', seconds] },
   { key: 'walk', script: 'walk.js', args: ['--seconds', seconds] },
   { key: 'calls', script: 'calls.js', args: ['--seconds', seconds] },
   { key: 'queries', script: 'queries.js', args: [] },
