@@ -27,6 +27,21 @@ class Node {
   }
 
   get ownerDocument() { return this[ST].document; }
+  get baseURI() { return 'about:blank'; }
+
+  // Each interface answers these with a constant; here for code reading them off Node.prototype.
+  get nodeType() { return kind(this); }
+  get nodeName() {
+    switch (kind(this)) {
+      case 1: return this.tagName;
+      case 2: return this.name;
+      case 3: return '#text';
+      case 8: return '#comment';
+      case 9: return '#document';
+      case 10: return this.name;
+      default: return '#document-fragment';
+    }
+  }
 
   get parentNode() {
     const st = this[ST];
