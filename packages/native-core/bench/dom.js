@@ -70,7 +70,7 @@ function arrayWalk(root, out = null) {
 
 // Every node of the tree, by the same walk: for the memory task.
 function domNodes(root, out) {
-  domWalk(root, standardName, out);
+  domWalk(root, () => '', out);
 }
 
 function domScrape(doc) {
