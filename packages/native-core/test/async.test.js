@@ -9,6 +9,7 @@ const path = require('node:path');
 const { Worker } = require('node:worker_threads');
 const { native } = require('./helpers');
 const { declaredMethods } = require('./types/declared');
+const { STRING_PIECE, BYTE_PIECE } = require('../js/parse.js');
 
 const { NativeDocument, parseHtmlDocument, parseHtmlDocumentAsync } = native;
 const whole = (doc) => doc.serializeNode(doc.documentNode());
@@ -38,13 +39,13 @@ test('corpus: every page parses asynchronously to the document the synchronous p
 });
 
 test('input handed over in pieces: no piece boundary splits a surrogate pair, a CR LF or a byte sequence', async () => {
-  const piece = 1 << 20;
+  const piece = STRING_PIECE;
   // A string whose pieces would end inside "\uD83D\uDE00" and inside "\r\n".
   const pad = (n) => 'a'.repeat(n);
   const text = `<p>${pad(piece - 4)}\uD83D\uDE00${pad(piece - 2)}\r\nz\uD800 lone</p>`;
   assert.equal(whole(await parseHtmlDocumentAsync(text)), whole(native.parseHtmlDocumentNative(text)));
-  // UTF-8 and Shift_JIS bytes with a character across the 4 MiB boundary.
-  const bytePiece = 4 << 20;
+  // UTF-8 and Shift_JIS bytes with a character across a piece boundary.
+  const bytePiece = BYTE_PIECE;
   for (const [encoding, char] of [['utf-8', Buffer.from('\u00E9\u3042', 'utf8')], ['shift_jis', Buffer.from([0x82, 0xa0])]]) {
     const head = Buffer.from(`<p>${pad(bytePiece - 4)}`, 'latin1');
     const bytes = Buffer.concat([head, char, Buffer.from('\rend\r\n</p>')]);
@@ -125,7 +126,7 @@ test('an AbortSignal cancels a parse that has not finished', async () => {
     await assert.rejects(p, (e) => e instanceof DOMException && e.name === 'AbortError');
   // Aborted while its input is still being handed over in pieces.
   const slow = new AbortController();
-  const pieces = parseHtmlDocumentAsync('a'.repeat(5 << 20), { signal: slow.signal });
+  const pieces = parseHtmlDocumentAsync('a'.repeat(5 * STRING_PIECE), { signal: slow.signal });
   setImmediate(() => slow.abort());
   await assert.rejects(pieces, { name: 'AbortError' });
   // A signal aborted after the parse finished changes nothing.
