@@ -26,6 +26,7 @@ const suites = [
   { key: 'parse', script: 'parse.js', args: ['--seconds', seconds] },
   { key: 'walk', script: 'walk.js', args: ['--seconds', seconds] },
   { key: 'queries', script: 'queries.js', args: [] },
+  { key: 'async', script: 'async.js', args: ['--seconds', seconds] },
 ].filter((s) => !only || only.includes(s.key));
 
 function versions() {

@@ -179,3 +179,19 @@ test('parses in flight while a worker exits or is terminated do not crash the pr
   const doc = await parseHtmlDocumentAsync('<p>after');
   assert.equal(doc.textContent(doc.body()), 'after');
 });
+
+test('native-core/dom: parseHTMLAsync gives a Document like parseHTML\'s, characterSet from the bytes', async () => {
+  const dom = require('../dom');
+  const html = '<title>T</title><ul><li class=a>one<li>two</ul>';
+  const doc = await dom.parseHTMLAsync(html);
+  assert.ok(doc instanceof dom.Document);
+  assert.equal(dom.serialize(doc), dom.serialize(dom.parseHTML(html)));
+  assert.equal(doc.querySelector('li.a').textContent, 'one');
+  assert.equal(doc.characterSet, 'UTF-8');
+  const latin2 = await dom.parseHTMLAsync(Buffer.from('<meta charset=iso-8859-2><p>\xB1', 'latin1'));
+  assert.deepEqual([latin2.characterSet, latin2.charset, latin2.inputEncoding], ['ISO-8859-2', 'ISO-8859-2', 'ISO-8859-2']);
+  assert.equal(latin2.querySelector('p').textContent, '\u0105');
+  await assert.rejects(dom.parseHTMLAsync('<p>', { encoding: 'nope' }), RangeError);
+  await assert.rejects(dom.parseHTMLAsync(Symbol('x')), TypeError);
+  await assert.rejects(dom.parseHTMLAsync('<p>', { signal: AbortSignal.abort() }), { name: 'AbortError' });
+});
