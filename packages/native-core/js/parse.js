@@ -46,7 +46,9 @@ function plan(input, options, caller) {
 // element in tree order (template contents in their place), three entries apiece.
 function redeclaredEncoding(metas, current) {
   for (let i = 0; i < metas.length; i += 3) {
-    const [charset, equiv, content] = [metas[i], metas[i + 1], metas[i + 2]];
+    const charset = metas[i];
+    const equiv = metas[i + 1];
+    const content = metas[i + 2];
     let found = charset !== null ? encoding.resolveEncodingLabel(charset) : null;
     if (found === null && equiv !== null && content !== null && equiv.toLowerCase() === 'content-type')
       found = encoding.encodingFromMetaContent(content);
@@ -71,9 +73,9 @@ function create(native) {
   function parseHtmlDocument(input, options) {
     const p = plan(input, options, 'parseHtmlDocument');
     if (!p.tentative) return parseOnce(p.text, p.bytes, p.encoding, false);
-    const [doc, metas] = parseOnce(p.text, p.bytes, p.encoding, true);
-    const changed = redeclaredEncoding(metas, p.encoding);
-    return changed === null ? doc : parseOnce(null, p.bytes, changed, false);
+    const result = parseOnce(p.text, p.bytes, p.encoding, true);
+    const changed = redeclaredEncoding(result[1], p.encoding);
+    return changed === null ? result[0] : parseOnce(null, p.bytes, changed, false);
   }
 
   // Hands the input to a new job piece by piece, a turn of the event loop between pieces,
@@ -150,9 +152,9 @@ function create(native) {
       (async () => {
         const result = await runJob(p, p.encoding, stopped, started);
         if (result === null || !p.tentative) return result;
-        const [doc, metas] = result;
-        const changed = redeclaredEncoding(metas, p.encoding);
-        return changed === null || settled ? doc : runJob({ ...p, tentative: false }, changed, stopped, started);
+        const changed = redeclaredEncoding(result[1], p.encoding);
+        if (changed === null || settled) return result[0];
+        return runJob({ text: null, bytes: p.bytes, tentative: false }, changed, stopped, started);
       })().then((doc) => finish(null, doc), (error) => finish(error));
     });
   }

@@ -195,3 +195,27 @@ test('native-core/dom: parseHTMLAsync gives a Document like parseHTML\'s, charac
   await assert.rejects(dom.parseHTMLAsync(Symbol('x')), TypeError);
   await assert.rejects(dom.parseHTMLAsync('<p>', { signal: AbortSignal.abort() }), { name: 'AbortError' });
 });
+
+test('tampered globals make the parse fail or succeed, never crash', () => {
+  const { spawnSync } = require('node:child_process');
+  const script = `
+    const nc = require(${JSON.stringify(path.join(__dirname, '..'))});
+    const { writeSync } = require('node:fs');
+    Array.prototype[Symbol.iterator] = function* () { throw new Error('no iteration'); };
+    String.prototype.replace = () => { throw new Error('no replace'); };
+    Object.defineProperty(Uint8Array.prototype, 'length', { get() { return 1e9; } });
+    globalThis.setImmediate = () => { throw new Error('no setImmediate'); };
+    const inputs = ['<p>x', Buffer.from('<meta charset=koi8-r><p>\\xC0', 'latin1'), Buffer.from('<p>\\xE9', 'latin1')];
+    let out = '';
+    for (let i = 0; i < inputs.length; i++) {
+      try { out += nc.parseHtmlDocument(inputs[i]).characterSet() + ' '; } catch (e) { out += 'threw '; }
+    }
+    const settle = (p) => p.then(() => 'resolved', () => 'rejected');
+    settle(nc.parseHtmlDocumentAsync('<p>y')).then((a) => settle(nc.parseHtmlDocumentAsync('x'.repeat(3 << 20)))
+      .then((b) => writeSync(1, out + a + ' ' + b)));
+  `;
+  const r = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8' });
+  assert.equal(r.signal, null, r.stderr);
+  assert.equal(r.status, 0, r.stderr);
+  assert.ok(r.stdout.length > 0, r.stderr);
+});
