@@ -145,6 +145,11 @@ test('edge inputs: empty, a million levels deep, invalid bytes, a lone BOM', asy
     const doc = await parseHtmlDocumentAsync(input, typeof input === 'string' ? {} : { encoding: 'utf-8' });
     assert.equal(whole(doc), whole(sync), JSON.stringify(input));
   }
+  // A <meta> past the prescan changes a guessed encoding here too (a second parse).
+  const late = Buffer.from(`<!--${'x'.repeat(2000)}--><meta charset=iso-8859-2><p>\xB1`, 'latin1');
+  const redeclared = await parseHtmlDocumentAsync(late);
+  assert.equal(redeclared.characterSet(), 'ISO-8859-2');
+  assert.equal(redeclared.textContent(redeclared.body()), '\u0105');
   const deep = '<div>'.repeat(1_000_000);
   const doc = await parseHtmlDocumentAsync(deep);
   assert.equal(doc.querySelectorAll(doc.documentNode(), 'div').length, 1_000_000);
