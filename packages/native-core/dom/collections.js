@@ -109,7 +109,7 @@ function* iterate(list) {
 class NodeList {
   constructor(token, source) {
     if (token !== TOKEN) throw new TypeError('Illegal constructor');
-    Object.defineProperty(this, SOURCE, { value: source });
+    this[SOURCE] = source;
   }
   get length() { return this[SOURCE].length; }
   item(index) {
@@ -130,7 +130,7 @@ class NodeList {
 class HTMLCollection {
   constructor(token, source) {
     if (token !== TOKEN) throw new TypeError('Illegal constructor');
-    Object.defineProperty(this, SOURCE, { value: source });
+    this[SOURCE] = source;
   }
   get length() { return this[SOURCE].length; }
   item(index) {
@@ -169,11 +169,9 @@ function liveNodeListOf(owner, compute) {
   return indexedProxy(new NodeList(TOKEN, new LiveSource(owner, compute)), null);
 }
 
-// A static list (querySelectorAll): the nodes as own indexed properties.
+// A static list (querySelectorAll).
 function staticNodeList(nodes) {
-  const list = new NodeList(TOKEN, new StaticSource(nodes));
-  for (let i = 0; i < nodes.length; i++) Object.defineProperty(list, i, { value: nodes[i], enumerable: true });
-  return list;
+  return indexedProxy(new NodeList(TOKEN, new StaticSource(nodes)), null);
 }
 
 function liveHTMLCollection(owner, compute) {
@@ -260,9 +258,9 @@ class TokenSource {
 class DOMTokenList {
   constructor(token, element, attribute) {
     if (token !== TOKEN) throw new TypeError('Illegal constructor');
-    Object.defineProperty(this, SOURCE, { value: new TokenSource(element, attribute) });
-    Object.defineProperty(this, ELEMENT, { value: element });
-    Object.defineProperty(this, ATTRIBUTE, { value: attribute });
+    this[SOURCE] = new TokenSource(element, attribute);
+    this[ELEMENT] = element;
+    this[ATTRIBUTE] = attribute;
   }
   get length() { return this[SOURCE].length; }
   item(index) {
@@ -356,7 +354,7 @@ class AttributeSource {
 class NamedNodeMap {
   constructor(token, element) {
     if (token !== TOKEN) throw new TypeError('Illegal constructor');
-    Object.defineProperty(this, SOURCE, { value: new AttributeSource(element) });
+    this[SOURCE] = new AttributeSource(element);
   }
   get length() { return this[SOURCE].length; }
   item(index) {

@@ -99,6 +99,17 @@ test('*NS attribute methods and validate-and-extract', () => {
   assert.equal(el.getAttributeNS('http://www.w3.org/1999/xlink', 'href'), '#b');
   el.removeAttributeNS('http://www.w3.org/1999/xlink', 'href');
   assert.equal(el.hasAttributes(), false);
+  // getAttribute matches qualified names only, also on elements read before the write
+  const parsed = parseHTML('<a href=1 id=x>').getElementById('x');
+  assert.equal(parsed.getAttribute('href'), '1');
+  parsed.removeAttribute('href');
+  parsed.setAttributeNS('http://www.w3.org/1999/xlink', 'xlink:href', '2');
+  assert.equal(parsed.getAttribute('href'), null);
+  assert.equal(parsed.hasAttribute('href'), false);
+  assert.equal(parsed.getAttribute('xlink:href'), '2');
+  const sibling = parsed.ownerDocument.createElement('a');
+  sibling.setAttributeNS('http://www.w3.org/1999/xlink', 'xlink:href', '3');
+  assert.equal(sibling.cloneNode().getAttribute('href'), null);
   el.setAttributeNS(null, 'plain', '1');
   assert.equal(el.getAttribute('plain'), '1');
   assert.equal(el.getAttributeNS('', 'plain'), '1');
@@ -300,11 +311,14 @@ test('matches, closest, querySelector(All): selector errors are SyntaxError', ()
   doc.querySelector('ul').append(doc.createElement('li'));
   assert.equal(all.length, 2, 'querySelectorAll is static');
   assert.equal(doc.querySelector('ul').querySelector('ul'), null, 'descendants only');
-  for (const bad of ['', '[', 'a]', '::before']) {
+  for (const bad of ['', '[', 'a]', ':::before']) {
     assert.throws(() => doc.querySelector(bad), domError('SyntaxError'), bad);
     assert.throws(() => a.matches(bad), domError('SyntaxError'));
     assert.throws(() => a.closest(bad), domError('SyntaxError'));
   }
+  // A pseudo-element is valid CSS that matches no element.
+  assert.equal(doc.querySelector('a::before'), null);
+  assert.equal(a.matches('::before'), false);
 });
 
 test('getElementsByTagName, getElementsByClassName: live collections', () => {

@@ -92,8 +92,18 @@ StoreResult<bool> remove_attribute_record(Doc& d, NodeId n, OptString namespace_
   return d.store.remove_attribute_ns(n, or_none(namespace_uri), local);
 }
 
+// --- serialization ------------------------------------------------------------------------
+StoreResult<OutputText> serialize_html(Doc& d, NodeId n, bool include_self) {
+  serializer::OutputBuffer& out = output_buffer();
+  NC_TRY_VOID(serializer::serialize_html_into(d.store, n, include_self, out));
+  return OutputText{&out};
+}
 // The encoding the document was decoded from ("UTF-8" for text given as a string).
 std::string character_set(Doc& d) { return d.character_set; }
+
+// noop(): does nothing. What any method costs at the least (unwrap, arguments,
+// the after-call bookkeeping), for the per-call benchmark.
+void noop(Doc&) {}
 
 constexpr auto extension_methods = std::to_array<MethodEntry>({
     {"attributeRecords", &invoke<&attribute_records>},
@@ -101,7 +111,9 @@ constexpr auto extension_methods = std::to_array<MethodEntry>({
     {"createElementNS", &invoke<&create_element_ns>},
     {"elementNameId", &invoke<&element_name_id>},
     {"nameInfo", &invoke<&name_info>},
+    {"noop", &invoke<&noop>},
     {"removeAttributeRecord", &invoke<&remove_attribute_record>},
+    {"serializeHtml", &invoke<&serialize_html>},
     {"setAttributeRecord", &invoke<&set_attribute_record>},
 });
 
