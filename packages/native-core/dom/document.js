@@ -163,11 +163,7 @@ class Document extends Node {
     needArgs(arguments, 2, 'createElementNS');
     const [ns, prefix, localName] = validateAndExtract(nullableStr(namespace), str(qualifiedName), 'element');
     const st = this[ST];
-    const nd = st.nd;
-    if (typeof nd.createElementNS === 'function') return nodeOf(st, nd.createElementNS(ns, prefix, localName));
-    // Without namespaced names in the add-on, only what an HTML element can hold.
-    if (ns === HTML_NS && prefix === null && localName === asciiLower(localName)) return nodeOf(st, nd.createElement(localName));
-    throw domError('NotSupportedError', `elements named "${qualifiedName}" in namespace ${ns} need namespaced names in the add-on`);
+    return nodeOf(st, st.nd.createElementNS(ns, prefix, localName));
   }
 
   createTextNode(data) {
