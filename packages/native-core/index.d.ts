@@ -1,6 +1,8 @@
 // Typed API of native-core: a native DOM core for Node.js.
 // Nodes cross the boundary as node numbers (generation * 2^32 + slot index).
 // Every failure throws an Error with a fixed `message` and a Node-API status name as `code`.
+/// <reference types="node" />
+import type { Writable } from 'node:stream';
 
 /** A node number: names one node of the NativeDocument that issued it. */
 export type NodeNumber = number;
@@ -618,3 +620,28 @@ export declare function parseHtmlDocumentAsync(input: HtmlInput, options?: Async
 
 /** The document's TreeView, made on first use and kept as long as the document. */
 export declare function treeView(doc: NativeDocument): TreeView;
+
+/** A document parse fed in chunks (see createDocumentParser). */
+export interface DocumentParser {
+  /** The next chunk: text, or bytes (all chunks of one parser of one kind); bytes are sniffed and decoded as by parseHtmlDocument. */
+  write(chunk: HtmlInput): void;
+  /** Parses what is left (after `chunk`, if given) to the end; the finished document. */
+  end(chunk?: HtmlInput): NativeDocument;
+  /** The encoding bytes are decoded with, once sniffed; null before that and for text. */
+  readonly encoding: string | null;
+  /** Bytes of input held that no token has been made of yet. */
+  readonly retainedBytes: number;
+}
+
+/** A Writable over a DocumentParser, for stream.pipeline(). */
+export interface DocumentStream extends Writable {
+  /** The parsed document once the stream has finished; rejected when it fails. */
+  readonly document: Promise<NativeDocument>;
+  readonly parser: DocumentParser;
+}
+
+/** A document parser that parses each chunk as it is written. */
+export declare function createDocumentParser(options?: ParseOptions): DocumentParser;
+
+/** The same parse as a Writable stream; `document` gives the result. */
+export declare function createDocumentStream(options?: ParseOptions): DocumentStream;

@@ -46,4 +46,6 @@ const api = {};
 for (const name of Object.keys(native)) if (!name.startsWith('_')) api[name] = native[name];
 Object.assign(api, require('./js/parse.js').create(native));
 Object.assign(api, require('./js/tree-view.js').create(native));
+// Documents parsed as their text arrives: createDocumentParser, createDocumentStream.
+Object.assign(api, require('./js/stream.js')(native));
 module.exports = api;

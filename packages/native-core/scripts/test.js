@@ -28,10 +28,13 @@ if (variant === 'Debug') buildArgs.push('--debug');
 if (!step('build', process.execPath, buildArgs)) process.exit(1);
 
 const bin = path.join(root, 'build', variant);
+const unit = path.join(bin, 'nc_unit_tests');
+if (fs.existsSync(unit)) step('C++ unit tests', unit, ['--gtest_brief=1']);
+// Node with the add-on of the sanitizer build (the conformance script's encoding suite and
+// the JavaScript tests load it).
 const asanEnv = {};
 if (variant === 'Asan') {
-  // The add-on is loaded into a Node binary built without the sanitizer runtime (by the
-  // JavaScript tests, and by the conformance script's encoding suite).
+  // The add-on is loaded into a Node binary built without the sanitizer runtime.
   const lib = spawnSync(process.env.CXX || 'g++', ['-print-file-name=libasan.so'], { encoding: 'utf8' }).stdout.trim();
   asanEnv.LD_PRELOAD = lib;
   // Leaks are checked at exit too: the add-on's allocations are reachable from Node's own
@@ -46,8 +49,7 @@ if (variant === 'Asan') {
   asanEnv.LSAN_OPTIONS = `suppressions=${suppressions}:print_suppressions=0`;
   asanEnv.UBSAN_OPTIONS = 'print_stacktrace=1:halt_on_error=1';
 }
-const unit = path.join(bin, 'nc_unit_tests');
-if (fs.existsSync(unit)) step('C++ unit tests', unit, ['--gtest_brief=1']);
+
 step('html5lib conformance', process.execPath, [path.join(__dirname, 'conformance.js'), '--build', variant], { env: asanEnv });
 
 // Saved fuzz crash cases, replayed through the fuzz targets (a plain main instead of libFuzzer).

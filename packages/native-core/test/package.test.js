@@ -15,7 +15,7 @@ const platform = `${process.platform}-${process.arch}`;
 require('..');
 const built = Object.keys(require.cache).find((f) => f.endsWith('.node')); // the add-on under test
 
-// A scratch package holding index.js and the given add-on files ('good' or 'broken').
+// A scratch package holding index.js (with js/) and the given add-on files ('good' or 'broken').
 function scratch(files) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nc-loader-'));
   fs.copyFileSync(path.join(pkgDir, 'index.js'), path.join(dir, 'index.js'));

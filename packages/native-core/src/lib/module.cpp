@@ -262,6 +262,8 @@ napi_value init(napi_env env, napi_value exports) {
     if (s == napi_ok) s = napi_set_named_property(env, exports, f.js_name, fn);
     if (s != napi_ok) return fail_registration(env, s, f.registration_failure);
   }
+  s = export_document_parser(env, exports);
+  if (s != napi_ok) return fail_registration(env, s, "Failed to register class `NativeDocumentParser`");
   return exports;
 }
 
