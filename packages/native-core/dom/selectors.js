@@ -221,7 +221,8 @@ function someDescendantRemembered(root, test, memo) {
   let node = root.firstElementChild;
   while (node !== null) {
     const seen = memo.get(node);
-    if (seen === true || (seen === undefined && test(node))) {
+    // `seen` tells about the node's descendants; the node itself is tested anyway.
+    if (seen === true || test(node)) {
       for (let up = seen === true ? node : node.parentNode; up !== root; up = up.parentNode) memo.set(up, true);
       memo.set(root, true);
       return true;
@@ -276,6 +277,8 @@ function hasMatches(el, data) {
 }
 
 const pseudos = {
+  // Type selectors: ASCII case-insensitive for HTML elements, exact for others.
+  [PSEUDO.type]: (el, data) => el.localName === (el.namespaceURI === HTML_NS ? data.lower : data.name),
   [PSEUDO.has]: (el, data) => hasMatches(el, data),
   [PSEUDO.anchor]: (el) => el === hasAnchor,
   [PSEUDO.scope]: (el) => el === scopeElement,
@@ -290,8 +293,9 @@ const pseudos = {
 };
 
 // Compiled once per selector text: css-select's result caches stay off, since the
-// compiled function outlives any one state of the tree.
-const options = { adapter, xmlMode: false, cacheResults: false, relativeSelector: false, pseudos };
+// compiled function outlives any one state of the tree. XML mode keeps names as the
+// parser wrote them (it decides case itself, above and in getAttribute).
+const options = { adapter, xmlMode: true, cacheResults: false, relativeSelector: false, pseudos };
 function compileList(ast) {
   return engine()._compileUnsafe(ast, options);
 }

@@ -164,9 +164,23 @@ test('element-rooted queries: descendants only, ancestors outside the scope stil
   assert.equal(ids(dom.querySelectorAll(list, 'li:has(:scope)')), '');
   assert.equal(ids(dom.querySelectorAll(main, 'ul:not(:has(:scope))')), 'list');
   assert.equal(ids(dom.querySelectorAll(dom.byId('l1').parentNode, ':is(body, div):has(:scope) li.item')), 'l1 l3 l4');
+  assert.equal(dom.closest(list, ':has(:scope)'), main);
+  assert.equal(dom.closest(list, 'ul:has(:scope), div:has(:scope)'), main);
   // Template contents are not children.
   assert.equal(dom.querySelector(dom.document, '#in-template'), null);
   assert.equal(dom.querySelector(dom.document, 'template p:empty'), null);
+});
+
+test('names: HTML ones ignore ASCII case, foreign ones compare exactly', () => {
+  const dom = load('<p id=p Title=t></p><svg id=s viewBox="0 0 1 1"><foreignObject id=f></foreignObject><clipPath id=c></clipPath></svg>');
+  const ids = (selector) => dom.querySelectorAll(dom.document, selector).map((el) => el.id).join(' ');
+  for (const [selector, expected] of [
+    ['P[TITLE]', 'p'], ['p[title=t]', 'p'],
+    ['foreignObject', 'f'], ['foreignobject', ''], ['FOREIGNOBJECT', ''], ['svg > foreignObject:empty', 'f'],
+    ['clipPath, foreignObject', 'f c'], ['[viewBox]', 's'], ['[viewbox]', ''], ['svg[viewBox^="0"]:not(p)', 's'],
+  ]) {
+    assert.equal(ids(selector), expected, selector);
+  }
 });
 
 test('an element without a parent is its own first and only child, on both engines', () => {
