@@ -1,6 +1,8 @@
 // Typed API of native-core: a native DOM core for Node.js.
 // Nodes cross the boundary as node numbers (generation * 2^32 + slot index).
 // Every failure throws an Error with a fixed `message` and a Node-API status name as `code`.
+/// <reference types="node" />
+import type { Writable } from 'node:stream';
 
 /** A node number: names one node of the NativeDocument that issued it. */
 export type NodeNumber = number;
@@ -569,6 +571,44 @@ export declare class NativeDocument {
   // --- beside the 78 (not enumerable)
   /** The encoding the document was decoded from: "UTF-8" for text given as a string, "Shift_JIS", "windows-1252", ... */
   characterSet(): string;
+  /** Does nothing: the least any method call costs, for measuring. */
+  noop(): void;
+}
+
+/** An element's name as the DOM reports it; one frozen object per distinct name of a document. */
+export interface ElementName {
+  readonly namespaceURI: string | null;
+  readonly prefix: string | null;
+  readonly localName: string;
+  readonly qualifiedName: string;
+}
+
+/**
+ * Reads of a document's tree without a Node-API call: links, node types and element names
+ * from views of the store's records, with the same results (and errors) as the methods of
+ * the same names. Where the runtime refuses external buffers, every read is the method's.
+ */
+export declare class TreeView {
+  constructor(doc: NativeDocument);
+  /** True while reads come from the store's memory, false when they go through the methods. */
+  readonly usesViews: boolean;
+  parent(node: NodeNumber): NodeNumber | null;
+  firstChild(node: NodeNumber): NodeNumber | null;
+  lastChild(node: NodeNumber): NodeNumber | null;
+  previousSibling(node: NodeNumber): NodeNumber | null;
+  nextSibling(node: NodeNumber): NodeNumber | null;
+  /** 1 element, 3 text, 8 comment, 9 document, 10 doctype, 11 fragment. */
+  nodeType(node: NodeNumber): number;
+  hasChildNodes(node: NodeNumber): boolean;
+  firstElementChild(node: NodeNumber): NodeNumber | null;
+  lastElementChild(node: NodeNumber): NodeNumber | null;
+  previousElementSibling(node: NodeNumber): NodeNumber | null;
+  nextElementSibling(node: NodeNumber): NodeNumber | null;
+  childElementCount(node: NodeNumber): number;
+  childNodes(node: NodeNumber): NodeNumber[];
+  /** The element's name id in its document (as elementNameId: equal ids, equal names); null for other nodes. */
+  nameId(node: NodeNumber): number | null;
+  elementName(node: NodeNumber): ElementName;
 }
 
 /**
@@ -613,3 +653,31 @@ export declare function parseHtmlDocument(input: HtmlInput, options?: ParseOptio
  * errors of parseHtmlDocument, with a TypeError when `signal` is not an AbortSignal, and with the signal's reason on abort.
  */
 export declare function parseHtmlDocumentAsync(input: HtmlInput, options?: AsyncParseOptions): Promise<NativeDocument>;
+
+/** The document's TreeView, made on first use and kept as long as the document. */
+export declare function treeView(doc: NativeDocument): TreeView;
+
+/** A document parse fed in chunks (see createDocumentParser). */
+export interface DocumentParser {
+  /** The next chunk: text, or bytes (all chunks of one parser of one kind); bytes are sniffed and decoded as by parseHtmlDocument. */
+  write(chunk: HtmlInput): void;
+  /** Parses what is left (after `chunk`, if given) to the end; the finished document. */
+  end(chunk?: HtmlInput): NativeDocument;
+  /** The encoding bytes are decoded with, once sniffed; null before that and for text. */
+  readonly encoding: string | null;
+  /** Bytes of input held that no token has been made of yet. */
+  readonly retainedBytes: number;
+}
+
+/** A Writable over a DocumentParser, for stream.pipeline(). */
+export interface DocumentStream extends Writable {
+  /** The parsed document once the stream has finished; rejected when it fails. */
+  readonly document: Promise<NativeDocument>;
+  readonly parser: DocumentParser;
+}
+
+/** A document parser that parses each chunk as it is written. */
+export declare function createDocumentParser(options?: ParseOptions): DocumentParser;
+
+/** The same parse as a Writable stream; `document` gives the result. */
+export declare function createDocumentStream(options?: ParseOptions): DocumentStream;

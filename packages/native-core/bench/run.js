@@ -24,8 +24,11 @@ const suites = [
   { key: 'tokenizer', script: 'tokenizer.js', args: ['--seconds', seconds] },
   { key: 'treebuilder', script: 'treebuilder.js', args: ['--seconds', seconds] },
   { key: 'parse', script: 'parse.js', args: ['--seconds', seconds] },
+  { key: 'stream', script: 'stream.js', args: ['--seconds', seconds] },
   { key: 'walk', script: 'walk.js', args: ['--seconds', seconds] },
+  { key: 'calls', script: 'calls.js', args: ['--seconds', seconds] },
   { key: 'queries', script: 'queries.js', args: [] },
+  { key: 'async', script: 'async.js', args: ['--seconds', seconds] },
   { key: 'dom', script: 'dom.js', args: ['--seconds', seconds] },
 ].filter((s) => !only || only.includes(s.key));
 

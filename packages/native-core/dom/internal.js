@@ -198,14 +198,10 @@ function asciiUpper(s) {
 
 // ---- serialization and selectors: the one place each is asked ----------------------
 
-// The HTML standard's fragment serialization: the core's serializeHtml where the
-// add-on has it, else the fixed-escaping serializer.
+// The HTML standard's fragment serialization (the core's serializeHtml), not the
+// fixed-escaping serializer of the 78 methods.
 function serializeHtml(st, id, includeSelf) {
-  const nd = st.nd;
-  if (typeof nd.serializeHtml === 'function') return nd.serializeHtml(id, includeSelf);
-  if (includeSelf) return nd.serializeNode(id);
-  const content = st.reader.nodeType(id) === 1 ? nd.templateContent(id) : null;
-  return nd.serializeChildren(content === null ? id : content);
+  return st.nd.serializeHtml(id, includeSelf);
 }
 
 // Selectors (dom/selectors.js): the native engine where it answers as CSS does,

@@ -2,9 +2,10 @@
 // The DOM's CSS selector parser: the tokenizer of CSS Syntax and the grammar of
 // Selectors Level 4 as querySelector takes it, so that "is this valid CSS" has one
 // answer whichever engine then runs the selector. It yields
-// - `ast`: the selector list in css-what's token shape (what css-select compiles),
-//   with the pseudo-classes whose CSS meaning css-select does not give rewritten to
-//   this module's own names (see PSEUDO below);
+// - `ast`: the selector list in css-what's token shape (what css-select compiles, in
+//   its XML mode: names compared as written), with type selectors and the
+//   pseudo-classes whose CSS meaning css-select does not give rewritten to this
+//   module's own names (see PSEUDO below);
 // - `native`: whether the native engine, given the same text, answers exactly as CSS;
 // - `scoped`: whether `:scope` appears (its meaning depends on the query's node);
 // - `structural`: whether a child-indexed pseudo-class appears (the native engine gives
@@ -187,8 +188,17 @@ const MAX_NESTING = 64;
 const PSEUDO = {
   scope: ' scope', root: ' root', empty: ' empty', checked: ' checked', disabled: ' disabled',
   enabled: ' enabled', never: ' never', nth: ' nth', noNamespace: ' no-namespace',
-  has: ' has', anchor: ' anchor',
+  has: ' has', anchor: ' anchor', type: ' type',
 };
+// The mixed-case element names of SVG (the HTML parser's SVG name table), lowercased.
+const FOREIGN_MIXED_CASE = new Set([
+  'altglyph', 'altglyphdef', 'altglyphitem', 'animatecolor', 'animatemotion', 'animatetransform',
+  'clippath', 'feblend', 'fecolormatrix', 'fecomponenttransfer', 'fecomposite', 'feconvolvematrix',
+  'fediffuselighting', 'fedisplacementmap', 'fedistantlight', 'fedropshadow', 'feflood', 'fefunca',
+  'fefuncb', 'fefuncg', 'fefuncr', 'fegaussianblur', 'feimage', 'femerge', 'femergenode',
+  'femorphology', 'feoffset', 'fepointlight', 'fespecularlighting', 'fespotlight', 'fetile',
+  'feturbulence', 'foreignobject', 'glyphref', 'lineargradient', 'radialgradient', 'textpath',
+]);
 
 class Parser {
   constructor(tokens) {
@@ -287,7 +297,14 @@ class Parser {
     if (type !== null) {
       if (type.ns === '') { this.native = false; tokens.push({ type: 'pseudo', name: PSEUDO.noNamespace, data: null }); }
       if (type.ns === '*') this.native = false;
-      if (type.name === '*') { if (type.ns !== '') tokens.push({ type: 'universal', namespace: null }); } else tokens.push({ type: 'tag', name: type.name, namespace: null });
+      if (type.name === '*') {
+        if (type.ns !== '') tokens.push({ type: 'universal', namespace: null });
+      } else {
+        const name = lower(type.name);
+        // The native engine lowercases both sides, where CSS compares foreign names exactly.
+        if (FOREIGN_MIXED_CASE.has(name)) this.native = false;
+        tokens.push({ type: 'pseudo', name: PSEUDO.type, data: { name: type.name, lower: name } });
+      }
     }
     let alternatives = 0;
     for (;;) {
@@ -363,7 +380,11 @@ class Parser {
     const qn = this.qualifiedName(false);
     if (qn === null) fail('expected an attribute name');
     if (qn.ns !== undefined) this.native = false;
-    const name = lower(qn.name);
+    // Names as written: an HTML element's attributes are found lowercased, a foreign
+    // element's exactly (getAttribute does both); the native engine lowercases all.
+    const name = qn.name;
+    const lname = lower(name);
+    if (name !== lname) this.native = false;
     this.skipWs();
     if (this.is(']')) { this.pos++; return { type: 'attribute', name, action: 'exists', value: '', namespace: null, ignoreCase: null }; }
     let op = '';
@@ -391,9 +412,12 @@ class Parser {
     // Native departures: no flags; "|=" reads class tokens and an empty value never
     // matches; a value holding an operator is cut at it; values compared by bytes.
     if (ignoreCase !== null) this.native = false;
-    if (action === 'hyphen' && (name === 'class' || value === '')) this.native = false;
+    if (action === 'hyphen' && (lname === 'class' || value === '')) this.native = false;
     if (/[~|^$*]=/.test(value)) this.native = false;
-    if (CASELESS_VALUES.has(name) && /[A-Za-z]/.test(value)) this.native = false;
+    if (CASELESS_VALUES.has(lname)) {
+      if (/[A-Za-z]/.test(value) && ignoreCase !== false) this.native = false;
+      ignoreCase ??= true;
+    }
     return { type: 'attribute', name, action, value, namespace: null, ignoreCase };
   }
 
@@ -579,6 +603,33 @@ function argumentText(tokens) {
 // whitespace CSS does not know (it trims Unicode whitespace and keeps NUL).
 const NATIVE_UNSAFE_TEXT = /[\\\0\v\u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]|\/\*/;
 
+// A native selector every subject of the list must match (its type, one id, its
+// classes and the names of its attribute conditions), for the JavaScript engine to
+// test only those elements; null when some subject has none of them.
+const PLAIN_NAME = /^[A-Za-z_][A-Za-z0-9_-]*$/;
+function candidatesSelector(ast) {
+  const keys = [];
+  for (const complex of ast) {
+    if (complex.length === 1 && complex[0].name === PSEUDO.never) continue;
+    let start = complex.length;
+    while (start > 0 && !COMBINATORS.has(complex[start - 1].type)) start--;
+    let tag = '', id = '', rest = '';
+    for (const t of complex.slice(start)) {
+      if (t.name === PSEUDO.type && PLAIN_NAME.test(t.data.name)) tag = t.data.name;
+      else if (t.type === 'attribute' && PLAIN_NAME.test(t.name) && t.name === lower(t.name)) {
+        if (t.name === 'id' && t.action === 'equals' && PLAIN_NAME.test(t.value)) id = `#${t.value}`;
+        else if (t.name === 'class' && t.action === 'element' && PLAIN_NAME.test(t.value)) rest += `.${t.value}`;
+        else rest += `[${t.name}]`;
+      }
+    }
+    const key = tag + id + rest;
+    if (key === '') return null;
+    if (!keys.includes(key)) keys.push(key);
+  }
+  return keys.length ? keys.join(', ') : null;
+}
+const COMBINATORS = new Set(['descendant', 'child', 'adjacent', 'sibling']);
+
 function parseSelector(text) {
   const parser = new Parser(tokenize(preprocess(text)));
   const ast = parser.selectorList();
@@ -587,6 +638,7 @@ function parseSelector(text) {
     native: parser.native && !NATIVE_UNSAFE_TEXT.test(text),
     scoped: parser.scoped,
     structural: parser.structural,
+    candidates: candidatesSelector(ast),
   };
 }
 

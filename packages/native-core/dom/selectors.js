@@ -50,10 +50,16 @@ function walk(nodes, visit) {
   while (stack.length) {
     const node = stack.pop();
     if (visit(node)) return true;
-    const kids = node.childNodes;
-    for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]);
+    for (let c = node.lastChild; c !== null; c = c.previousSibling) stack.push(c);
   }
   return false;
+}
+
+// Children by sibling links: cheaper than a live childNodes list.
+function childArray(node) {
+  const out = [];
+  for (let c = node.firstChild; c !== null; c = c.nextSibling) out.push(c);
+  return out;
 }
 
 const adapter = {
@@ -62,12 +68,12 @@ const adapter = {
     const value = element.getAttribute(name);
     return value === null ? undefined : value;
   },
-  getChildren: (node) => Array.from(node.childNodes),
+  getChildren: childArray,
   getName: (element) => element.localName,
   getParent: (node) => node.parentNode,
   getSiblings(node) {
     const parent = node.parentNode;
-    return parent === null ? [node] : Array.from(parent.childNodes);
+    return parent === null ? [node] : childArray(parent);
   },
   prevElementSibling: (node) => node.previousElementSibling,
   getText: (node) => node.textContent ?? '',
@@ -149,7 +155,7 @@ function isChecked(el) {
 }
 
 function isEmpty(el) {
-  for (const child of el.childNodes) {
+  for (let child = el.firstChild; child !== null; child = child.nextSibling) {
     const type = child.nodeType;
     if (type === 1 || ((type === 3 || type === 4) && child.nodeValue !== '')) return false;
   }
@@ -202,14 +208,58 @@ function someFollowing(el, test, deep) {
   return false;
 }
 
+// ":has(S)" with S one compound: whether some descendant matches S, remembered for
+// the length of one query (`queryGeneration`), so that nested candidates share one
+// scan: a match marks every element between it and the anchor, a scan that finds
+// nothing marks every element it went through.
+let queryGeneration = 0;
+
+function someDescendantRemembered(root, test, memo) {
+  const known = memo.get(root);
+  if (known !== undefined) return known;
+  const visited = [root];
+  let node = root.firstElementChild;
+  while (node !== null) {
+    const seen = memo.get(node);
+    // `seen` tells about the node's descendants; the node itself is tested anyway.
+    if (seen === true || test(node)) {
+      for (let up = seen === true ? node : node.parentNode; up !== root; up = up.parentNode) memo.set(up, true);
+      memo.set(root, true);
+      return true;
+    }
+    let next = seen === false ? null : node.firstElementChild;
+    if (seen === undefined) visited.push(node);
+    while (next === null && node !== root) {
+      next = node.nextElementSibling;
+      if (next === null) node = node.parentNode;
+    }
+    node = next;
+  }
+  for (const el of visited) memo.set(el, false);
+  return false;
+}
+
 function hasTests(list) {
   return list.map((relative) => {
     const leading = relative[0].type === 'child' || relative[0].type === 'adjacent' || relative[0].type === 'sibling' ? relative[0].type : null;
     const rest = leading === null ? relative : relative.slice(1);
     const inner = rest.filter((t) => ['child', 'descendant', 'adjacent', 'sibling'].includes(t.type)).map((t) => t.type);
     const downward = inner.some((t) => t === 'child' || t === 'descendant');
+    if (leading === null && inner.length === 0) {
+      const subject = compileList([rest]);
+      let memo = null, generation = -1;
+      return (el) => {
+        if (generation !== queryGeneration) { memo = new Map(); generation = queryGeneration; }
+        return someDescendantRemembered(el, subject, memo);
+      };
+    }
     const match = compileList([[{ type: 'pseudo', name: PSEUDO.anchor, data: null }, { type: leading ?? 'descendant' }, ...rest]]);
-    if (leading === 'child' && !downward) return (el) => { for (const c of el.children) if (match(c)) return true; return false; };
+    if (leading === 'child' && !downward) {
+      return (el) => {
+        for (let c = el.firstElementChild; c !== null; c = c.nextElementSibling) if (match(c)) return true;
+        return false;
+      };
+    }
     if (leading === 'adjacent' || leading === 'sibling') return (el) => someFollowing(el, match, downward);
     return (el) => someDescendant(el, match);
   });
@@ -227,6 +277,8 @@ function hasMatches(el, data) {
 }
 
 const pseudos = {
+  // Type selectors: ASCII case-insensitive for HTML elements, exact for others.
+  [PSEUDO.type]: (el, data) => el.localName === (el.namespaceURI === HTML_NS ? data.lower : data.name),
   [PSEUDO.has]: (el, data) => hasMatches(el, data),
   [PSEUDO.anchor]: (el) => el === hasAnchor,
   [PSEUDO.scope]: (el) => el === scopeElement,
@@ -241,8 +293,9 @@ const pseudos = {
 };
 
 // Compiled once per selector text: css-select's result caches stay off, since the
-// compiled function outlives any one state of the tree.
-const options = { adapter, xmlMode: false, cacheResults: false, relativeSelector: false, pseudos };
+// compiled function outlives any one state of the tree. XML mode keeps names as the
+// parser wrote them (it decides case itself, above and in getAttribute).
+const options = { adapter, xmlMode: true, cacheResults: false, relativeSelector: false, pseudos };
 function compileList(ast) {
   return engine()._compileUnsafe(ast, options);
 }
@@ -256,15 +309,6 @@ function syntaxError(text) {
 function isUnsupported(e) {
   return e !== null && typeof e === 'object' && e.code === 'GenericFailure' &&
     typeof e.message === 'string' && e.message.startsWith('unsupported selector `');
-}
-
-// Whether the node's tree has an element at its top: the native engine gives that
-// element no sibling position, where CSS makes it the first and only child.
-function rootIsElement(node) {
-  if (node.isConnected === true) return false;
-  let top = node;
-  for (let up = top.parentNode; up !== null; up = up.parentNode) top = up;
-  return top.nodeType === 1;
 }
 
 function createSelectors({ nativeOf, idOf, nodeOf }) {
@@ -286,6 +330,16 @@ function createSelectors({ nativeOf, idOf, nodeOf }) {
     }
     if (entry.invalid) throw syntaxError(text);
     return { text, entry };
+  }
+
+  // Whether the node's tree has an element at its top: the native engine gives that
+  // element no sibling position, where CSS makes it the first and only child.
+  function rootIsElement(node) {
+    const nd = nativeOf(node);
+    const id = idOf(node);
+    if (nd.isConnected(id)) return false;
+    const path = nd.ancestorPathIds(id);
+    return nd.nodeType(path[path.length - 1]) === 1;
   }
 
   // Whether this query may go to the native engine, given where it runs.
@@ -311,6 +365,7 @@ function createSelectors({ nativeOf, idOf, nodeOf }) {
   // the element itself, the document element for a document, none for a fragment.
   function withScope(node, fn) {
     const saved = scopeElement;
+    queryGeneration++;
     scopeElement = node.nodeType === 1 ? node : node.nodeType === 9 ? node.documentElement ?? null : null;
     try {
       return fn();
@@ -323,12 +378,29 @@ function createSelectors({ nativeOf, idOf, nodeOf }) {
     return (entry.match ??= compileList(entry.ast));
   }
 
+  // The elements below `scope` that css-select tests: those the native engine finds
+  // for the subjects' type, id, classes and attribute names, or else all of them.
+  function candidateIds(scope, entry) {
+    const nd = nativeOf(scope);
+    if (entry.candidates !== null) {
+      try {
+        return nd.querySelectorAll(idOf(scope), entry.candidates);
+      } catch (e) {
+        if (!isUnsupported(e)) throw e;
+        entry.candidates = null;
+      }
+    }
+    const ids = nd.documentOrderIdsByFilter(idOf(scope), 1);
+    ids.shift();
+    return ids;
+  }
+
   function jsQuery(scope, entry, first) {
     const match = matcher(entry);
-    const ids = nativeOf(scope).documentOrderIdsByFilter(idOf(scope), 1);
+    const ids = candidateIds(scope, entry);
     const found = [];
     withScope(scope, () => {
-      for (let i = 1; i < ids.length; i++) {
+      for (let i = 0; i < ids.length; i++) {
         const el = nodeOf(scope, ids[i]);
         if (match(el)) {
           found.push(el);

@@ -18,7 +18,7 @@ const path = require('node:path');
 const root = path.resolve(__dirname, '..');
 const repo = path.resolve(root, '..', '..');
 const out = path.join(root, 'build', 'Fuzz');
-const targets = ['html_tree', 'document_roundtrip', 'fragments', 'selectors', 'store_ops'];
+const targets = ['html_tree', 'document_roundtrip', 'fragments', 'selectors', 'store_ops', 'stream_chunks'];
 
 const args = process.argv.slice(2);
 let seconds = 60;
@@ -100,7 +100,7 @@ function seeds() {
   return { html, selectors };
 }
 
-const seedFor = { html_tree: 'html', document_roundtrip: 'html', fragments: 'html', selectors: 'selectors', store_ops: null };
+const seedFor = { html_tree: 'html', document_roundtrip: 'html', fragments: 'html', selectors: 'selectors', store_ops: null, stream_chunks: 'html' };
 
 function runTarget(target, seedDirs) {
   const corpus = path.join(out, 'corpus', target);

@@ -4,7 +4,7 @@
 // templates and form controls.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { parseHTML, createDocument, serialize } = require('../dom');
+const { parseHTML, createDocument, serialize, SVGElement, HTMLElement } = require('../dom');
 
 const domError = (name) => (e) => {
   assert.ok(e instanceof DOMException, `a DOMException, got ${e}`);
@@ -364,4 +364,39 @@ test('forms: elements, labels, control, options', () => {
   assert.equal(select.length, 2);
   select.append(doc.createElement('option'));
   assert.equal(select.options.length, 3, 'live');
+});
+
+test('foreign elements: SVG and MathML names, namespaces and attributes as the parser adjusts them', () => {
+  const doc = parseHTML('<svg viewBox="0 0 1 1"><foreignObject><p>x</p></foreignObject><use xlink:href="#a"/></svg><math><mi>x</mi></math>');
+  const svg = doc.querySelector('svg');
+  const [foreign, use] = svg.children;
+  assert.equal(svg.namespaceURI, 'http://www.w3.org/2000/svg');
+  assert.ok(svg instanceof SVGElement && !(svg instanceof HTMLElement));
+  assert.equal(foreign.tagName, 'foreignObject', 'no upper-casing outside the HTML namespace');
+  assert.equal(foreign.localName, 'foreignObject');
+  assert.equal(foreign.firstChild.tagName, 'P');
+  assert.equal(svg.getAttribute('viewBox'), '0 0 1 1', 'an SVG element keeps the attribute name case');
+  assert.equal(svg.getAttribute('viewbox'), null);
+  assert.equal(use.getAttribute('href'), null, 'by qualified name');
+  assert.equal(use.getAttribute('xlink:href'), '#a');
+  assert.equal(use.getAttributeNS('http://www.w3.org/1999/xlink', 'href'), '#a');
+  assert.equal(use.attributes[0].prefix, 'xlink');
+  assert.equal(doc.querySelector('mi').namespaceURI, 'http://www.w3.org/1998/Math/MathML');
+  assert.equal(doc.getElementsByTagName('foreignObject').length, 1);
+  assert.equal(doc.getElementsByTagName('foreignobject').length, 0);
+  assert.equal(doc.getElementsByTagNameNS('http://www.w3.org/2000/svg', '*').length, 3);
+  const rect = doc.createElementNS('http://www.w3.org/2000/svg', 'svg:Rect');
+  assert.deepEqual([rect.namespaceURI, rect.prefix, rect.localName, rect.tagName], ['http://www.w3.org/2000/svg', 'svg', 'Rect', 'svg:Rect']);
+  const upper = doc.createElementNS('http://www.w3.org/1999/xhtml', 'DIV');
+  assert.equal(upper.localName, 'DIV', 'createElementNS keeps the case');
+  svg.append(rect);
+  assert.equal(rect.lookupNamespaceURI('svg'), 'http://www.w3.org/2000/svg');
+  assert.equal(rect.lookupPrefix('http://www.w3.org/2000/svg'), 'svg');
+  assert.ok(rect.isEqualNode(rect.cloneNode()));
+  assert.ok(!rect.isEqualNode(doc.createElementNS('http://www.w3.org/2000/svg', 'Rect')), 'prefixes count');
+  const moved = createDocument();
+  moved.body.append(svg);
+  assert.equal(svg.namespaceURI, 'http://www.w3.org/2000/svg', 'adoption keeps namespaces');
+  assert.equal(use.getAttributeNS('http://www.w3.org/1999/xlink', 'href'), '#a');
+  assert.equal(rect.tagName, 'svg:Rect');
 });

@@ -85,6 +85,8 @@ const cases = [
   ['li:nth-child(odd of .item, #l2)', 'l1 l3'],
   [':is(#main p, ul li:first-child)', 'p1 p2 p3 l1'],
   ['div:has(> p.note, > span)', 'main'],
+  ['body :has(p:empty), :has(> li:contains(4))', 'main list'],
+  ['div:not(:has(li:empty))', 'main plain'],
   ['p:lang(en)', 'p1 p2 p3'],
   ['li:contains(3)', 'l3'],
   ['p::before, #l1', 'l1'],
@@ -162,9 +164,23 @@ test('element-rooted queries: descendants only, ancestors outside the scope stil
   assert.equal(ids(dom.querySelectorAll(list, 'li:has(:scope)')), '');
   assert.equal(ids(dom.querySelectorAll(main, 'ul:not(:has(:scope))')), 'list');
   assert.equal(ids(dom.querySelectorAll(dom.byId('l1').parentNode, ':is(body, div):has(:scope) li.item')), 'l1 l3 l4');
+  assert.equal(dom.closest(list, ':has(:scope)'), main);
+  assert.equal(dom.closest(list, 'ul:has(:scope), div:has(:scope)'), main);
   // Template contents are not children.
   assert.equal(dom.querySelector(dom.document, '#in-template'), null);
   assert.equal(dom.querySelector(dom.document, 'template p:empty'), null);
+});
+
+test('names: HTML ones ignore ASCII case, foreign ones compare exactly', () => {
+  const dom = load('<p id=p Title=t></p><svg id=s viewBox="0 0 1 1"><foreignObject id=f></foreignObject><clipPath id=c></clipPath></svg>');
+  const ids = (selector) => dom.querySelectorAll(dom.document, selector).map((el) => el.id).join(' ');
+  for (const [selector, expected] of [
+    ['P[TITLE]', 'p'], ['p[title=t]', 'p'],
+    ['foreignObject', 'f'], ['foreignobject', ''], ['FOREIGNOBJECT', ''], ['svg > foreignObject:empty', 'f'],
+    ['clipPath, foreignObject', 'f c'], ['[viewBox]', 's'], ['[viewbox]', ''], ['svg[viewBox^="0"]:not(p)', 's'],
+  ]) {
+    assert.equal(ids(selector), expected, selector);
+  }
 });
 
 test('an element without a parent is its own first and only child, on both engines', () => {
@@ -192,8 +208,10 @@ test('compiled fallback selectors see the tree as it is now', () => {
   const p2 = dom.byId('p2');
   const selector = 'div:has(> p:empty)';
   assert.deepEqual(dom.querySelectorAll(dom.document, selector), [main]);
+  assert.deepEqual(dom.querySelectorAll(dom.document, 'body:has(p:empty)').map((el) => el.localName), ['body']);
   main.removeChild(p2);
   assert.deepEqual(dom.querySelectorAll(dom.document, selector), []);
+  assert.deepEqual(dom.querySelectorAll(dom.document, 'body:has(p:empty)'), []);
   main.appendChild(p2);
   assert.equal(dom.matches(main, selector), true);
   dom.byId('l2').setAttribute('class', 'item');
@@ -232,6 +250,8 @@ test('deep trees: fallback queries, matches and closest walk without recursion',
   assert.equal(dom.matches(p, 'body div div > p:empty'), true);
   assert.equal(dom.closest(p, 'body > div:not(:empty)').localName, 'div');
   assert.equal(dom.querySelectorAll(dom.document, 'div:has(> p:empty)').length, 1);
+  assert.equal(dom.querySelectorAll(dom.document, 'div:has(p:empty)').length, depth);
+  assert.equal(dom.querySelectorAll(dom.document, 'div:has(span:empty)').length, 0);
 });
 
 test('selector nesting beyond the parser\'s bound is a SyntaxError, not a crash', () => {

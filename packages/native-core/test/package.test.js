@@ -15,7 +15,7 @@ const platform = `${process.platform}-${process.arch}`;
 require('..');
 const built = Object.keys(require.cache).find((f) => f.endsWith('.node')); // the add-on under test
 
-// A scratch package holding index.js and the given add-on files ('good' or 'broken').
+// A scratch package holding index.js (with js/) and the given add-on files ('good' or 'broken').
 function scratch(files) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nc-loader-'));
   fs.copyFileSync(path.join(pkgDir, 'index.js'), path.join(dir, 'index.js'));
@@ -89,6 +89,7 @@ test('the ES module entry re-exports the CommonJS module', async () => {
   assert.equal(esm.parseHtmlDocumentNative, cjs.parseHtmlDocumentNative);
   assert.equal(esm.parseHtmlDocument, cjs.parseHtmlDocument);
   assert.equal(esm.parseHtmlDocumentAsync, cjs.parseHtmlDocumentAsync);
+  assert.equal(esm.treeView, cjs.treeView);
 });
 
 test('package.json: entry points exist and are shipped, engines are stated', () => {

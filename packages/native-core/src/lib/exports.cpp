@@ -7,6 +7,7 @@
 #include "lib/instance.h"
 #include "lib/invoke.h"
 #include "lib/js_string.h"
+#include "lib/views.h"
 #include "parser/document_parser.h"
 
 namespace nc::napi {
@@ -52,6 +53,7 @@ constexpr ExportedFunction functions[] = {
     {"_parseAsyncCreate", &parse_async_create, "Failed to register function `_parseAsyncCreate`"},
     {"_parseAsyncRun", &parse_async_run, "Failed to register function `_parseAsyncRun`"},
     {"_parseDocument", &parse_document, "Failed to register function `_parseDocument`"},
+    {"_treeViewBuffers", &tree_view_buffers, "Failed to register function `_treeViewBuffers`"},
     {"parseHtmlDocumentNative", &parse_html_document_native,
      "Failed to register function `parse_html_document_native`"},
 };

@@ -54,6 +54,7 @@ void finalize_document(napi_env env, void* data, void*) {
     pass_on_size_change(env, doc->tracker.get(), -static_cast<std::int64_t>(doc->reported_bytes));
   if (doc->tracker) doc->tracker->documents[doc->tracked_at] = nullptr;
   forget_last_document(doc);
+  release_views(env, *doc);
   // The wrapper's reference is deleted in answer to its finalizer, as Node-API asks.
   if (doc->self) napi_delete_reference(env, doc->self);
   delete doc;
@@ -72,7 +73,9 @@ void sweep_collected(napi_env env, DocumentTracker& tracker) {
     if (napi_get_reference_value(env, doc->self, &wrapper) == napi_ok && wrapper == nullptr) {
       // Unreachable from JavaScript: nothing can call into this store again, so it is
       // freed whole (not replaced by a fresh document, which would still hold a few
-      // kilobytes per collected document until its finalizer runs).
+      // kilobytes per collected document until its finalizer runs). Views of it that
+      // JavaScript still holds are detached first.
+      release_views(env, *doc);
       { const DocumentStore freed = std::move(doc->store); }
       doc->selector_cache.clear();
       pass_on_size_change(env, &tracker, -static_cast<std::int64_t>(doc->reported_bytes));
@@ -158,6 +161,7 @@ NativeDocument* unwrap_document(napi_env env, napi_value self) {
 
 void report_external_memory(napi_env env, NativeDocument& doc) {
   constexpr std::size_t sweep_after_growth = std::size_t{64} << 20;
+  sync_views(env, doc);
   if (doc.store.memory_signature() == doc.reported_signature) return;
   // Between two calls nothing holds a view into the store.
   doc.store.reclaim_unused();
@@ -258,6 +262,8 @@ napi_value init(napi_env env, napi_value exports) {
     if (s == napi_ok) s = napi_set_named_property(env, exports, f.js_name, fn);
     if (s != napi_ok) return fail_registration(env, s, f.registration_failure);
   }
+  s = export_document_parser(env, exports);
+  if (s != napi_ok) return fail_registration(env, s, "Failed to register class `NativeDocumentParser`");
   return exports;
 }
 
