@@ -8,17 +8,7 @@ namespace nc {
 
 std::vector<std::string_view> class_tokens(std::string_view value) {
   std::vector<std::string_view> tokens;
-  std::size_t i = 0;
-  const std::size_t n = value.size();
-  while (i < n) {
-    while (i < n && is_ascii_whitespace(value[i])) ++i;
-    const std::size_t start = i;
-    while (i < n && !is_ascii_whitespace(value[i])) ++i;
-    if (i > start) {
-      const std::string_view token = value.substr(start, i - start);
-      if (std::find(tokens.begin(), tokens.end(), token) == tokens.end()) tokens.push_back(token);
-    }
-  }
+  for_each_class_token(value, [&](std::string_view token) { tokens.push_back(token); });
   return tokens;
 }
 
@@ -239,15 +229,17 @@ StoreResult<void> DocumentStore::set_attribute(NodeId node, std::string_view nam
   const std::uint32_t name_id = names_.intern(name);
   const StringRef stored = store_text(value);
   const std::string_view key = texts_.view(stored);
-  ElementRecord& e = element_mut(node);
+  const std::uint32_t record = slots_[node.index].payload;
+  ElementRecord& e = elements_[record];
   std::optional<std::string_view> previous;
-  if (const auto at = attribute_position(e, name_id)) {
+  if (const auto at = attribute_position(record, name_id)) {
     StringRef& slot = attributes_[e.first_attribute + *at].value;
     previous = texts_.view(slot);
     drop_text(slot);
     slot = stored;
   } else {
     append_attribute(e, AttributeRecord{name_id, stored});
+    attribute_positions_.appended(record, name_id, e.attribute_count - 1);
   }
   if (!is_class && !is_id) return {};
   if (previous && *previous == key) return {};
@@ -266,9 +258,11 @@ StoreResult<void> DocumentStore::remove_attribute(NodeId node, std::string_view 
   ensure_indexes();
   const std::optional<std::uint32_t> name_id = names_.find(name);
   if (!name_id) return {};
-  ElementRecord& e = element_mut(node);
-  const auto at = attribute_position(e, *name_id);
+  const std::uint32_t record = slots_[node.index].payload;
+  ElementRecord& e = elements_[record];
+  const auto at = attribute_position(record, *name_id);
   if (!at) return {};
+  attribute_positions_.removed(record, attribute_records(e), *at);
   // Later entries move up one place; the list stays where it is.
   const StringRef removed_ref = attributes_[e.first_attribute + *at].value;
   const std::optional<std::string_view> removed = texts_.view(removed_ref);
@@ -352,8 +346,16 @@ StoreResult<std::vector<NodeId>> DocumentStore::elements_by_class_name(NodeId ro
   auto qualifies = [&](const ElementData& e) {
     const auto value = e.attributes.get("class");
     if (!value) return false;
+    if (tokens.size() <= 8) {
+      for (std::string_view token : tokens)
+        if (!has_class_token(*value, token)) return false;
+      return true;
+    }
+    // Many tokens asked for: one pass over the value, not one per token.
+    std::unordered_set<std::string_view> present;
+    for_each_class_token(*value, [&](std::string_view token) { present.insert(token); });
     for (std::string_view token : tokens)
-      if (!has_class_token(*value, token)) return false;
+      if (!present.contains(token)) return false;
     return true;
   };
   std::size_t budget = walk_budget(*this);

@@ -21,9 +21,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "document/attribute_positions.h"
 #include "document/node_slot.h"
 #include "document/record_table.h"
 #include "document/store_error.h"
@@ -59,7 +61,7 @@ constexpr bool is_ascii_whitespace(char c) {
 // Splits a class value into its distinct tokens, in order (views into `value`).
 std::vector<std::string_view> class_tokens(std::string_view value);
 // Calls f(token) for every distinct token of a class value, in order, without allocating
-// for values of up to 16 tokens.
+// for values of up to 16 tokens; past those a hash set keeps the repeat check constant.
 template <typename F>
 void for_each_class_token(std::string_view value, F&& f);
 
@@ -375,9 +377,13 @@ class DocumentStore {
     ElementData data;
     data.name_id = e.name;
     data.name = names_.text(e.name);
-    data.attributes = AttributeList(attributes_.data() + e.first_attribute, e.attribute_count, &names_, &texts_);
+    const auto record = static_cast<std::uint32_t>(&e - elements_.data());
+    const AttributePositionMap* positions =
+        e.attribute_count < AttributePositions::from_count ? nullptr : attribute_positions_.of(record, attribute_records(e));
+    data.attributes =
+        AttributeList(attributes_.data() + e.first_attribute, e.attribute_count, &names_, &texts_, positions);
     if (e.name == template_name) {
-      const auto it = template_contents_.find(static_cast<std::uint32_t>(&e - elements_.data()));
+      const auto it = template_contents_.find(record);
       if (it != template_contents_.end()) data.template_content = id_at(it->second);
     }
     return data;
@@ -385,8 +391,15 @@ class DocumentStore {
   [[nodiscard]] std::string_view text_at(NodeId id) const { return texts_.view(character_data_[slots_[id.index].payload]); }
   NodeId add_slot(NodeKind kind, std::uint32_t payload);
   NodeId insert_element(ElementRecord element);
-  // Index of the entry named `name` among the element's attributes, if any.
-  [[nodiscard]] std::optional<std::uint32_t> attribute_position(const ElementRecord& e, std::uint32_t name) const;
+  // Index of the entry named `name` among the attributes of element record `record`, if any.
+  [[nodiscard]] std::optional<std::uint32_t> attribute_position(std::uint32_t record, std::uint32_t name) const {
+    const ElementRecord& e = elements_[record];
+    return position_in(attribute_records(e), attribute_positions_.of(record, attribute_records(e)), name);
+  }
+  // Fills the list of a record being made (the last of the attribute table) from
+  // (name number, value) pairs; a repeated name keeps its first place and takes the last value.
+  template <typename Entry>
+  void fill_attributes(ElementRecord& record, std::span<const Entry> entries);
   // Appends an entry to the element's attributes, moving them to the end of the
   // table first when another element's entries follow them.
   void append_attribute(ElementRecord& e, AttributeRecord entry);
@@ -416,6 +429,7 @@ class DocumentStore {
   // too rare to give every element a field for it.
   std::unordered_map<std::uint32_t, std::uint32_t> template_contents_;
   RecordTable<AttributeRecord> attributes_;
+  mutable AttributePositions attribute_positions_;  // for long lists, see attribute_positions.h
   RecordTable<StringRef> character_data_;
   std::vector<DoctypeData> doctypes_;
   StringArena texts_;  // character data and attribute values
@@ -473,7 +487,7 @@ template <typename F>
 void for_each_class_token(std::string_view value, F&& f) {
   std::string_view seen[16];
   std::size_t count = 0;
-  std::vector<std::string_view> more;
+  std::unordered_set<std::string_view> more;
   std::size_t i = 0;
   const std::size_t n = value.size();
   while (i < n) {
@@ -484,12 +498,11 @@ void for_each_class_token(std::string_view value, F&& f) {
     const std::string_view token = value.substr(start, i - start);
     bool repeated = false;
     for (std::size_t k = 0; k < count && !repeated; ++k) repeated = seen[k] == token;
-    for (std::size_t k = 0; k < more.size() && !repeated; ++k) repeated = more[k] == token;
     if (repeated) continue;
     if (count < 16)
       seen[count++] = token;
-    else
-      more.push_back(token);
+    else if (!more.insert(token).second)
+      continue;
     f(token);
   }
 }
