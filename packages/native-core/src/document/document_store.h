@@ -2,7 +2,8 @@
 // A growing list of NodeSlot (never shrunk, never reused), the per-kind payload
 // tables, the id / class / tag lookup indexes and the document, html, head and
 // body pointers. Every operation validates the ids it takes and returns a value
-// or a StoreError; nothing here throws or recurses on tree depth.
+// or a StoreError; nothing here throws (but std::bad_alloc when memory runs out) or
+// recurses on tree depth.
 //
 // The operations are split by module, each in its own .cpp:
 //   document_store.cpp  creation, factories, names and values, doctype accessors

@@ -76,4 +76,16 @@ void throw_error(napi_env env, const JsError& error) {
   napi_throw(env, object);
 }
 
+napi_value throw_out_of_memory(napi_env env) {
+  throw_error(env, JsError{"GenericFailure", "out of memory"});
+  return nullptr;
+}
+
+void fatal_out_of_memory(const char* operation) {
+  std::string message = "out of memory in ";
+  message += operation;
+  message += "; the document may be half-changed";
+  napi_fatal_error("native-core", NAPI_AUTO_LENGTH, message.c_str(), message.size());
+}
+
 }  // namespace nc::napi
