@@ -2,12 +2,14 @@
 // Builds and runs the libFuzzer targets of fuzz/ (clang, -fsanitize=fuzzer,address,undefined).
 //   node scripts/fuzz.js                  every target for 60 s, side by side
 //   node scripts/fuzz.js --time 300       seconds per target
-//   node scripts/fuzz.js --long           every target until 10^7 executions (--runs N to change)
+//   node scripts/fuzz.js --long           every target until 10^7 executions (--runs N to change),
+//                                         inputs of up to 4096 bytes (--max-len N; else 65536)
 //   node scripts/fuzz.js --jobs 3         at most 3 processes at once (default: cores, at most 6)
 // A run counted in executions is split into processes of at most 2.5 * 10^6 executions
 // (--part N), so a slow target spreads over several cores; they share the target's corpus
 // folder and their executions add up.
 //   node scripts/fuzz.js html_tree store  only these targets
+//   node scripts/fuzz.js --long html_tree=5e6   a target with its own execution count
 //   node scripts/fuzz.js --setup          install the compiler, build, make seeds; no run
 // The targets run in parallel, one process each, under nice.
 // The compiler must be able to use libstdc++'s <expected> (clang 16 or later); when the
@@ -25,24 +27,34 @@ const path = require('node:path');
 const root = path.resolve(__dirname, '..');
 const repo = path.resolve(root, '..', '..');
 const out = path.join(root, 'build', 'Fuzz');
-const targets = ['html_tree', 'document_roundtrip', 'fragments', 'selectors', 'store_ops'];
+const targets = ['html_tree', 'document_roundtrip', 'fragments', 'selectors', 'store_ops', 'generated_html'];
 
 const args = process.argv.slice(2);
 let seconds = 60;
 let runs = 0;
 let part = 2.5e6;
+let maxLen = 0;
 let jobs = Math.min(6, os.availableParallelism ? os.availableParallelism() : os.cpus().length);
 const only = [];
+const runsFor = {};
 for (let i = 0; i < args.length; i++) {
   if (args[i] === '--time') seconds = Number(args[++i]);
   else if (args[i] === '--runs') runs = Number(args[++i]);
   else if (args[i] === '--jobs') jobs = Math.max(1, Number(args[++i]));
   else if (args[i] === '--part') part = Number(args[++i]);
+  else if (args[i] === '--max-len') maxLen = Number(args[++i]);
   else if (args[i] === '--long') runs = runs || 1e7;
-  else if (!args[i].startsWith('--')) only.push(args[i]);
+  else if (args[i].includes('=')) {
+    const [t, n] = args[i].split('=');
+    only.push(t);
+    runsFor[t] = Number(n);
+  } else if (!args[i].startsWith('--')) only.push(args[i]);
 }
-// A run counted in executions has no time limit.
+// A run counted in executions has no time limit. Ten million executions of inputs up to
+// 64 KB would take hours per target under the sanitizers; the long run keeps them to
+// libFuzzer's usual 4 KB (the short runs and the regression inputs cover large ones).
 if (runs) seconds = 0;
+maxLen = maxLen || (runs >= 1e7 ? 4096 : 65536);
 const chosen = only.length ? only : targets;
 for (const t of chosen) {
   if (!targets.includes(t)) {
@@ -116,7 +128,7 @@ function seeds() {
   return { html, selectors };
 }
 
-const seedFor = { html_tree: 'html', document_roundtrip: 'html', fragments: 'html', selectors: 'selectors', store_ops: null };
+const seedFor = { html_tree: 'html', document_roundtrip: 'html', fragments: 'html', selectors: 'selectors', store_ops: null, generated_html: null };
 
 // One target in a child process; resolves with its executions and new crash files.
 function runTarget(target, seedDirs, count) {
@@ -133,7 +145,7 @@ function runTarget(target, seedDirs, count) {
   const logFile = path.join(out, `${target}.${process.pid}.${serial++}.log`);
   const log = fs.openSync(logFile, 'w');
   const child = spawn('nice', ['-n', '10', path.join(out, `fuzz_${target}`),
-    ...limit, '-max_len=65536', '-timeout=20', '-rss_limit_mb=4096',
+    ...limit, `-max_len=${maxLen}`, '-timeout=20', '-rss_limit_mb=4096',
     `-artifact_prefix=${crashes}/`, '-print_final_stats=1', ...dirs,
   ], { stdio: ['ignore', log, log], env: { ...process.env, ASAN_OPTIONS: 'detect_leaks=1:abort_on_error=1', UBSAN_OPTIONS: 'print_stacktrace=1' } });
   return new Promise((resolve) => {
@@ -151,11 +163,15 @@ let serial = 0;
 
 // Runs the chosen targets, at most `jobs` processes at once; sums each target's parts.
 async function runAll(seedDirs) {
+  // Parts of different targets take turns, so every target moves on from the start.
+  const perTarget = chosen.map((t) => {
+    const parts = [];
+    if (!runs && !runsFor[t]) parts.push({ t, count: 0 });
+    for (let left = runsFor[t] ?? runs; left > 0; left -= part) parts.push({ t, count: Math.min(part, left) });
+    return parts;
+  });
   const queue = [];
-  for (const t of chosen) {
-    if (!runs) queue.push({ t, count: 0 });
-    for (let left = runs; left > 0; left -= part) queue.push({ t, count: Math.min(part, left) });
-  }
+  for (let i = 0; perTarget.some((p) => i < p.length); i++) for (const p of perTarget) if (i < p.length) queue.push(p[i]);
   const totals = new Map(chosen.map((t) => [t, { target: t, executions: 0, crashes: 0, failed: false, files: [] }]));
   const worker = async () => {
     while (queue.length) {
