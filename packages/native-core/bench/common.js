@@ -51,4 +51,12 @@ function writeResults(result) {
   if (file) fs.writeFileSync(file, JSON.stringify(result, null, 2));
 }
 
-module.exports = { packageRoot, repoRoot, option, corpusFiles, corpus, load, findProgram, writeResults };
+// The middle value (the mean of the two middle ones for an even count): figures are the
+// median of the rounds, so neither a lucky round nor a burst of load decides them.
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+}
+
+module.exports = { median, packageRoot, repoRoot, option, corpusFiles, corpus, load, findProgram, writeResults };

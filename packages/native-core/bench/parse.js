@@ -68,6 +68,12 @@ async function libraries() {
           return content === null ? kids : [...kids, content];
         }),
     },
+    // The HTML standard's serialization beside the fixed form: a serialize row only.
+    'native-core serializeHtml': {
+      serializeOnly: true,
+      parse: (text) => native.parseHtmlDocumentNative(text),
+      serialize: (doc) => doc.serializeHtml(doc.documentNode(), false),
+    },
     parse5: {
       parse: (text) => parse5.parse(text),
       serialize: (doc) => parse5.serialize(doc),
@@ -199,7 +205,7 @@ async function main() {
         maxBuffer: 1 << 20,
       }),
     );
-  const rows = names.map((name) => ({ name, parse: 0, serialize: 0 }));
+  const rows = names.map((name) => ({ name, parse: 0, serialize: 0, serializeOnly: !!libs[name].serializeOnly }));
   for (let round = 1; round <= rounds; round++) {
     for (const r of rows) {
       const speed = child(['--throughput-child', r.name, '--seconds', String(seconds)]);
@@ -209,6 +215,7 @@ async function main() {
     }
   }
   for (const r of rows) {
+    if (r.serializeOnly) continue;
     Object.assign(r, child(['--memory-child', r.name, '--copies', String(copies)]));
     console.log(`  memory: ${r.name} ${fmt(r.perNode, 0)} bytes/node`);
   }
@@ -219,20 +226,29 @@ async function main() {
   console.log(`${'library'.padEnd(24)}${'parse MB/s'.padStart(11)}${'vs parse5'.padStart(10)}${'serialize MB/s'.padStart(15)}${'vs parse5'.padStart(10)}${'bytes/node'.padStart(11)}${'vs h2+dh'.padStart(9)}`);
   for (const r of rows) {
     const rel = (v, b) => (b ? `${(v / b).toFixed(2)}x` : '-').padStart(10);
+    if (r.serializeOnly) {
+      console.log(`${r.name.padEnd(24)}${'-'.padStart(11)}${'-'.padStart(10)}${fmt(r.serialize, 15)}${rel(r.serialize, base?.serialize)}`);
+      continue;
+    }
     console.log(
       `${r.name.padEnd(24)}${fmt(r.parse, 11)}${rel(r.parse, base?.parse)}${fmt(r.serialize, 15)}${rel(r.serialize, base?.serialize)}` +
         `${fmt(r.perNode, 11)}${(peer ? `${(r.perNode / peer.perNode).toFixed(2)}x` : '-').padStart(9)}`,
     );
   }
-  const page = rows[0];
+  const page = rows.find((r) => !r.serializeOnly);
   console.log(`\nmemory: ${copies} copies of the largest page (${(page.pageBytes / 1e3).toFixed(0)} kB; nodes per copy: ` +
-    rows.map((r) => `${r.name} ${r.nodes}`).join(', ') + ')');
+    rows.filter((r) => !r.serializeOnly).map((r) => `${r.name} ${r.nodes}`).join(', ') + ')');
 
   const set = (title, unit, higherIsBetter, caseName, field) => ({
     title,
     unit,
     higherIsBetter,
-    rows: [{ case: caseName, results: Object.fromEntries(rows.map((r) => [r.name, r[field]])) }],
+    rows: [
+      {
+        case: caseName,
+        results: Object.fromEntries(rows.filter((r) => field === 'serialize' || !r.serializeOnly).map((r) => [r.name, r[field]])),
+      },
+    ],
   });
   writeResults([
     set('Whole-document parse, string in', 'MB/s', true, `${texts.length} pages`, 'parse'),

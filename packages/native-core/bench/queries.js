@@ -1,8 +1,8 @@
 #!/usr/bin/env node
 // Selector queries side by side in one run: querySelectorAll, querySelector,
 // matchesSelector and closest, per selector, over pages of the npm package
-// htmlparser-benchmark, for native-core, css-select (on htmlparser2's tree),
-// linkedom, happy-dom and jsdom.
+// htmlparser-benchmark, for native-core, native-core/dom, css-select (on
+// htmlparser2's tree), linkedom, happy-dom and jsdom.
 //
 //   node bench/queries.js [--pages N] [--seconds S] [--only name,name] [--ops qsa,qs,matches,closest]
 //
@@ -24,14 +24,16 @@
 // keeps no results between calls (only parsed selectors), and neither do
 // css-select and linkedom; they run without writes. A difference below 5% of
 // the writes' own cost is shown as "noise" and left out of the last column.
-// The last column is the best peer's time divided by ours: how many times
-// faster we are than the fastest other library on that selector.
+// The last column is the best peer's time divided by ours (native-core's): how
+// many times faster we are than the fastest other library on that selector.
+// native-core/dom is not a peer; its column shows what the DOM adds, and on the
+// last rows (selectors only its JavaScript engine runs) what the fallback costs.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
 const { performance } = require('node:perf_hooks');
 
-const { packageRoot, repoRoot, option, corpusFiles, load, writeResults } = require('./common');
+const { median, packageRoot, repoRoot, option, corpusFiles, load, writeResults } = require('./common');
 
 const pageCount = Number(option('--pages', 24));
 const seconds = Number(option('--seconds', 0.2));
@@ -49,10 +51,12 @@ function corpus() {
 
 
 const selectors = [
-  'div', 'a', 'li', '*', '.nav', '#main', 'div.container', 'a[href]', 'a[href^="http"]', 'img[alt]',
+  'div', 'a', 'li', '*', '.hidden', '#header', 'div.clearfix', 'a[href]', 'a[href^="http"]', 'img[alt]',
   '[class~="active"]', 'div > p', 'ul > li', 'ul li a', 'body div a', 'li + li', 'p ~ p',
   'li:first-child', 'li:nth-child(2n+1)', 'p:last-of-type', 'div:not([class])', ':is(h1, h2, h3)',
   'li:has(a)', 'div:has(> img)', 'a, img, script', 'html > body > div div span',
+  // Valid CSS the native engine leaves to native-core/dom's JavaScript engine.
+  ':empty', 'p:empty', 'input[type="text" i]', 'div:has(> a, > img)', 'li:nth-child(odd of [class])',
 ];
 
 // The DOM-API libraries share one shape.
@@ -71,6 +75,7 @@ function domLibrary(parse, options = {}) {
 
 async function libraries() {
   const native = require(packageRoot);
+  const { parseHTML } = require(path.join(packageRoot, 'dom'));
   const htmlparser2 = await load('htmlparser2');
   const CSSselect = await load('css-select');
   const DomUtils = await load('domutils');
@@ -93,6 +98,9 @@ async function libraries() {
       matches: (doc, el, s) => doc.matchesSelector(el, s),
       closest: (doc, el, s) => doc.closest(el, s),
     },
+    // The DOM (native-core/dom): the native engine where it answers as CSS does,
+    // css-select over the DOM objects elsewhere.
+    'native-core/dom': domLibrary((text) => parseHTML(text)),
     'css-select': {
       parse: (text) => htmlparser2.parseDocument(text),
       elements: (doc) => DomUtils.findAll(() => true, doc.children),
@@ -175,10 +183,6 @@ function time(lib, pages, op, s) {
   return total - writes < 0.05 * writes ? NaN : total - writes;
 }
 
-const median = (xs) => {
-  const s = xs.slice().sort((a, b) => a - b);
-  return s.length === 0 ? NaN : s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 const fmt = (us) => (us === null ? 'n/a' : Number.isNaN(us) ? 'noise' : us < 10 ? us.toFixed(2) : us < 100 ? us.toFixed(1) : us.toFixed(0));
 
 async function main() {
@@ -210,7 +214,7 @@ async function main() {
     for (const s of selectors) {
       const row = names.map((name) => time(all[name], docs[name], op, s));
       const ours = row[0];
-      const peers = row.slice(1).filter((t) => t !== null && !Number.isNaN(t));
+      const peers = row.filter((t, k) => k > 0 && !names[k].startsWith('native-core') && t !== null && !Number.isNaN(t));
       const ratio = ours !== null && peers.length ? Math.min(...peers) / ours : null;
       if (ratio !== null) ratios.push(ratio);
       jsonRows.push({ case: `${op} ${s}`, results: Object.fromEntries(names.map((n, k) => [n, row[k]])) });

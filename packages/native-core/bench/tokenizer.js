@@ -9,7 +9,7 @@
 // then whole passes over all pages until S seconds (default 2) have passed; a pass
 // tokenizes each page K times in a row (default 1; K > 1 measures pages already in the
 // cache, as a page just read is). The three
-// take turns for R rounds (default 3) and each keeps its best round, so that load from
+// take turns for R rounds (default 3) and each reports its median round, so that load from
 // other processes, which comes and goes, does not favour whoever ran in a quiet moment.
 // Start tags of raw-text elements switch the tokenizer's state where the tokenizer leaves
 // that to its tree builder (ours, parse5's); htmlparser2's Tokenizer does it by itself.
@@ -18,7 +18,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 
-const { option, corpusFiles, corpus, load, findProgram, writeResults } = require('./common');
+const { median, option, corpusFiles, corpus, load, findProgram, writeResults } = require('./common');
 
 const seconds = Number(option('--seconds', '2'));
 const rounds = Math.max(1, Number(option('--rounds', '3')));
@@ -97,8 +97,8 @@ async function main() {
   for (let r = 0; r < rounds; r++) {
     contenders.forEach((c, i) => results[i].rounds.push(c.run()));
   }
-  for (const r of results) r.mbps = Math.max(...r.rounds);
-  console.log(`best of ${rounds} interleaved rounds of ${seconds} s each, each page ${repeat} time(s) in a row:`);
+  for (const r of results) r.mbps = median(r.rounds);
+  console.log(`median of ${rounds} interleaved rounds of ${seconds} s each, each page ${repeat} time(s) in a row:`);
 
   const ours = results.find((r) => r.name.startsWith('native-core'));
   for (const r of results) {

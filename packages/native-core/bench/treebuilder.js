@@ -8,14 +8,14 @@
 //
 // Every parser gets the same treatment: the pages are read once, one warm-up pass, then
 // whole passes over all pages until S seconds (default 2) have passed. The parsers take
-// turns for R rounds (default 3) and each keeps its best round, so a busy machine skews
+// turns for R rounds (default 3) and each reports its median round, so a busy machine skews
 // no one in particular.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 
-const { option, corpusFiles, load, findProgram, writeResults } = require('./common');
+const { median, option, corpusFiles, load, findProgram, writeResults } = require('./common');
 
 const seconds = Number(option('--seconds', '2'));
 const rounds = Math.max(1, Number(option('--rounds', '3')));
@@ -43,10 +43,10 @@ async function main() {
   const parse5 = await load('parse5');
   const htmlparser2 = await load('htmlparser2');
 
-  const best = new Map();
+  const rounds_ = new Map();
   const keep = (name, mbps, extra = {}) => {
-    const prev = best.get(name);
-    if (!prev || mbps > prev.mbps) best.set(name, { name, mbps, ...extra });
+    if (!rounds_.has(name)) rounds_.set(name, { name, all: [], ...extra });
+    rounds_.get(name).all.push(mbps);
   };
   for (let round = 0; round < rounds; round++) {
     if (program) {
@@ -60,7 +60,7 @@ async function main() {
     keep('parse5.parse', measure((text) => parse5.parse(text), texts, bytes).mbps);
     keep('htmlparser2.parseDocument', measure((text) => htmlparser2.parseDocument(text), texts, bytes).mbps);
   }
-  const results = [...best.values()];
+  const results = [...rounds_.values()].map(({ all, ...r }) => ({ ...r, mbps: median(all) }));
 
   const ours = results.find((r) => r.ours);
   for (const r of results) {

@@ -2,7 +2,8 @@
 // A DOM walk through the navigation methods, side by side in one run: every page of the
 // htmlparser-benchmark corpus is parsed once per library, then walked in document order
 // by first child / next sibling / parent links, reading each element's name. Reported in
-// million nodes visited per second (parsing excluded).
+// million nodes visited per second (parsing excluded). Ours three ways: the DOM's
+// TreeReader (views of the store's records), the raw typed arrays, the Node-API methods.
 //
 //   node bench/walk.js [--seconds S] [--json out.json]
 'use strict';
@@ -13,9 +14,16 @@ const { packageRoot, repoRoot, option, corpus, load, writeResults } = require('.
 
 const seconds = Number(option('--seconds', '2'));
 
+// The add-on's buffers over the store's records, for the raw-views row: index.js keeps
+// them to itself, so they are taken from the add-on itself.
+const BASE = 4294967296;
+const addon = require(path.join(packageRoot, 'build', process.env.NATIVE_CORE_BUILD || 'Release', 'native_core.node'));
+const { _treeViewBuffers: treeViewBuffers } = addon;
+
 // Each library: parse(text) -> root, walk(root) -> nodes visited.
 async function libraries() {
   const native = require(packageRoot);
+  const { TreeReader } = require(path.join(packageRoot, 'dom', 'tree.js'));
   const parse5 = await load('parse5');
   const htmlparser2 = await load('htmlparser2');
   const linkedom = await load('linkedom');
@@ -40,7 +48,90 @@ async function libraries() {
     return n + (names & 0);
   };
   return {
-    'native-core': {
+    // The DOM's read path: links, types and names without a Node-API call.
+    'native-core TreeReader': {
+      parse: (text) => new TreeReader(native.parseHtmlDocumentNative(text)),
+      walk: (reader) => {
+        const root = reader.nd.documentNode();
+        let n = 0;
+        let names = 0;
+        let node = root;
+        while (node !== null) {
+          n++;
+          if (reader.nodeType(node) === 1) names += reader.elementName(node).qualifiedName.length;
+          const first = reader.firstChild(node);
+          if (first !== null) {
+            node = first;
+            continue;
+          }
+          let next = null;
+          while (node !== root && (next = reader.nextSibling(node)) === null) node = reader.parent(node);
+          if (node === root) break;
+          node = next;
+        }
+        return n + (names & 0);
+      },
+    },
+    // The walk again, reading `class` and `href` of every element (getAttribute-heavy scraping).
+    'native-core TreeReader scrape': {
+      parse: (text) => new TreeReader(native.parseHtmlDocumentNative(text)),
+      scrape: (reader) => {
+        const doc = reader.nd;
+        const root = doc.documentNode();
+        let n = 0;
+        let found = 0;
+        let node = root;
+        while (node !== null) {
+          n++;
+          if (reader.nodeType(node) === 1) {
+            if (doc.getAttribute(node, 'class') !== null) found++;
+            if (doc.getAttribute(node, 'href') !== null) found++;
+          }
+          const first = reader.firstChild(node);
+          if (first !== null) {
+            node = first;
+            continue;
+          }
+          let next = null;
+          while (node !== root && (next = reader.nextSibling(node)) === null) node = reader.parent(node);
+          if (node === root) break;
+          node = next;
+        }
+        return n + (found & 0);
+      },
+    },
+    // The same walk over the typed arrays themselves: the ceiling of the views.
+    'native-core raw views': {
+      parse: (text) => {
+        const doc = native.parseHtmlDocumentNative(text);
+        const [, slots, elements] = treeViewBuffers(doc);
+        return { root: doc.documentNode() - BASE, slots, elements, names: [], doc };
+      },
+      walk: ({ root, slots, elements, names, doc }) => {
+        let n = 0;
+        let length = 0;
+        let node = root;
+        for (;;) {
+          n++;
+          const word = slots[node * 6 + 5];
+          if (word >>> 29 === 3) {
+            const id = elements[(word & 0x1fffffff) * 3];
+            length += (names[id] ??= doc.nodeName(node + BASE).toLowerCase()).length;
+          }
+          const first = slots[node * 6 + 1];
+          if (first >= 0) {
+            node = first;
+            continue;
+          }
+          let next = -1;
+          while (node !== root && (next = slots[node * 6 + 4]) < 0) node = slots[node * 6];
+          if (node === root) break;
+          node = next;
+        }
+        return n + (length & 0);
+      },
+    },
+    'native-core methods': {
       parse: (text) => native.parseHtmlDocumentNative(text),
       walk: (doc) => {
         const root = doc.documentNode();
@@ -61,6 +152,74 @@ async function libraries() {
           node = next;
         }
         return n + (names & 0);
+      },
+    },
+    'native-core methods scrape': {
+      parse: (text) => native.parseHtmlDocumentNative(text),
+      scrape: (doc) => {
+        const root = doc.documentNode();
+        let n = 0;
+        let found = 0;
+        let node = root;
+        while (node !== null) {
+          n++;
+          if (doc.nodeType(node) === 1) {
+            if (doc.getAttribute(node, 'class') !== null) found++;
+            if (doc.getAttribute(node, 'href') !== null) found++;
+          }
+          const first = doc.firstChild(node);
+          if (first !== null) {
+            node = first;
+            continue;
+          }
+          let next = null;
+          while (node !== root && (next = doc.nextSibling(node)) === null) node = doc.parentNode(node);
+          if (node === root) break;
+          node = next;
+        }
+        return n + (found & 0);
+      },
+    },
+    'parse5 scrape': {
+      parse: (text) => parse5.parse(text),
+      scrape: (root) => {
+        let n = 0;
+        let found = 0;
+        const stack = [root];
+        while (stack.length) {
+          const node = stack.pop();
+          n++;
+          if (node.attrs) {
+            if (node.attrs.find((a) => a.name === 'class')) found++;
+            if (node.attrs.find((a) => a.name === 'href')) found++;
+          }
+          const kids = node.childNodes;
+          if (kids) for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]);
+        }
+        return n + (found & 0);
+      },
+    },
+    'htmlparser2+domhandler scrape': {
+      parse: (text) => htmlparser2.parseDocument(text),
+      scrape: (root) => {
+        let n = 0;
+        let found = 0;
+        let node = root;
+        while (node) {
+          n++;
+          if (node.type === 'tag') {
+            if (node.attribs.class !== undefined) found++;
+            if (node.attribs.href !== undefined) found++;
+          }
+          if (node.children && node.children.length) {
+            node = node.children[0];
+            continue;
+          }
+          while (node && node !== root && !node.next) node = node.parent;
+          if (!node || node === root) break;
+          node = node.next;
+        }
+        return n + (found & 0);
       },
     },
     parse5: {
@@ -145,7 +304,8 @@ function measure(walk, docs) {
 async function main() {
   const texts = corpus();
   const libs = await libraries();
-  const results = {};
+  const walks = {};
+  const scrapes = {};
   for (const [name, lib] of Object.entries(libs)) {
     let docs;
     try {
@@ -154,20 +314,24 @@ async function main() {
       console.log(`  ${name}: skipped (${e.message})`);
       continue;
     }
-    results[name] = measure(lib.walk, docs);
-    console.log(`  measured ${name}: ${results[name].mnodesPerSecond.toFixed(2)} M nodes/s`);
+    const [out, key, run] = lib.walk ? [walks, name, lib.walk] : [scrapes, name.replace(/ scrape$/, ''), lib.scrape];
+    out[key] = measure(run, docs);
+    console.log(`  measured ${name}: ${out[key].mnodesPerSecond.toFixed(2)} M nodes/s`);
   }
-  const ours = results['native-core'].mnodesPerSecond;
-  console.log(`\n| library | M nodes/s | nodes per corpus pass | ours / library |`);
-  console.log('|---|---:|---:|---:|');
-  for (const [name, r] of Object.entries(results)) {
-    console.log(`| ${name} | ${r.mnodesPerSecond.toFixed(2)} | ${r.nodesPerPass} | ${(ours / r.mnodesPerSecond).toFixed(2)}x |`);
+  for (const [title, results] of [['walk', walks], ['scrape (walk + class and href of every element)', scrapes]]) {
+    const ours = results['native-core TreeReader'].mnodesPerSecond;
+    console.log(`\n${title}\n| library | M nodes/s | nodes per corpus pass | ours / library |`);
+    console.log('|---|---:|---:|---:|');
+    for (const [name, r] of Object.entries(results)) {
+      console.log(`| ${name} | ${r.mnodesPerSecond.toFixed(2)} | ${r.nodesPerPass} | ${(ours / r.mnodesPerSecond).toFixed(2)}x |`);
+    }
   }
+  const row = (name, results) => ({ case: name, results: Object.fromEntries(Object.entries(results).map(([k, v]) => [k, v.mnodesPerSecond])) });
   writeResults({
     title: 'DOM walk (first child / next sibling / parent, element names)',
     unit: 'M nodes/s',
     higherIsBetter: true,
-    rows: [{ case: 'walk', results: Object.fromEntries(Object.entries(results).map(([k, v]) => [k, v.mnodesPerSecond])) }],
+    rows: [row('walk', walks), row('walk + getAttribute(class, href)', scrapes)],
   });
 }
 

@@ -4,31 +4,28 @@
 // TreeReader, so that how it is answered (Node-API calls, views of the store's
 // records, caches) is decided here alone. Node numbers in and out; null for "none".
 //
-// This form answers every read with one of the 78 methods; faster forms keep the
-// same results.
+// Links, node types and element names come from TreeView (the package's tree-view.js):
+// typed arrays over the store's records and a table of names filled once per name id,
+// with the methods' results. Its reads: parent, firstChild, lastChild, nextSibling,
+// previousSibling, nodeType, hasChildNodes, firstElementChild, lastElementChild,
+// nextElementSibling, previousElementSibling, childElementCount, elementName(id) (a
+// frozen object shared by all elements of that name, { namespaceURI, prefix, localName,
+// qualifiedName }).
+
+const { TreeView } = require('../index.js');
 
 const HTML_NS = 'http://www.w3.org/1999/xhtml';
 
-class TreeReader {
+class TreeReader extends TreeView {
   constructor(nd) {
+    super(nd);
     this.nd = nd;
     this._attributes = new Map(); // node number -> frozen attribute records
+    this._namespacedWrites = false; // whether setAttribute ever wrote a namespaced attribute
   }
 
-  parent(id) { return this.nd.parentNode(id); }
-  firstChild(id) { return this.nd.firstChild(id); }
-  lastChild(id) { return this.nd.lastChild(id); }
-  nextSibling(id) { return this.nd.nextSibling(id); }
-  previousSibling(id) { return this.nd.previousSibling(id); }
-  // 1 element, 3 text, 8 comment, 9 document, 10 doctype, 11 fragment.
-  nodeType(id) { return this.nd.nodeType(id); }
-
-  // The element's name as the DOM reports it: a frozen object shared by all elements
-  // of that name, { namespaceURI, prefix, localName, qualifiedName }.
-  elementName(id) {
-    const localName = this.nd.nodeName(id).toLowerCase();
-    return Object.freeze({ namespaceURI: HTML_NS, prefix: null, localName, qualifiedName: localName });
-  }
+  // The children's node numbers, first to last, as a new array.
+  childIds(id) { return this.childNodes(id); }
 
   // The element's attributes in order, as a frozen flat array of records
   // { qualifiedName, value, namespaceURI, prefix, localName }; kept until
@@ -36,11 +33,14 @@ class TreeReader {
   attributes(id) {
     let list = this._attributes.get(id);
     if (list === undefined) {
-      list = Object.freeze(
-        this.nd.attributeNames(id).map((name) =>
-          Object.freeze({ qualifiedName: name, value: this.nd.getAttribute(id, name), namespaceURI: null, prefix: null, localName: name }),
-        ),
-      );
+      const flat = this.nd.attributeRecords(id);
+      const records = [];
+      for (let i = 0; i < flat.length; i += 5) {
+        records.push(
+          Object.freeze({ qualifiedName: flat[i], value: flat[i + 1], namespaceURI: flat[i + 2], prefix: flat[i + 3], localName: flat[i + 4] }),
+        );
+      }
+      list = Object.freeze(records);
       this._attributes.set(id, list);
     }
     return list;
@@ -49,15 +49,28 @@ class TreeReader {
   // Sets the attribute (namespaceURI, localName) to value, keeping its place, or
   // appends it with the given prefix: the DOM's "set an attribute value".
   setAttribute(id, namespaceURI, prefix, localName, value) {
-    this.nd.setAttribute(id, prefix ? `${prefix}:${localName}` : localName, value);
+    if (namespaceURI !== null && namespaceURI !== undefined) this._namespacedWrites = true;
+    this.nd.setAttributeRecord(id, namespaceURI, prefix, localName, value);
     this.attributesChanged(id);
   }
 
   // Removes the attribute (namespaceURI, localName) if present.
   removeAttribute(id, namespaceURI, localName) {
-    const found = this.attributes(id).find((a) => a.namespaceURI === namespaceURI && a.localName === localName);
-    if (found) this.nd.removeAttribute(id, found.qualifiedName);
+    this.nd.removeAttributeRecord(id, namespaceURI, localName);
     this.attributesChanged(id);
+  }
+
+  // The value of the element's first attribute whose qualified name is `qualifiedName`,
+  // or null. HTML elements hold namespaced attributes only once setAttribute above
+  // wrote one (the parser gives them to foreign elements alone), so until then their
+  // qualified names are their local names and one call of the 78 answers.
+  attributeValue(id, qualifiedName) {
+    if (!this._namespacedWrites && !this._attributes.has(id) && this.elementName(id).namespaceURI === HTML_NS) {
+      return this.nd.getAttribute(id, qualifiedName);
+    }
+    const list = this.attributes(id);
+    for (let i = 0; i < list.length; i++) if (list[i].qualifiedName === qualifiedName) return list[i].value;
+    return null;
   }
 
   // The DOM calls these after every change it makes through the NativeDocument.

@@ -1,6 +1,9 @@
 #!/usr/bin/env node
 // Runs the html5lib tokenizer and tree-construction suites with our parser and
-// prints "tokenizer: N passed, N failed" and "tree-construction: N passed, N failed".
+// prints "tokenizer: N passed, N failed" and "tree-construction: N passed, N failed";
+// then the encoding suite (the encoding a parse of each document's bytes reports),
+// "encoding: N passed, N failed". Its scripted/ cases need a script engine and chardet/
+// is content-based detection, which we do not do: both are skipped.
 // The public test data (https://github.com/html5lib/html5lib-tests) is looked for in
 // NC_HTML5LIB_TESTS, else ../shared/html5lib-tests beside the repository.
 'use strict';
@@ -33,4 +36,36 @@ for (const [suite, extra] of [['tokenizer', []], ['tree', []], ['tree', ['--toke
   const r = spawnSync(program, [data, ...extra], { stdio: 'inherit' });
   if (r.status !== 0) status = 1;
 }
+
+// Each case: "#data" then the document's bytes, "#encoding" then the label expected.
+function encodingSuite() {
+  process.env.NATIVE_CORE_BUILD = variant;
+  const { parseHtmlDocument } = require(path.join(root, 'index.js'));
+  const { resolveEncodingLabel } = require(path.join(root, 'js', 'encoding.js'));
+  const dir = path.join(data, 'encoding');
+  let passed = 0;
+  let failed = 0;
+  for (const file of fs.readdirSync(dir).filter((f) => f.endsWith('.dat')).sort()) {
+    const text = fs.readFileSync(path.join(dir, file)).toString('latin1');
+    for (const block of text.split(/^#data\n/m).slice(1)) {
+      const m = /^([\s\S]*?)\n?#encoding\n([^\n]*)/.exec(block);
+      const want = m && resolveEncodingLabel(m[2]);
+      let got = null;
+      try {
+        if (m) got = parseHtmlDocument(Buffer.from(m[1], 'latin1')).characterSet();
+      } catch (error) {
+        got = String(error);
+      }
+      if (want !== null && got === want) {
+        passed++;
+      } else {
+        failed++;
+        console.error(`encoding ${file}: expected ${m ? m[2] : '(unreadable case)'}, got ${got}`);
+      }
+    }
+  }
+  console.log(`encoding: ${passed} passed, ${failed} failed`);
+  return failed === 0;
+}
+if (!encodingSuite()) status = 1;
 process.exit(status);

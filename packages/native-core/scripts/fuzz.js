@@ -27,7 +27,7 @@ const path = require('node:path');
 const root = path.resolve(__dirname, '..');
 const repo = path.resolve(root, '..', '..');
 const out = path.join(root, 'build', 'Fuzz');
-const targets = ['html_tree', 'document_roundtrip', 'fragments', 'selectors', 'store_ops', 'generated_html'];
+const targets = ['html_tree', 'document_roundtrip', 'fragments', 'selectors', 'store_ops', 'generated_html', 'stream_chunks'];
 
 const args = process.argv.slice(2);
 let seconds = 60;
@@ -128,7 +128,7 @@ function seeds() {
   return { html, selectors };
 }
 
-const seedFor = { html_tree: 'html', document_roundtrip: 'html', fragments: 'html', selectors: 'selectors', store_ops: null, generated_html: null };
+const seedFor = { html_tree: 'html', document_roundtrip: 'html', fragments: 'html', selectors: 'selectors', store_ops: null, generated_html: null, stream_chunks: 'html' };
 
 // One target in a child process; resolves with its executions and new crash files.
 function runTarget(target, seedDirs, count) {

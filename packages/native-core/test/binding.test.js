@@ -13,7 +13,7 @@ test('node arguments: decoding and rejection', () => {
   const cases = [
     // [argument, expected matcher or result]
     [-1, err('node id must be non-negative', 'InvalidArg')],
-    [-0.5, 'HTML'], // truncated towards zero: 0 is non-negative, then slot 0
+    [-0.5, invalid(0, 0)], // truncated towards zero: 0 is non-negative, then generation 0
     [0, invalid(0, 0)],
     [NaN, invalid(0, 0)],
     [Infinity, invalid(0, 0)],
@@ -34,7 +34,6 @@ test('node arguments: decoding and rejection', () => {
   ];
   for (const [arg, expected] of cases) {
     if (typeof expected === 'function') assert.throws(() => doc.nodeName(arg), expected, String(arg));
-    else if (arg === -0.5) assert.throws(() => doc.nodeName(arg), invalid(0, 0));
     else assert.equal(doc.nodeName(arg), expected, String(arg));
   }
 });

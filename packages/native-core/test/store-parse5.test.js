@@ -262,6 +262,5 @@ test('round trip: serializeNode of a parsed page parses to the same tree, or a k
     ...unexplained,
   ];
   for (const line of report) t.diagnostic(line);
-  if (process.env.ROUND_TRIP_REPORT) console.log(report.join('\n'));
   assert.deepEqual(unexplained, []);
 });

@@ -68,11 +68,11 @@ void DocumentStore::index_element(std::uint32_t index) const {
   if (e.attribute_count == 0) return;
   for (std::uint32_t i = 0; i < e.attribute_count; ++i) {
     const AttributeRecord& a = attributes_[e.first_attribute + i];
-    if (a.name == id_name) push_index_entry(id_index_, texts_.view(a.value), node);
+    if (names_.canonical(a.name) == id_name) push_index_entry(id_index_, texts_.view(a.value), node);
   }
   for (std::uint32_t i = 0; i < e.attribute_count; ++i) {
     const AttributeRecord& a = attributes_[e.first_attribute + i];
-    if (a.name == class_name) push_class_index_entries(class_index_, texts_.view(a.value), node);
+    if (names_.canonical(a.name) == class_name) push_class_index_entries(class_index_, texts_.view(a.value), node);
   }
 }
 
@@ -117,36 +117,18 @@ void DocumentStore::refresh_document_pointers() {
 
 std::optional<NodeId> DocumentStore::first_descendant_by_tag(NodeId root, std::string_view name) const {
   if (!is_valid(root)) return std::nullopt;
-  std::uint32_t current = slots_[root.index].first_child;
-  while (current != no_slot) {
+  std::optional<NodeId> found;
+  walk_descendants(root.index, [&](std::uint32_t current) {
     const NodeSlot& s = slots_[current];
-    if (s.kind == NodeKind::Element && names_.text(elements_[s.payload].name) == name) return id_at(current);
-    if (s.first_child != no_slot) {
-      current = s.first_child;
-      continue;
-    }
-    while (current != root.index && slots_[current].next_sibling == no_slot) current = slots_[current].parent;
-    if (current == root.index) break;
-    current = slots_[current].next_sibling;
-  }
-  return std::nullopt;
+    if (s.kind == NodeKind::Element && names_.text(elements_[s.payload].name) == name) found = id_at(current);
+    return found.has_value();
+  });
+  return found;
 }
 
 // --- attributes -------------------------------------------------------------------
 
 namespace {
-
-bool has_class_token(std::string_view value, std::string_view token) {
-  std::size_t i = 0;
-  const std::size_t n = value.size();
-  while (i < n) {
-    while (i < n && is_ascii_whitespace(value[i])) ++i;
-    const std::size_t start = i;
-    while (i < n && !is_ascii_whitespace(value[i])) ++i;
-    if (i > start && value.substr(start, i - start) == token) return true;
-  }
-  return false;
-}
 
 // Keeps the first occurrence of every node, in order. Repeats come from an
 // element that carries two spellings of `id` or `class` with the same value.
@@ -223,23 +205,28 @@ StoreResult<void> DocumentStore::set_attribute(NodeId node, std::string_view nam
   ensure_indexes();
   // The attribute list is case-sensitive, index upkeep is not: `ID` and `id` are
   // two attributes, and each keeps its own index entry.
-  const bool is_class = equals_ascii_lowercase(name, "class");
-  const bool is_id = equals_ascii_lowercase(name, "id");
   // An existing entry keeps its position and its stored name and takes the new value.
   const std::uint32_t name_id = names_.intern(name);
+  return write_attribute(node, attribute_position(slots_[node.index].payload, name_id), name_id, name, value);
+}
+
+StoreResult<void> DocumentStore::write_attribute(NodeId node, std::optional<std::uint32_t> at, std::uint32_t name_id,
+                                                 std::string_view name, std::string_view value) {
+  const bool is_class = equals_ascii_lowercase(name, "class");
+  const bool is_id = equals_ascii_lowercase(name, "id");
   const StringRef stored = store_text(value);
   const std::string_view key = texts_.view(stored);
   const std::uint32_t record = slots_[node.index].payload;
   ElementRecord& e = elements_[record];
   std::optional<std::string_view> previous;
-  if (const auto at = attribute_position(record, name_id)) {
+  if (at) {
     StringRef& slot = attributes_[e.first_attribute + *at].value;
     previous = texts_.view(slot);
     drop_text(slot);
     slot = stored;
   } else {
     append_attribute(e, AttributeRecord{name_id, stored});
-    attribute_positions_.appended(record, name_id, e.attribute_count - 1);
+    attribute_positions_.appended(record, name_id, e.attribute_count - 1, names_);
   }
   if (!is_class && !is_id) return {};
   if (previous && *previous == key) return {};
@@ -259,14 +246,20 @@ StoreResult<void> DocumentStore::remove_attribute(NodeId node, std::string_view 
   const std::optional<std::uint32_t> name_id = names_.find(name);
   if (!name_id) return {};
   const std::uint32_t record = slots_[node.index].payload;
-  ElementRecord& e = elements_[record];
   const auto at = attribute_position(record, *name_id);
   if (!at) return {};
-  attribute_positions_.removed(record, attribute_records(e), *at);
+  erase_attribute(node, *at, name);
+  return {};
+}
+
+void DocumentStore::erase_attribute(NodeId node, std::uint32_t at, std::string_view name) {
+  const std::uint32_t record = slots_[node.index].payload;
+  ElementRecord& e = elements_[record];
+  attribute_positions_.removed(record, attribute_records(e), at, names_);
   // Later entries move up one place; the list stays where it is.
-  const StringRef removed_ref = attributes_[e.first_attribute + *at].value;
+  const StringRef removed_ref = attributes_[e.first_attribute + at].value;
   const std::optional<std::string_view> removed = texts_.view(removed_ref);
-  for (std::uint32_t i = *at + 1; i < e.attribute_count; ++i)
+  for (std::uint32_t i = at + 1; i < e.attribute_count; ++i)
     attributes_[e.first_attribute + i - 1] = attributes_[e.first_attribute + i];
   --e.attribute_count;
   drop_text(removed_ref);
@@ -275,7 +268,6 @@ StoreResult<void> DocumentStore::remove_attribute(NodeId node, std::string_view 
     remove_class_index_entries(class_index_, *removed, node);
   else if (equals_ascii_lowercase(name, "id"))
     remove_index_entry(id_index_, *removed, node);
-  return {};
 }
 
 StoreResult<std::vector<std::string>> DocumentStore::attribute_names(NodeId node) const {
@@ -348,7 +340,7 @@ StoreResult<std::vector<NodeId>> DocumentStore::elements_by_class_name(NodeId ro
     if (!value) return false;
     if (tokens.size() <= 8) {
       for (std::string_view token : tokens)
-        if (!has_class_token(*value, token)) return false;
+        if (!has_whitespace_token(*value, token)) return false;
       return true;
     }
     // Many tokens asked for: one pass over the value, not one per token.

@@ -97,12 +97,12 @@ void DocumentStore::fill_attributes(ElementRecord& record, std::span<const Entry
     }
     const StringRef value = store_text(a.value);
     const std::optional<std::uint32_t> at =
-        position_in(attribute_records(record), mapped ? &positions : nullptr, name);
+        position_in(attribute_records(record), mapped ? &positions : nullptr, names_, name);
     if (at) {
       attributes_[record.first_attribute + *at].value = value;  // a repeated name: the last value wins
       continue;
     }
-    if (mapped) positions.emplace(name, record.attribute_count);
+    if (mapped) positions.emplace(names_.canonical(name), record.attribute_count);
     append_attribute(record, AttributeRecord{name, value});
   }
 }
@@ -128,7 +128,7 @@ NodeId DocumentStore::create_element_with_named_attributes(std::uint32_t name,
   fill_attributes(record, attributes);
   const NodeId id = insert_element(record);
   index_node(id);
-  if (name == template_name) ensure_template_content(id);
+  if (names_.canonical(name) == template_name) ensure_template_content(id);
   return id;
 }
 
@@ -143,7 +143,7 @@ NodeId DocumentStore::create_element_with_distinct_attributes(std::uint32_t name
   for (const NamedAttributeInit& a : attributes) attributes_.push_back(AttributeRecord{a.name, store_text(a.value)});
   const NodeId id = insert_element(record);
   index_node(id);
-  if (name == template_name) ensure_template_content(id);
+  if (names_.canonical(name) == template_name) ensure_template_content(id);
   return id;
 }
 
@@ -317,7 +317,7 @@ std::size_t DocumentStore::memory_estimate() const {
   // Texts count as held while a record uses them: replaced ones are given back by
   // reclaim_unused, which keeps them below half of what the arena holds.
   const std::size_t written = texts_.written_bytes();
-  bytes += (written > dead_text_bytes_ ? written - dead_text_bytes_ : 0) + names_.memory_estimate();
+  bytes += (written > dead_text_bytes_ ? written - dead_text_bytes_ : 0) + names_.memory_estimate() + qualified_.memory_estimate();
   bytes += tag_lists_.capacity() * sizeof(void*) + attribute_positions_.memory_estimate();
   bytes += elements_.size() * 2 * sizeof(NodeId);
   for (const LookupIndex* index : {&id_index_, &class_index_, &tag_index_})

@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -30,8 +31,10 @@
 #include "document/node_slot.h"
 #include "document/record_table.h"
 #include "document/store_error.h"
+#include "node/ascii.h"
 #include "node/element_data.h"
 #include "node/node_id.h"
+#include "node/qualified_names.h"
 #include "node/result.h"
 #include "node/string_arena.h"
 #include "node/text_interner.h"
@@ -55,10 +58,12 @@ struct NamedAttributeInit {
   std::string_view value;
 };
 
-// The five ASCII whitespace bytes that separate class tokens.
-constexpr bool is_ascii_whitespace(char c) {
-  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
+// What a visitor of DocumentStore::walk_descendants tells the walk.
+enum class Walk : std::uint8_t { Continue, SkipChildren, Stop };
+struct NoLeave {
+  void operator()(std::uint32_t) const noexcept {}
+};
+
 // Splits a class value into its distinct tokens, in order (views into `value`).
 std::vector<std::string_view> class_tokens(std::string_view value);
 // Calls f(token) for every distinct token of a class value, in order, without allocating
@@ -87,6 +92,12 @@ class DocumentStore {
     return {};
   }
   [[nodiscard]] std::size_t slot_count() const { return slots_.size(); }
+  // The slot and element tables up to their capacity, for views of the raw records
+  // (lib/views.h); the records past slot_count() and the element count are not nodes yet.
+  [[nodiscard]] std::span<const NodeSlot> slot_storage() const { return {slots_.data(), slots_.capacity()}; }
+  [[nodiscard]] std::span<const ElementRecord> element_storage() const {
+    return {elements_.data(), elements_.capacity()};
+  }
   // Unchecked access by index, for loops that already hold valid indices.
   [[nodiscard]] const NodeSlot& slot(std::uint32_t index) const { return slots_[index]; }
   [[nodiscard]] const NodeSlot& slot(NodeId id) const { return slots_[id.index]; }
@@ -117,14 +128,42 @@ class DocumentStore {
     return names_.text(elements_[slots_[index].payload].name);
   }
   [[nodiscard]] std::uint32_t element_name_id_at(std::uint32_t index) const {
-    return elements_[slots_[index].payload].name;
+    return names_.canonical(elements_[slots_[index].payload].name);
   }
-  // The number of a name (element or attribute) in this store; none when no node
-  // ever carried it.
-  [[nodiscard]] std::optional<std::uint32_t> find_name(std::string_view name) const { return names_.find(name); }
   [[nodiscard]] std::uint32_t intern_name(std::string_view name) { return names_.intern(name); }
   [[nodiscard]] std::string_view name_text(std::uint32_t id) const { return names_.text(id); }
   [[nodiscard]] std::size_t name_count() const { return names_.size(); }
+
+  // --- qualified names (names.cpp) ---------------------------------------------------
+  // An element record's name number tells its qualified name; an attribute record's
+  // tells the attribute's namespace and prefix too. The texts above stay the lowercased
+  // (element) or stored (attribute) names the node-number methods report.
+  [[nodiscard]] std::uint32_t intern_qualified_name(NameRole role, std::uint32_t namespace_id, std::string_view prefix,
+                                                    std::string_view local);
+  [[nodiscard]] std::uint32_t intern_namespace(std::string_view uri) { return qualified_.intern_namespace(uri); }
+  [[nodiscard]] std::optional<std::uint32_t> find_namespace(std::string_view uri) const {
+    return qualified_.find_namespace(uri);
+  }
+  // Number `name_id` as an element's name; none for a number the store never gave.
+  [[nodiscard]] std::optional<NameInfo> name_info(std::uint32_t name_id) const;
+  // A valid name number as an attribute's name.
+  [[nodiscard]] NameInfo attribute_name_info(std::uint32_t name_id) const;
+  // The number of a name's text (what find_name answers for it).
+  [[nodiscard]] std::uint32_t canonical_name(std::uint32_t name_id) const { return names_.canonical(name_id); }
+  [[nodiscard]] StoreResult<std::uint32_t> element_name_id(NodeId node) const;  // InvalidNode unless an Element
+  // createElementNS without its checks (the DOM makes them): an empty namespace or
+  // prefix is none.
+  NodeId create_element_ns(std::string_view namespace_uri, std::string_view prefix, std::string_view local);
+  // The element's entries in order; InvalidNode unless an Element. Valid until the store next changes.
+  [[nodiscard]] StoreResult<std::span<const AttributeRecord>> attribute_records(NodeId node) const;
+  // The DOM's "set an attribute value" by namespace and local name: the value of the entry
+  // with both replaced in place, or a new entry with `prefix` appended. The id and class
+  // indexes follow as with set_attribute.
+  [[nodiscard]] StoreResult<void> set_attribute_ns(NodeId node, std::string_view namespace_uri, std::string_view prefix,
+                                                   std::string_view local, std::string_view value);
+  // Removes the entry with that namespace and local name; whether there was one.
+  [[nodiscard]] StoreResult<bool> remove_attribute_ns(NodeId node, std::string_view namespace_uri,
+                                                      std::string_view local);
   // Character data of a valid Text or Comment id; none otherwise. A view, valid
   // until the store next changes.
   // Inline: the serializer and text content read it once per text node.
@@ -225,21 +264,38 @@ class DocumentStore {
   [[nodiscard]] std::vector<NodeId> elements_by_id(std::string_view id) const;
   [[nodiscard]] StoreResult<std::vector<NodeId>> elements_by_name(NodeId root, std::string_view name) const;
   [[nodiscard]] StoreResult<std::vector<NodeId>> elements_by_class_name(NodeId root, std::string_view names) const;
-  // The descendants of slot `root` (root excluded) in preorder, by links, no recursion;
-  // `visit(slot)` returns true to stop. The one preorder walk of the store's users.
-  template <typename Visit>
-  void walk_descendants(std::uint32_t root, Visit&& visit) const {
+  // The one preorder walk of the store: the descendants of slot `root` (root excluded)
+  // by links, no recursion, template contents not entered (they hang off their
+  // template, not below it). `enter(slot)` returns true or Walk::Stop to end the walk,
+  // Walk::SkipChildren to pass over the slot's subtree; `leave(slot)`, when given, runs
+  // once the slot's subtree is done. Links are the store's own and always name slots
+  // that exist (every mutation keeps them so, the invariant checker verifies it), so
+  // the walk checks no bounds.
+  template <typename Enter, typename Leave = NoLeave>
+  void walk_descendants(std::uint32_t root, Enter&& enter, Leave&& leave = {}) const {
     std::uint32_t current = slots_[root].first_child;
     while (current != no_slot) {
-      if (visit(current)) return;
-      const NodeSlot& s = slots_[current];
-      if (s.first_child != no_slot) {
-        current = s.first_child;
+      Walk step;
+      if constexpr (std::is_same_v<decltype(enter(current)), bool>)
+        step = enter(current) ? Walk::Stop : Walk::Continue;
+      else
+        step = enter(current);
+      if (step == Walk::Stop) return;
+      const std::uint32_t first = slots_[current].first_child;
+      if (step == Walk::Continue && first != no_slot) {
+        current = first;
         continue;
       }
-      while (current != root && slots_[current].next_sibling == no_slot) current = slots_[current].parent;
-      if (current == root) return;
-      current = slots_[current].next_sibling;
+      for (;;) {
+        leave(current);
+        const std::uint32_t next = slots_[current].next_sibling;
+        if (next != no_slot) {
+          current = next;
+          break;
+        }
+        current = slots_[current].parent;
+        if (current == root) return;
+      }
     }
   }
   // Preorder walk below `root` (root excluded, template contents not entered),
@@ -372,7 +428,6 @@ class DocumentStore {
   static constexpr std::uint32_t id_name = 0;
   static constexpr std::uint32_t class_name = 1;
   static constexpr std::uint32_t template_name = 2;
-  NodeSlot& slot_mut(NodeId id) { return slots_[id.index]; }
   ElementRecord& element_mut(NodeId id) { return elements_[slots_[id.index].payload]; }
   [[nodiscard]] ElementData view_of(const ElementRecord& e) const {
     ElementData data;
@@ -380,10 +435,10 @@ class DocumentStore {
     data.name = names_.text(e.name);
     const auto record = static_cast<std::uint32_t>(&e - elements_.data());
     const AttributePositionMap* positions =
-        e.attribute_count < AttributePositions::from_count ? nullptr : attribute_positions_.of(record, attribute_records(e));
+        e.attribute_count < AttributePositions::from_count ? nullptr : attribute_positions_.of(record, attribute_records(e), names_);
     data.attributes =
         AttributeList(attributes_.data() + e.first_attribute, e.attribute_count, &names_, &texts_, positions);
-    if (e.name == template_name) {
+    if (names_.canonical(e.name) == template_name) {
       const auto it = template_contents_.find(record);
       if (it != template_contents_.end()) data.template_content = id_at(it->second);
     }
@@ -392,15 +447,25 @@ class DocumentStore {
   [[nodiscard]] std::string_view text_at(NodeId id) const { return texts_.view(character_data_[slots_[id.index].payload]); }
   NodeId add_slot(NodeKind kind, std::uint32_t payload);
   NodeId insert_element(ElementRecord element);
-  // Index of the entry named `name` among the attributes of element record `record`, if any.
+  // Index of the entry named `name` among the attributes of element record `record`, if
+  // any. Names compare by text, so `href` finds `xlink:href` (stored as "href") too.
   [[nodiscard]] std::optional<std::uint32_t> attribute_position(std::uint32_t record, std::uint32_t name) const {
     const ElementRecord& e = elements_[record];
-    return position_in(attribute_records(e), attribute_positions_.of(record, attribute_records(e)), name);
+    return position_in(attribute_records(e), attribute_positions_.of(record, attribute_records(e), names_), names_, name);
   }
   // Fills the list of a record being made (the last of the attribute table) from
   // (name number, value) pairs; a repeated name keeps its first place and takes the last value.
   template <typename Entry>
   void fill_attributes(ElementRecord& record, std::span<const Entry> entries);
+  // Index of the entry with this namespace and local name, if any.
+  [[nodiscard]] std::optional<std::uint32_t> attribute_position_ns(const ElementRecord& e, std::string_view namespace_uri,
+                                                                   std::string_view local) const;
+  // Entry `at` takes `value`, or (no `at`) an entry named `name_id` is appended; `name`
+  // is its text. Keeps the id and class indexes.
+  [[nodiscard]] StoreResult<void> write_attribute(NodeId node, std::optional<std::uint32_t> at, std::uint32_t name_id,
+                                                  std::string_view name, std::string_view value);
+  // Removes entry `at` (named `name`) and its index entries.
+  void erase_attribute(NodeId node, std::uint32_t at, std::string_view name);
   // Appends an entry to the element's attributes, moving them to the end of the
   // table first when another element's entries follow them.
   void append_attribute(ElementRecord& e, AttributeRecord entry);
@@ -440,6 +505,7 @@ class DocumentStore {
     return interner_ ? interner_->add(texts_, text) : texts_.add(text);
   }
   NameTable names_;    // element and attribute names
+  QualifiedNames qualified_;  // what names_ holds beyond the texts, for its aliases
   // The indexes, and whether they wait for their first use (see defer_indexes).
   mutable bool indexes_deferred_ = false;
   mutable LookupIndex id_index_;
@@ -462,25 +528,14 @@ template <typename Test>
 StoreResult<void> DocumentStore::collect_descendant_elements_matching(NodeId root, std::vector<NodeId>& out,
                                                                       Test&& test) const {
   NC_TRY_VOID(validate(root));
-  // Preorder by links: down to the first child, else to the next sibling of the
-  // nearest ancestor that has one, stopping at the root.
-  std::uint32_t current = slots_[root.index].first_child;
-  while (current != no_slot) {
-    if (current >= slots_.size()) return std::unexpected(StoreError::invalid_node(id_at(current)));
+  walk_descendants(root.index, [&](std::uint32_t current) {
     const NodeSlot& s = slots_[current];
     if (s.kind == NodeKind::Element) {
       const NodeId id = id_at(current);
       if (test(id, view_of(elements_[s.payload]))) out.push_back(id);
     }
-    if (s.first_child != no_slot) {
-      current = s.first_child;
-      continue;
-    }
-    while (current != no_slot && current != root.index && slots_[current].next_sibling == no_slot)
-      current = slots_[current].parent;
-    if (current == no_slot || current == root.index) break;
-    current = slots_[current].next_sibling;
-  }
+    return false;
+  });
   return {};
 }
 
@@ -489,23 +544,17 @@ void for_each_class_token(std::string_view value, F&& f) {
   std::string_view seen[16];
   std::size_t count = 0;
   std::unordered_set<std::string_view> more;
-  std::size_t i = 0;
-  const std::size_t n = value.size();
-  while (i < n) {
-    while (i < n && is_ascii_whitespace(value[i])) ++i;
-    const std::size_t start = i;
-    while (i < n && !is_ascii_whitespace(value[i])) ++i;
-    if (i == start) continue;
-    const std::string_view token = value.substr(start, i - start);
+  for_each_whitespace_token(value, [&](std::string_view token) {
     bool repeated = false;
     for (std::size_t k = 0; k < count && !repeated; ++k) repeated = seen[k] == token;
-    if (repeated) continue;
+    if (repeated) return false;
     if (count < 16)
       seen[count++] = token;
     else if (!more.insert(token).second)
-      continue;
+      return false;
     f(token);
-  }
+    return false;
+  });
 }
 
 }  // namespace nc

@@ -241,7 +241,7 @@ StoreResult<bool> DocumentStore::insert_document_fragment(NodeId parent, NodeId 
 void DocumentStore::ensure_template_content(NodeId node) {
   if (!is_element(node)) return;
   const std::uint32_t record = slots_[node.index].payload;
-  if (elements_[record].name != template_name || template_contents_.contains(record)) return;
+  if (names_.canonical(elements_[record].name) != template_name || template_contents_.contains(record)) return;
   const NodeId fragment = insert_node(NodeKind::DocumentFragment);
   template_contents_.emplace(record, fragment.index);
 }

@@ -539,18 +539,10 @@ StoreResult<std::vector<NodeId>> DocumentStore::document_order_by_filter(NodeId 
                                                                          std::uint32_t what_to_show) const {
   NC_TRY_VOID(validate(root));
   std::vector<NodeId> out{root};
-  std::uint32_t current = slots_[root.index].first_child;
-  while (current != no_slot) {
-    const NodeSlot& s = slots_[current];
-    if (what_to_show & what_to_show_bit(s.kind)) out.push_back(id_at(current));
-    if (s.first_child != no_slot) {
-      current = s.first_child;
-      continue;
-    }
-    while (current != root.index && slots_[current].next_sibling == no_slot) current = slots_[current].parent;
-    if (current == root.index) break;
-    current = slots_[current].next_sibling;
-  }
+  walk_descendants(root.index, [&](std::uint32_t current) {
+    if (what_to_show & what_to_show_bit(slots_[current].kind)) out.push_back(id_at(current));
+    return false;
+  });
   return out;
 }
 

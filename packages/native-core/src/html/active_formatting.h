@@ -72,17 +72,6 @@ class ActiveFormattingElements {
     entries_[index].serial = serial;
   }
 
-  // "Clear the list of active formatting elements up to the last marker".
-  void clear_to_last_marker() {
-    ++stamp_;
-    while (!entries_.empty()) {
-      const bool was_marker = entries_.back().marker;
-      count(entries_.back(), -1);
-      entries_.pop_back();
-      if (was_marker) break;
-    }
-  }
-
   // Empties the list; the tables keep their capacity for the next parse.
   void clear() {
     entries_.clear();

@@ -2,11 +2,10 @@
 #include "html/token_pipe.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -194,24 +193,6 @@ struct Worker {
     }
   }
 
-  // The builder's side of the predictions, for the tags the worker has seen: the state
-  // an HTML start tag switches to.
-  static Tokenizer::State predicted_state(Atom atom, bool scripting) {
-    switch (atom) {
-      case Atom::Title:
-      case Atom::Textarea: return Tokenizer::State::Rcdata;
-      case Atom::Style:
-      case Atom::Xmp:
-      case Atom::Iframe:
-      case Atom::Noembed:
-      case Atom::Noframes: return Tokenizer::State::Rawtext;
-      case Atom::Noscript: return scripting ? Tokenizer::State::Rawtext : Tokenizer::State::Data;
-      case Atom::Script: return Tokenizer::State::ScriptData;
-      case Atom::Plaintext: return Tokenizer::State::Plaintext;
-      default: return Tokenizer::State::Data;
-    }
-  }
-
   void tokenize() {
     text = Tokenizer::preprocess(input, Tokenizer::Options{discard_bom, nullptr, nullptr, newlines_normalized},
                                  normalized);
@@ -261,7 +242,7 @@ struct Worker {
               }
             }
             if (html) {
-              r.predicted = predicted_state(t.atom, scripting);
+              r.predicted = text_state_for(t.atom, scripting);
               if (r.predicted != Tokenizer::State::Data) tokenizer.switch_to(r.predicted);
             }
             if ((t.atom == Atom::Svg || t.atom == Atom::Math) && !t.self_closing) ++foreign_depth;

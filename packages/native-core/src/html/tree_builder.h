@@ -166,6 +166,24 @@ class TreeBuilder {
   // The whole input as a fragment in the context element (HTML parsing fragment algorithm).
   void parse_fragment(std::string_view input, const QualifiedName& context);
 
+  // Fed a token at a time, for input that arrives in pieces (the stream parser): the
+  // caller takes each token from next_token(), may drop it unprocessed (it then runs the
+  // tokenizer again from an earlier place), hands the rest to process_token(), and calls
+  // finish() after the EndOfFile token. run() is this loop over one whole input.
+  void attach(Tokenizer& tokenizer) noexcept { tokenizer_ = &tokenizer; }
+  Token& next_token() {
+    tokenizer_->set_adjusted_current_node_in_html_namespace(adjusted_current_node_is_html());
+    return tokenizer_->next();  // trimmed in place, never copied
+  }
+  void process_token(Token& token) {
+    if (ignore_next_lf_ && skip_ignored_lf(token)) return;
+    process(token);
+  }
+  void finish() {
+    stop_parsing();
+    tokenizer_ = nullptr;
+  }
+
  private:
   using Entry = OpenElement<Handle>;
   using FormattingList = ActiveFormattingElements<Handle>;
@@ -422,21 +440,8 @@ void TreeBuilder<Sink>::parse_fragment(std::string_view input, const QualifiedNa
 
   // The tokenizer state follows the context element (HTML elements only).
   if (context.ns == Namespace::Html) {
-    switch (context_atom) {
-      case Atom::Title:
-      case Atom::Textarea: tokenizer.switch_to(Tokenizer::State::Rcdata); break;
-      case Atom::Style:
-      case Atom::Xmp:
-      case Atom::Iframe:
-      case Atom::Noembed:
-      case Atom::Noframes: tokenizer.switch_to(Tokenizer::State::Rawtext); break;
-      case Atom::Script: tokenizer.switch_to(Tokenizer::State::ScriptData); break;
-      case Atom::Noscript:
-        if (options_.scripting && options_.context_scripting) tokenizer.switch_to(Tokenizer::State::Rawtext);
-        break;
-      case Atom::Plaintext: tokenizer.switch_to(Tokenizer::State::Plaintext); break;
-      default: break;
-    }
+    const auto state = text_state_for(context_atom, options_.scripting && options_.context_scripting);
+    if (state != Tokenizer::State::Data) tokenizer.switch_to(state);
   }
   // No set_last_start_tag: the tokenizer has emitted no start tag, so no end tag is
   // "appropriate" yet (`</script>` inside a script context stays text).
@@ -452,16 +457,13 @@ void TreeBuilder<Sink>::parse_fragment(std::string_view input, const QualifiedNa
 
 template <TreeSink Sink>
 void TreeBuilder<Sink>::run(Tokenizer& tokenizer) {
-  tokenizer_ = &tokenizer;
+  attach(tokenizer);
   for (;;) {
-    tokenizer.set_adjusted_current_node_in_html_namespace(adjusted_current_node_is_html());
-    Token& token = tokenizer.next();  // trimmed in place, never copied
-    if (ignore_next_lf_ && skip_ignored_lf(token)) continue;
-    process(token);
+    Token& token = next_token();
+    process_token(token);
     if (token.kind == TokenKind::EndOfFile) break;
   }
-  stop_parsing();
-  tokenizer_ = nullptr;
+  finish();
 }
 
 template <TreeSink Sink>

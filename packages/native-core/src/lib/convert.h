@@ -131,8 +131,7 @@ struct ArgConverter<std::string> {
 
 template <>
 struct ArgConverter<std::optional<std::string>> {
-  static std::expected<std::optional<std::string>, JsError> convert(napi_env env, napi_value value,
-                                                                    ArgState& state) {
+  static std::expected<std::optional<std::string>, JsError> convert(napi_env env, napi_value value, ArgState& state) {
     if (is_absent(env, value)) return std::optional<std::string>();
     auto s = ArgConverter<std::string>::convert(env, value, state);
     if (!s) return std::unexpected(std::move(s.error()));
@@ -158,6 +157,11 @@ struct ArgConverter<bool> {
 template <>
 struct ArgConverter<std::uint32_t> {
   static std::expected<std::uint32_t, JsError> convert(napi_env env, napi_value value, ArgState&) {
+    // Node's napi_get_value_uint32 refuses a non-number, Deno's converts it: ask first.
+    napi_valuetype type;
+    if (napi_typeof(env, value, &type) == napi_ok && type != napi_number) {
+      return std::unexpected(conversion_error(env, napi_number_expected, value, "u32"));
+    }
     std::uint32_t n = 0;
     const napi_status status = napi_get_value_uint32(env, value, &n);
     if (status != napi_ok) return std::unexpected(conversion_error(env, status, value, "u32"));
@@ -170,7 +174,8 @@ struct ArgConverter<std::vector<E>> {
   static std::expected<std::vector<E>, JsError> convert(napi_env env, napi_value value, ArgState& state) {
     std::uint32_t length = 0;
     const napi_status status = napi_get_array_length(env, value, &length);
-    if (status != napi_ok) return std::unexpected(JsError{std::string(status_name(status)), "Failed to get Array length"});
+    if (status != napi_ok)
+      return std::unexpected(JsError{std::string(status_name(status)), "Failed to get Array length"});
     std::vector<E> out;
     out.reserve(length);
     for (std::uint32_t i = 0; i < length; ++i) {

@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "lib/async_parse.h"
 #include "lib/instance.h"
 #include "lib/invoke.h"
 #include "lib/js_string.h"
+#include "lib/views.h"
 #include "parser/document_parser.h"
 
 namespace nc::napi {
@@ -59,6 +61,12 @@ napi_value parse_html_document_native(napi_env env, napi_callback_info info) noe
 }
 
 constexpr ExportedFunction functions[] = {
+    {"_parseAsyncAppend", &parse_async_append, "Failed to register function `_parseAsyncAppend`"},
+    {"_parseAsyncCancel", &parse_async_cancel, "Failed to register function `_parseAsyncCancel`"},
+    {"_parseAsyncCreate", &parse_async_create, "Failed to register function `_parseAsyncCreate`"},
+    {"_parseAsyncRun", &parse_async_run, "Failed to register function `_parseAsyncRun`"},
+    {"_parseDocument", &parse_document, "Failed to register function `_parseDocument`"},
+    {"_treeViewBuffers", &tree_view_buffers, "Failed to register function `_treeViewBuffers`"},
     {"parseHtmlDocumentNative", &parse_html_document_native,
      "Failed to register function `parse_html_document_native`"},
 };

@@ -37,4 +37,7 @@ struct ExportedFunction {
 
 std::span<const ExportedFunction> exported_functions();
 
+// Defines the NativeDocumentParser class (document_parser_class.cpp) on `exports`.
+napi_status export_document_parser(napi_env env, napi_value exports);
+
 }  // namespace nc::napi

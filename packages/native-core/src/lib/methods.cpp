@@ -7,6 +7,7 @@
 #include <array>
 
 #include "lib/invoke.h"
+#include "lib/output_text.h"
 #include "parser/fragment_parser.h"
 #include "query/queries.h"
 #include "serializer/serializer.h"
@@ -165,25 +166,6 @@ StoreResult<void> set_inner_html_with_context(Doc& d, NodeId n, std::string html
 }
 
 // --- serialization and text content -------------------------------------------------
-// Output goes into one buffer per thread that keeps its capacity between calls, so large
-// results do not take (and fault in) fresh memory each time; the JavaScript string is
-// made from it before the next call can reuse it (or takes its memory, see
-// create_js_string). An unusually large buffer is let go.
-serializer::OutputBuffer& output_buffer() {
-  thread_local serializer::OutputBuffer buffer;
-  if (buffer.capacity() > (std::size_t{32} << 20)) buffer.reset();
-  buffer.clear();
-  return buffer;
-}
-// The result of the three rows: the per-thread buffer, turned into a string by to_js.
-struct OutputText {
-  serializer::OutputBuffer* buffer;
-};
-napi_value to_js(napi_env env, OutputText text) {
-  napi_value out;
-  const napi_status s = create_js_string(env, *text.buffer, &out);
-  return s == napi_ok ? out : fail(env, s, "Failed to create a string");
-}
 StoreResult<OutputText> serialize_node(Doc& d, NodeId n) {
   serializer::OutputBuffer& out = output_buffer();
   NC_TRY_VOID(serializer::serialize_node_into(d.store, n, out));

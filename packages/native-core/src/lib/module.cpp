@@ -50,9 +50,11 @@ void pass_on_size_change(napi_env env, DocumentTracker* tracker, std::int64_t de
 
 void finalize_document(napi_env env, void* data, void*) {
   auto* doc = static_cast<NativeDocument*>(data);
-  if (doc->reported_bytes) pass_on_size_change(env, doc->tracker.get(), -static_cast<std::int64_t>(doc->reported_bytes));
+  if (doc->reported_bytes)
+    pass_on_size_change(env, doc->tracker.get(), -static_cast<std::int64_t>(doc->reported_bytes));
   if (doc->tracker) doc->tracker->documents[doc->tracked_at] = nullptr;
   forget_last_document(doc);
+  release_views(env, *doc);
   // The wrapper's reference is deleted in answer to its finalizer, as Node-API asks.
   if (doc->self) napi_delete_reference(env, doc->self);
   delete doc;
@@ -71,7 +73,9 @@ void sweep_collected(napi_env env, DocumentTracker& tracker) {
     if (napi_get_reference_value(env, doc->self, &wrapper) == napi_ok && wrapper == nullptr) {
       // Unreachable from JavaScript: nothing can call into this store again, so it is
       // freed whole (not replaced by a fresh document, which would still hold a few
-      // kilobytes per collected document until its finalizer runs).
+      // kilobytes per collected document until its finalizer runs). Views of it that
+      // JavaScript still holds are detached first.
+      release_views(env, *doc);
       { const DocumentStore freed = std::move(doc->store); }
       doc->selector_cache.clear();
       pass_on_size_change(env, &tracker, -static_cast<std::int64_t>(doc->reported_bytes));
@@ -123,7 +127,10 @@ napi_value construct(napi_env env, napi_callback_info info) noexcept {
   napi_value new_target;
   if (napi_get_cb_info(env, info, nullptr, nullptr, &self, nullptr) != napi_ok) return nullptr;
   if (creating_native_instance) return self;
-  if (napi_get_new_target(env, info, &new_target) != napi_ok || new_target == nullptr) {
+  // A plain call has no new.target: Node reports it as NULL, Deno as undefined.
+  napi_valuetype target_type = napi_undefined;
+  if (napi_get_new_target(env, info, &new_target) != napi_ok || new_target == nullptr ||
+      napi_typeof(env, new_target, &target_type) != napi_ok || target_type == napi_undefined) {
     throw_error(env, JsError{"InvalidArg", "Class constructor NativeDocument cannot be invoked without 'new'"});
     return nullptr;
   }
@@ -133,7 +140,6 @@ napi_value construct(napi_env env, napi_callback_info info) noexcept {
 }
 
 }  // namespace
-
 
 NativeDocument* unwrap_document(napi_env env, napi_value self) {
   LastDocument& last = last_document;
@@ -156,6 +162,7 @@ NativeDocument* unwrap_document(napi_env env, napi_value self) {
 
 void report_external_memory(napi_env env, NativeDocument& doc) {
   constexpr std::size_t sweep_after_growth = std::size_t{64} << 20;
+  sync_views(env, doc);
   if (doc.store.memory_signature() == doc.reported_signature) return;
   // Between two calls nothing holds a view into the store.
   doc.store.reclaim_unused();
@@ -274,6 +281,8 @@ napi_value init(napi_env env, napi_value exports) {
     if (s == napi_ok) s = napi_set_named_property(env, exports, f.js_name, fn);
     if (s != napi_ok) return fail_registration(env, s, f.registration_failure);
   }
+  s = export_document_parser(env, exports);
+  if (s != napi_ok) return fail_registration(env, s, "Failed to register class `NativeDocumentParser`");
   return exports;
 }
 

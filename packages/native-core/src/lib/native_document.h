@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "document/document_store.h"
+#include "lib/views.h"
 #include "query/selector_cache.h"
 
 namespace nc {
@@ -40,6 +42,10 @@ struct NativeDocument {
   napi_ref self = nullptr;
   std::shared_ptr<DocumentTracker> tracker;
   std::size_t tracked_at = 0;  // position in tracker->documents
+  // The encoding the document's bytes were decoded from (its `characterSet`); text given
+  // as a string and documents made empty count as UTF-8.
+  std::string character_set = "UTF-8";
+  napi::TreeViews views;       // the buffers over the store's records handed out, if any
 };
 
 }  // namespace nc

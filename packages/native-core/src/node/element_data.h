@@ -1,6 +1,6 @@
 // element_data.h: the payload of an Element node: its ASCII-lowercased name, its
 // attributes and, for a `template`, the fragment holding its contents.
-// The store keeps an ElementRecord per element (16 bytes: numbers only); ElementData
+// The store keeps an ElementRecord per element (12 bytes: numbers only); ElementData
 // is the view readers get, valid until the store next changes.
 #pragma once
 

@@ -103,6 +103,18 @@ std::uint32_t NameTable::intern(std::string_view name) {
   return id;
 }
 
+std::uint32_t NameTable::add_alias(std::uint32_t of) {
+  NC_CHECK(of < entries_.size() && !is_alias(of), "alias of a name the table does not hold");
+  NC_CHECK(entries_.size() < std::numeric_limits<std::uint32_t>::max() - 1, "name table is full");
+  const auto id = static_cast<std::uint32_t>(entries_.size());
+  const Entry copy = entries_[of];
+  entries_.push_back(copy);
+  // Numbers between the last alias and this one are their own canonical numbers.
+  for (auto n = static_cast<std::uint32_t>(canonical_.size()); n < id; ++n) canonical_.push_back(n);
+  canonical_.push_back(of);
+  return id;
+}
+
 void NameTable::grow_slots() {
   std::vector<std::uint32_t> old = std::move(slots_);
   slots_.assign(old.size() * 2, empty_slot);

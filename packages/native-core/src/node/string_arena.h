@@ -148,6 +148,9 @@ class StringArena {
 // Distinct names, numbered from 0 in order of first use. A page has some tens of them,
 // so the table is three blocks (entries, hash slots, name bytes) rather than a node per
 // name: every store makes one, and a parse throws its store away soon after.
+// An alias is a further number for the text of an existing name, which find() never
+// answers: the store numbers each qualified name (an SVG `a`, `xlink:href`) apart
+// while every reader of texts sees the name it always saw.
 class NameTable {
  public:
   NameTable() = default;
@@ -166,8 +169,16 @@ class NameTable {
   }
   [[nodiscard]] std::string_view text(std::uint32_t id) const { return {entries_[id].data, entries_[id].size}; }
   [[nodiscard]] std::size_t size() const { return entries_.size(); }
+  // A new number for the text of name `of` (itself no alias).
+  [[nodiscard]] std::uint32_t add_alias(std::uint32_t of);
+  // The number find() gives for this name's text: the name itself unless an alias.
+  [[nodiscard]] std::uint32_t canonical(std::uint32_t id) const {
+    return id < canonical_.size() ? canonical_[id] : id;
+  }
+  [[nodiscard]] bool is_alias(std::uint32_t id) const { return canonical(id) != id; }
   [[nodiscard]] std::size_t memory_estimate() const {
-    return arena_.allocated_bytes() + entries_.capacity() * sizeof(Entry) + slots_.capacity() * sizeof(std::uint32_t);
+    return arena_.allocated_bytes() + entries_.capacity() * sizeof(Entry) + slots_.capacity() * sizeof(std::uint32_t) +
+           canonical_.capacity() * sizeof(std::uint32_t);
   }
 
  private:
@@ -200,6 +211,8 @@ class NameTable {
   StringArena arena_;
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> slots_;  // open addressing, linear probing; size a power of two
+  // By number, up to the newest alias: the canonical number (empty while there is none).
+  std::vector<std::uint32_t> canonical_;
 };
 
 }  // namespace nc

@@ -16,8 +16,6 @@ namespace {
 using Shape = SimpleSelector::Shape;
 using PseudoKind = PseudoClassSelector::Kind;
 
-constexpr bool is_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
 bool has_id(const ElementData& e, std::string_view id) {
   const std::optional<std::string_view> v = e.attributes.get("id");
   return v && *v == id;
@@ -43,14 +41,7 @@ bool attribute(const ElementData& e, const AttributeSelector& a) {
         return piece == want || (piece.size() > want.size() && piece.starts_with(want) && piece[want.size()] == '-');
       };
       if (a.name != "class") return dash(v);
-      for (std::size_t i = 0; i < v.size();) {
-        while (i < v.size() && is_space(v[i])) ++i;
-        std::size_t j = i;
-        while (j < v.size() && !is_space(v[j])) ++j;
-        if (j > i && dash(v.substr(i, j - i))) return true;
-        i = j;
-      }
-      return false;
+      return for_each_whitespace_token(v, dash);
     }
     case Kind::Prefix: return v.starts_with(want);
     case Kind::Suffix: return v.ends_with(want);
@@ -539,29 +530,23 @@ bool Matcher::has_below(std::uint32_t n, HasMemo& h) {
   std::uint8_t* row = h.row.data();
   if (row[n] != 0) return row[n] == memo_true;
   const ParsedSelector& list = *h.key->has;
-  std::uint32_t current = store_.slot(n).first_child;
-  while (current != no_slot) {
-    const NodeSlot& s = store_.slot(current);
-    const bool here = s.kind == NodeKind::Element && h.inner->any_complex(current, list);
-    if (here || row[current] == memo_true) {
-      for (std::uint32_t p = s.parent;; p = store_.slot(p).parent) {
-        row[p] = memo_true;
-        if (p == n) break;
-      }
-      return true;
-    }
-    if (row[current] == 0 && s.first_child != no_slot) {
-      current = s.first_child;
-      continue;
-    }
-    row[current] = memo_false;
-    while (current != n && store_.slot(current).next_sibling == no_slot) {
-      current = store_.slot(current).parent;
-      row[current] = memo_false;
-    }
-    if (current == n) return false;
-    current = store_.slot(current).next_sibling;
-  }
+  bool found = false;
+  store_.walk_descendants(
+      n,
+      [&](std::uint32_t current) {
+        const NodeSlot& s = store_.slot(current);
+        if ((s.kind == NodeKind::Element && h.inner->any_complex(current, list)) || row[current] == memo_true) {
+          for (std::uint32_t p = s.parent;; p = store_.slot(p).parent) {
+            row[p] = memo_true;
+            if (p == n) break;
+          }
+          found = true;
+          return Walk::Stop;
+        }
+        return row[current] == 0 ? Walk::Continue : Walk::SkipChildren;
+      },
+      [&](std::uint32_t done) { row[done] = memo_false; });
+  if (found) return true;
   row[n] = memo_false;
   return false;
 }
@@ -623,17 +608,6 @@ bool Matcher::pseudo(std::uint32_t n, const ElementData& e, const PseudoClassSel
 }
 
 // --- free functions -------------------------------------------------------------------
-
-bool has_whitespace_token(std::string_view value, std::string_view token) {
-  if (token.empty() || value.size() < token.size()) return false;
-  for (const char c : token)
-    if (is_space(c)) return false;  // tokens never hold whitespace (".a\20 b", "[t~='a b']")
-  for (std::size_t at = value.find(token); at != std::string_view::npos; at = value.find(token, at + 1)) {
-    const std::size_t end = at + token.size();
-    if ((at == 0 || is_space(value[at - 1])) && (end == value.size() || is_space(value[end]))) return true;
-  }
-  return false;
-}
 
 bool matches_simple_selector(const DocumentStore& store, NodeId node, const SimpleSelector& selector,
                              const MatchContext& context) {

@@ -78,7 +78,4 @@ struct SiblingPosition {
   return diff <= 0 && (-diff) % (-a) == 0;
 }
 
-// Whether `value` holds `token` between ASCII whitespace.
-[[nodiscard]] bool has_whitespace_token(std::string_view value, std::string_view token);
-
 }  // namespace nc

@@ -236,20 +236,14 @@ SelectorResult<std::optional<NodeId>> first_by_tag(const DocumentStore& store, N
   Matcher matcher(store, context);
   const SimpleSelector& s = selector.selectors[0][0].selector;
   std::size_t steps_left = candidates.size() * 8 + 32;
-  std::uint32_t current = store.slot(root.index).first_child;
-  while (current != no_slot) {
-    const NodeSlot& slot = store.slot(current);
-    if (slot.kind == NodeKind::Element && matcher.simple(current, s)) return id_at(current);
-    if (--steps_left == 0) break;
-    if (slot.first_child != no_slot) {
-      current = slot.first_child;
-      continue;
-    }
-    while (current != root.index && store.slot(current).next_sibling == no_slot) current = store.slot(current).parent;
-    if (current == root.index) return std::nullopt;
-    current = store.slot(current).next_sibling;
-  }
-  if (current == no_slot) return std::nullopt;
+  std::optional<NodeId> hit;
+  bool gave_up = false;
+  store.walk_descendants(root.index, [&](std::uint32_t current) {
+    if (store.slot(current).kind == NodeKind::Element && matcher.simple(current, s)) hit = id_at(current);
+    gave_up = !hit && --steps_left == 0;
+    return hit || gave_up;
+  });
+  if (!gave_up) return hit;
   const std::vector<NodeId> matches = NC_TRY(indexed_matches(store, root, path, selector));
   if (matches.empty()) return std::nullopt;
   return matches.front();

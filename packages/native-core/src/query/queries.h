@@ -65,18 +65,7 @@ enum class Visit : bool { Continue, Stop };
 template <typename Visitor>
 [[nodiscard]] StoreResult<void> visit_descendants_until(const DocumentStore& store, NodeId root, Visitor&& visit) {
   NC_TRY_VOID(store.validate(root));
-  std::uint32_t current = store.slot(root).first_child;
-  while (current != no_slot) {
-    if (visit(id_at(current)) == Visit::Stop) return {};
-    const NodeSlot& s = store.slot(current);
-    if (s.first_child != no_slot) {
-      current = s.first_child;
-      continue;
-    }
-    while (current != root.index && store.slot(current).next_sibling == no_slot) current = store.slot(current).parent;
-    if (current == root.index) break;
-    current = store.slot(current).next_sibling;
-  }
+  store.walk_descendants(root.index, [&](std::uint32_t current) { return visit(id_at(current)) == Visit::Stop; });
   return {};
 }
 

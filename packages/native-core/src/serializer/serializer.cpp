@@ -183,9 +183,11 @@ inline void note_top(Top& top, std::string_view s) {
   for (; i < s.size(); ++i) top.byte = std::max(top.byte, static_cast<unsigned>(static_cast<unsigned char>(s[i])));
 }
 
-// Text (ForText) or attribute-value escaping into room already asked for: on entry
+// Text, or attribute values in the fixed form (& " <) or as "serializing HTML fragments"
+// escapes them (& " < > and the no-break space), into room already asked for: on entry
 // limit - p holds the input plus block_slack, on return at least block_slack.
-template <bool ForText>
+enum class Escape : std::uint8_t { Text, Attribute, HtmlAttribute };
+template <Escape E>
 [[gnu::always_inline]] inline char* escape_into(OutputBuffer& out, char* p, char*& limit, std::string_view in,
                                                 Top& top) {
   const char* s = in.data();
@@ -200,10 +202,8 @@ template <bool ForText>
       _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), b);
       const auto hits = [](__m128i v) {
         __m128i h = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
-        if constexpr (ForText)
-          h = _mm_or_si128(h, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
-        else
-          h = _mm_or_si128(h, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+        if constexpr (E != Escape::Attribute) h = _mm_or_si128(h, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+        if constexpr (E != Escape::Text) h = _mm_or_si128(h, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
         // Any byte above 0x7F (the no-break space's lead among them) leaves the run.
         return _mm_or_si128(h, v);
       };
@@ -231,19 +231,19 @@ template <bool ForText>
     if (_mm_movemask_epi8(v)) [[unlikely]]
       top.byte = std::max(top.byte, largest_byte(v));
     __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
-    if constexpr (ForText) {
+    if constexpr (E != Escape::Attribute) {
       hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
       hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xC2))));
-    } else {
-      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
     }
+    if constexpr (E != Escape::Text) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
     mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
 #else
     // One byte at a time.
     const unsigned char c = static_cast<unsigned char>(*s);
     *p = static_cast<char>(c);
     step = 1;
-    mask = ForText ? (c == '&' || c == '<' || c == '>' || c == 0xC2) : (c == '&' || c == '<' || c == '"');
+    mask = c == '&' || c == '<' || (E != Escape::Attribute && (c == '>' || c == 0xC2)) ||
+           (E != Escape::Text && c == '"');
     top.byte = std::max(top.byte, static_cast<unsigned>(c));
 #endif
     if (mask == 0) {
@@ -277,12 +277,12 @@ template <bool ForText>
   return p;
 }
 
-template <bool ForText>
+template <Escape E>
 void append_escaped(OutputBuffer& out, std::string_view in) {
   char* p = out.room(in.size() + block_slack);
   char* limit = out.data() + out.capacity();
   Top top;
-  out.commit(escape_into<ForText>(out, p, limit, in, top));
+  out.commit(escape_into<E>(out, p, limit, in, top));
 }
 
 // The void names, each read as one little number: switch on the length, compare words.
@@ -312,6 +312,23 @@ inline bool is_void_name(std::string_view name) {
     default: return w == word_of("source");
   }
 }
+
+// The HTML elements that "serialize as void", and those whose text children are written
+// literally (noscript too: the parser runs with scripting on).
+constexpr std::string_view html_void_names[] = {"area", "base",  "basefont", "bgsound", "br",    "col",
+                                                "embed", "frame", "hr",       "img",     "input", "keygen",
+                                                "link", "meta",  "param",    "source",  "track", "wbr"};
+constexpr std::string_view raw_text_names[] = {"style",   "script",   "xmp",       "iframe",
+                                               "noembed", "noframes", "plaintext", "noscript"};
+template <std::size_t N>
+bool among(std::string_view name, const std::string_view (&names)[N]) {
+  return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+// The two forms a walk writes: the fixed one of serializeNode, and the HTML standard's
+// "serializing HTML fragments" (names in their own case with prefixes, its void and
+// raw-text elements, its attribute escapes, doctypes by name only).
+enum class Form : std::uint8_t { Fixed, Html };
 
 void append_doctype(OutputBuffer& out, const DoctypeData& d) {
   out.append("<!DOCTYPE ");
@@ -346,6 +363,8 @@ struct Tag {
   bool fits;
   bool is_void;
   bool is_template;
+  bool raw_text;          // text children are written as they are
+  std::string_view text;  // the name as written; valid for the walk
 };
 constexpr std::size_t tag_block_name = 13;
 
@@ -360,19 +379,36 @@ class TagCache {
     }
     if (tags_.size() < names) tags_.resize(names + names / 2, Tag{});
   }
+  // A walk uses one form throughout, so one stamp covers the tags of either.
+  template <Form F>
   [[gnu::always_inline]] const Tag& get(const DocumentStore& store, std::uint32_t name_id) {
     Tag& t = tags_[name_id];
-    if (t.stamp != stamp_) [[unlikely]]
-      make(t, store.name_text(name_id));
+    if (t.stamp != stamp_) [[unlikely]] {
+      if constexpr (F == Form::Fixed) {
+        const std::string_view name = store.name_text(name_id);
+        make(t, name, is_void_name(name), name == "template", false);
+      } else {
+        make_html(t, *store.name_info(name_id));
+      }
+    }
     return t;
   }
 
  private:
-  [[gnu::noinline]] void make(Tag& t, std::string_view name) {
+  // An attribute's number never names an element, and a plain number (an HTML element or
+  // a namespace-less attribute) is written as its text either way.
+  [[gnu::noinline]] void make_html(Tag& t, const NameInfo& name) {
+    const bool html = name.namespace_id == ns::html;
+    make(t, name.serialized, html && among(name.local, html_void_names), html && name.local == "template",
+         html && among(name.local, raw_text_names));
+  }
+  [[gnu::noinline]] void make(Tag& t, std::string_view name, bool is_void, bool is_template, bool raw_text) {
     t = Tag{};
     t.stamp = stamp_;
-    t.is_void = is_void_name(name);
-    t.is_template = name == "template";
+    t.is_void = is_void;
+    t.is_template = is_template;
+    t.raw_text = raw_text;
+    t.text = name;
     Top name_top;
     note_top(name_top, name);
     t.top = name_top.value();
@@ -412,13 +448,14 @@ class OpenStack {
   struct Open {
     std::uint32_t node;
     std::uint32_t name_id;
-    bool element;        // false for a document or fragment
+    bool element;        // false for a document or fragment, and a root written without its tags
     bool owns_template;  // this visit entered the element's content fragment
+    bool raw_text;       // its text children are written as they are
   };
   [[nodiscard]] bool empty() const { return size_ == 0; }
   [[nodiscard]] const Open& back() const { return base_[size_ - 1]; }
   void pop() { --size_; }
-  void push(std::uint32_t node, std::uint32_t name_id, bool element, bool owns_template) {
+  void push(std::uint32_t node, std::uint32_t name_id, bool element, bool owns_template, bool raw_text) {
     if (size_ == capacity_) [[unlikely]]
       grow();
     Open& o = base_[size_++];
@@ -426,6 +463,7 @@ class OpenStack {
     o.name_id = name_id;
     o.element = element;
     o.owns_template = owns_template;
+    o.raw_text = raw_text;
   }
 
  private:
@@ -450,8 +488,10 @@ class NodeWriter {
     tags_.start(store.name_count());
   }
 
-  // Writes the subtree of `root`; the bytes' upper bound goes to `top_out`.
-  StoreResult<void> write(NodeId root, Top& top_out) {
+  // Writes the subtree of `root` (without `root`'s own tags unless include_root; a
+  // template's content then); the bytes' upper bound goes to `top_out`.
+  template <Form F>
+  StoreResult<void> write(NodeId root, Top& top_out, bool include_root = true) {
     // A local, so that it stays in registers: the output bytes could alias `top_out`.
     Top top;
     NC_TRY_VOID(store_.validate(root));
@@ -467,14 +507,14 @@ class NodeWriter {
       }
     };
     const auto close_tag = [&](std::uint32_t name_id) __attribute__((always_inline)) {
-      const Tag& tag = tags_.get(store, name_id);
+      const Tag& tag = tags_.get<F>(store, name_id);
       if (tag.fits) [[likely]] {
         ensure(16);
         store_block(p, tag.end);
         p += 3 + tag.length;
         return;
       }
-      const std::string_view name = store.name_text(name_id);
+      const std::string_view name = tag.text;
       ensure(name.size() + 3);
       p[0] = '<';
       p[1] = '/';
@@ -487,30 +527,89 @@ class NodeWriter {
       return std::unexpected(StoreError::invalid_node(id_at(index)));
     };
 
+    // The first child to write of an element whose start tag is out: its content's for a
+    // template. False when the content fragment names no node.
+    const auto children_of = [&](std::uint32_t element, const Tag& tag, std::uint32_t& first,
+                                 bool& owns_template) -> bool {
+      first = store.slot(element).first_child;
+      owns_template = false;
+      if (tag.is_template) [[unlikely]] {
+        if (const std::optional<NodeId> content = store.element_at(element).template_content) {
+          if (!store.is_valid(*content)) return false;
+          // The store lets a template be moved into its own content (at any depth); such
+          // a template is shown empty where it reappears inside itself, so the walk ends.
+          owns_template = open_templates_.insert(element).second;
+          first = owns_template ? store.slot(*content).first_child : no_slot;
+        }
+      }
+      return true;
+    };
+    const auto bad_content = [&](std::uint32_t element) -> StoreResult<void> {
+      out_.commit(p);
+      top_out = top;
+      return std::unexpected(StoreError::invalid_node(*store.element_at(element).template_content));
+    };
+
     std::uint32_t current = root.index;
+    // A text root's own parent says whether it is raw text.
+    bool root_raw_text = false;
+    if constexpr (F == Form::Html) {
+      const NodeSlot& r = store.slot(current);
+      if (r.kind == NodeKind::Text && r.parent != no_slot && store.slot(r.parent).kind == NodeKind::Element)
+        root_raw_text = tags_.get<F>(store, store.element_record_at(r.parent).name).raw_text;
+    }
+    if (!include_root) {
+      const NodeSlot& r = store.slot(current);
+      std::uint32_t first = no_slot;
+      bool owns_template = false;
+      bool raw_text = false;
+      if (r.kind == NodeKind::Element) {
+        const Tag& tag = tags_.get<F>(store, store.element_record_at(current).name);
+        raw_text = tag.raw_text;
+        // An element that serializes as void has no inner HTML, children or not.
+        if (!tag.is_void && !children_of(current, tag, first, owns_template)) return bad_content(current);
+      } else if (r.kind == NodeKind::Document || r.kind == NodeKind::DocumentFragment) {
+        first = r.first_child;
+      }
+      if (first == no_slot) {
+        if (owns_template) open_templates_.erase(current);
+        out_.commit(p);
+        top_out = top;
+        return {};
+      }
+      if (first >= slot_count) return fail(first);
+      open_.push(current, 0, false, owns_template, raw_text);
+      current = first;
+    }
     for (;;) {
       const NodeSlot& s = store.slot(current);
       std::uint32_t first = no_slot;
       if (s.kind == NodeKind::Text) {
         const std::string_view text = store.character_data_at(current);
-        ensure(text.size() + block_slack);
-        p = escape_into<true>(out_, p, limit, text, top);
+        if (F == Form::Html && (open_.empty() ? root_raw_text : open_.back().raw_text)) [[unlikely]] {
+          note_top(top, text);
+          ensure(text.size());
+          p = put(p, text);
+        } else {
+          ensure(text.size() + block_slack);
+          p = escape_into<Escape::Text>(out_, p, limit, text, top);
+        }
       } else if (s.kind == NodeKind::Element) {
         const ElementRecord& e = store.element_record_at(current);
-        const Tag& tag = tags_.get(store, e.name);
+        const Tag& tag = tags_.get<F>(store, e.name);
         top.byte = std::max<unsigned>(top.byte, tag.top);
         if (tag.fits) [[likely]] {
           ensure(16);
           store_block(p, tag.start);
           p += 1 + tag.length;
         } else {
-          const std::string_view name = store.name_text(e.name);
+          const std::string_view name = tag.text;
           ensure(name.size() + 1);
           *p = '<';
           p = put(p + 1, name);
         }
         for (const AttributeRecord& a : store.attribute_records(e)) {
-          const Tag& lead = tags_.get(store, a.name);
+          const Tag& lead = tags_.get<F>(store, a.name);
           top.byte = std::max<unsigned>(top.byte, lead.top);
           const std::string_view value = store.text_of(a.value);
           if (lead.fits) [[likely]] {
@@ -518,7 +617,7 @@ class NodeWriter {
             store_block(p, lead.lead);
             p += 3 + lead.length;
           } else {
-            const std::string_view name = store.name_text(a.name);
+            const std::string_view name = lead.text;
             ensure(name.size() + 3 + value.size() + block_slack);
             *p = ' ';
             p = put(p + 1, name);
@@ -526,33 +625,20 @@ class NodeWriter {
             p[1] = '"';
             p += 2;
           }
-          p = escape_into<false>(out_, p, limit, value, top);
+          p = escape_into<F == Form::Fixed ? Escape::Attribute : Escape::HtmlAttribute>(out_, p, limit, value, top);
           // The escape leaves block_slack bytes of room after what it wrote.
           *p++ = '"';
         }
         ensure(1);
         *p++ = '>';
         if (!tag.is_void) {
-          first = s.first_child;
           bool owns_template = false;
-          if (tag.is_template) [[unlikely]] {
-            if (const std::optional<NodeId> content = store.element_at(current).template_content) {
-              if (!store.is_valid(*content)) {
-                out_.commit(p);
-                top_out = top;
-                return std::unexpected(StoreError::invalid_node(*content));
-              }
-              // The store lets a template be moved into its own content (at any depth); such
-              // a template is shown empty where it reappears inside itself, so the walk ends.
-              owns_template = open_templates_.insert(current).second;
-              first = owns_template ? store.slot(*content).first_child : no_slot;
-            }
-          }
+          if (!children_of(current, tag, first, owns_template)) return bad_content(current);
           if (first == no_slot) {
             close_tag(e.name);
             if (owns_template) open_templates_.erase(current);
           } else {
-            open_.push(current, e.name, true, owns_template);
+            open_.push(current, e.name, true, owns_template, tag.raw_text);
           }
         }
       } else {
@@ -560,12 +646,19 @@ class NodeWriter {
           case NodeKind::Document:
           case NodeKind::DocumentFragment:
             first = s.first_child;
-            if (first != no_slot) open_.push(current, 0, false, false);
+            if (first != no_slot) open_.push(current, 0, false, false, false);
             break;
           case NodeKind::Doctype: {
             out_.commit(p);
             const std::size_t before = out_.size();
-            append_doctype(out_, *store.doctype_data(id_at(current)));
+            const DoctypeData& doctype = *store.doctype_data(id_at(current));
+            if constexpr (F == Form::Fixed) {
+              append_doctype(out_, doctype);
+            } else {
+              out_.append("<!DOCTYPE ");
+              out_.append(doctype.name);
+              out_.append(">");
+            }
             note_top(top, out_.view().substr(before));
             p = out_.room(0);
             limit = out_.data() + out_.capacity();
@@ -604,10 +697,8 @@ class NodeWriter {
         }
         const OpenStack::Open& top_entry = open_.back();
         current = top_entry.node;
-        if (top_entry.element) {
-          if (top_entry.owns_template) open_templates_.erase(top_entry.node);
-          close_tag(top_entry.name_id);
-        }
+        if (top_entry.owns_template) open_templates_.erase(top_entry.node);
+        if (top_entry.element) close_tag(top_entry.name_id);
         open_.pop();
       }
     }
@@ -636,20 +727,35 @@ OutputBuffer& scratch() {
 
 }  // namespace
 
-void append_escaped_text(OutputBuffer& out, std::string_view text) { append_escaped<true>(out, text); }
-void append_escaped_attribute(OutputBuffer& out, std::string_view value) { append_escaped<false>(out, value); }
+void append_escaped_text(OutputBuffer& out, std::string_view text) { append_escaped<Escape::Text>(out, text); }
+void append_escaped_attribute(OutputBuffer& out, std::string_view value) {
+  append_escaped<Escape::Attribute>(out, value);
+}
 
 bool is_void_element(std::string_view name) { return is_void_name(name); }
 
-StoreResult<void> serialize_node_into(const DocumentStore& store, NodeId node, OutputBuffer& out) {
+namespace {
+
+template <Form F>
+StoreResult<void> write_into(const DocumentStore& store, NodeId node, bool include_root, OutputBuffer& out) {
   const std::size_t start = out.size();
   const std::uint8_t before = out.top();
   Top top;
-  auto result = NodeWriter(store, out).write(node, top);
+  auto result = NodeWriter(store, out).write<F>(node, top, include_root);
   if (!result) out.truncate(start);
   // The walk's bytes are bounded by its Top; what was there before keeps its bound.
   out.set_top(result ? std::max(before, top.value()) : before);
   return result;
+}
+
+}  // namespace
+
+StoreResult<void> serialize_node_into(const DocumentStore& store, NodeId node, OutputBuffer& out) {
+  return write_into<Form::Fixed>(store, node, true, out);
+}
+
+StoreResult<void> serialize_html_into(const DocumentStore& store, NodeId node, bool include_self, OutputBuffer& out) {
+  return write_into<Form::Html>(store, node, include_self, out);
 }
 
 StoreResult<void> serialize_node_into(const DocumentStore& store, NodeId node, std::string& out) {
@@ -687,24 +793,10 @@ StoreResult<void> text_content_into(const DocumentStore& store, NodeId node, Out
     return {};
   }
   if (root.kind == NodeKind::Doctype || root.kind == NodeKind::Comment) return {};
-  const std::size_t start = out.size();
-  // Preorder by links, climbing back by parent links and stopping at the root.
-  std::uint32_t current = root.first_child;
-  while (current != no_slot) {
-    if (current >= store.slot_count()) {
-      out.truncate(start);
-      return std::unexpected(StoreError::invalid_node(id_at(current)));
-    }
-    const NodeSlot& s = store.slot(current);
-    if (s.kind == NodeKind::Text) out.append(*store.character_data(id_at(current)));
-    if (s.first_child != no_slot) {
-      current = s.first_child;
-      continue;
-    }
-    while (current != node.index && store.slot(current).next_sibling == no_slot) current = store.slot(current).parent;
-    if (current == node.index) break;
-    current = store.slot(current).next_sibling;
-  }
+  store.walk_descendants(node.index, [&](std::uint32_t current) {
+    if (store.slot(current).kind == NodeKind::Text) out.append(*store.character_data(id_at(current)));
+    return false;
+  });
   return {};
 }
 

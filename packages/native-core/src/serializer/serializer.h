@@ -19,6 +19,15 @@ namespace nc::serializer {
 [[nodiscard]] StoreResult<void> serialize_node_into(const DocumentStore& store, NodeId node, OutputBuffer& out);
 [[nodiscard]] StoreResult<void> serialize_node_into(const DocumentStore& store, NodeId node, std::string& out);
 
+// The HTML standard's "serializing HTML fragments" of `node` (include_self false: its
+// inner HTML; a template's content, nothing for an element that serializes as void) or
+// of `node` and its subtree (include_self true: its outer HTML; a document's or
+// fragment's children either way). Names as the DOM spells them (`linearGradient`,
+// `xlink:href`), text of raw-text elements as it is, attribute values with & " < > and
+// U+00A0 escaped. Restores `out` on failure.
+[[nodiscard]] StoreResult<void> serialize_html_into(const DocumentStore& store, NodeId node, bool include_self,
+                                                    OutputBuffer& out);
+
 // The serializations of `node`'s own children, concatenated. No template redirection:
 // a template element's children, not its content fragment.
 [[nodiscard]] StoreResult<std::string> serialize_children(const DocumentStore& store, NodeId node);

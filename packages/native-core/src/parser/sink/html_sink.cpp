@@ -8,6 +8,20 @@ namespace {
 
 bool has_quote(std::string_view name) { return name.find_first_of("\"'") != std::string_view::npos; }
 
+// The store's number of a parser namespace.
+std::uint32_t namespace_id(html::Namespace n) {
+  switch (n) {
+    case html::Namespace::Html: return ns::html;
+    case html::Namespace::Svg: return ns::svg;
+    case html::Namespace::MathMl: return ns::mathml;
+    case html::Namespace::XLink: return ns::xlink;
+    case html::Namespace::Xml: return ns::xml;
+    case html::Namespace::Xmlns: return ns::xmlns;
+    case html::Namespace::None: return ns::none;
+  }
+  return ns::none;
+}
+
 template <typename T>
 void put(std::vector<T>& table, std::uint32_t index, T value, T empty) {
   if (table.size() <= index) table.resize(std::size_t{index} + 1, empty);
@@ -55,6 +69,9 @@ HtmlSink::Finished HtmlSink::finish() && {
 }
 
 std::uint32_t HtmlSink::element_name_id(const html::QualifiedName& name) {
+  // SVG and MathML names share atoms with HTML ones ("a", "title"): numbered apart.
+  if (name.ns != html::Namespace::Html)
+    return store_.intern_qualified_name(NameRole::Element, namespace_id(name.ns), name.prefix, name.local);
   // The builder names most elements by their atom's own text. A number cached from such a
   // name is marked, and then serves such names without a comparison.
   const auto atom = static_cast<std::size_t>(name.atom);
@@ -74,6 +91,9 @@ std::uint32_t HtmlSink::element_name_id(const html::QualifiedName& name) {
 }
 
 std::uint32_t HtmlSink::attribute_name_id(const html::QualifiedName& name) {
+  // `xlink:href` shares its text with `href`: numbered apart, past the atom cache.
+  if (name.ns != html::Namespace::None)
+    return store_.intern_qualified_name(NameRole::Attribute, namespace_id(name.ns), name.prefix, name.local);
   // Adjusted foreign names ("viewBox") share the atom of their lowercase form: compare.
   const auto atom = static_cast<std::size_t>(name.atom);
   if (atom != 0 && atom < attribute_name_by_atom_.size()) {

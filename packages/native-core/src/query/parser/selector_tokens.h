@@ -12,15 +12,13 @@
 #include <string_view>
 #include <utility>
 
+#include "node/ascii.h"
 #include "query/selector.h"
 #include "query/selector_error.h"
 
 namespace nc::css {
 
-// Tab, line feed, form feed, carriage return, space (not vertical tab).
-constexpr bool is_ascii_whitespace(char c) {
-  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
+using nc::is_ascii_whitespace;  // tab, line feed, form feed, carriage return, space
 constexpr bool is_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }

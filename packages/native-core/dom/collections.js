@@ -1,0 +1,497 @@
+'use strict';
+// collections.js: NodeList, HTMLCollection, DOMTokenList, NamedNodeMap and DOMStringMap.
+// Live collections are views: they keep the node numbers they computed together with
+// the document's mutation counter, and compute again only once the counter moved.
+const {
+  ST, ID, TOKEN, HTML_NS, ASCII_WS, classes, nodeOf, str, ulong, needArgs, domError,
+  isValidAttributeLocalName, asciiLower,
+} = require('./internal');
+
+const SOURCE = Symbol('collection source');
+
+// Node numbers of a live collection, recomputed when the document changed.
+class LiveSource {
+  constructor(owner, compute) {
+    this.owner = owner;
+    this.compute = compute;
+    this.st = null;
+    this.version = -1;
+    this.cache = null;
+  }
+  ids() {
+    const st = this.owner[ST];
+    if (this.version !== st.version || this.st !== st) {
+      this.cache = this.compute(this.owner);
+      this.st = st;
+      this.version = st.version;
+    }
+    return this.cache;
+  }
+  get length() { return this.ids().length; }
+  item(i) {
+    const ids = this.ids();
+    return i < ids.length ? nodeOf(this.owner[ST], ids[i]) : null;
+  }
+}
+
+class StaticSource {
+  constructor(nodes) { this.nodes = nodes; }
+  get length() { return this.nodes.length; }
+  item(i) { return i < this.nodes.length ? this.nodes[i] : null; }
+}
+
+function arrayIndex(key) {
+  if (typeof key !== 'string' || key.length === 0 || key.length > 10) return -1;
+  const c = key.charCodeAt(0);
+  if (c < 48 || c > 57 || (c === 48 && key.length > 1)) return -1;
+  const n = Number(key);
+  return Number.isInteger(n) && n < 4294967295 ? n : -1;
+}
+
+// Indexed properties over a collection object; with `named` (key -> item or null) and
+// `names` (the supported names in order) named properties too.
+function indexedProxy(target, named, names) {
+  return new Proxy(target, {
+    get(t, key, receiver) {
+      const i = arrayIndex(key);
+      if (i >= 0) return t[SOURCE].item(i) ?? undefined;
+      if (named && typeof key === 'string' && !(key in t)) {
+        const found = named(t, key);
+        if (found !== null) return found;
+      }
+      return Reflect.get(t, key, receiver);
+    },
+    has(t, key) {
+      const i = arrayIndex(key);
+      if (i >= 0) return i < t[SOURCE].length;
+      if (named && typeof key === 'string' && !(key in t) && named(t, key) !== null) return true;
+      return Reflect.has(t, key);
+    },
+    set(t, key, value, receiver) {
+      if (arrayIndex(key) >= 0) return false;
+      return Reflect.set(t, key, value, receiver === undefined ? t : t);
+    },
+    defineProperty(t, key, descriptor) {
+      if (arrayIndex(key) >= 0) return false;
+      return Reflect.defineProperty(t, key, descriptor);
+    },
+    deleteProperty(t, key) {
+      const i = arrayIndex(key);
+      if (i >= 0) return i >= t[SOURCE].length;
+      return Reflect.deleteProperty(t, key);
+    },
+    ownKeys(t) {
+      const keys = [];
+      for (let i = 0, n = t[SOURCE].length; i < n; i++) keys.push(String(i));
+      if (named) for (const name of names(t)) if (!keys.includes(name)) keys.push(name);
+      return keys.concat(Reflect.ownKeys(t));
+    },
+    getOwnPropertyDescriptor(t, key) {
+      const i = arrayIndex(key);
+      if (i >= 0) {
+        const value = t[SOURCE].item(i);
+        return value === null ? undefined : { value, writable: false, enumerable: true, configurable: true };
+      }
+      if (named && typeof key === 'string' && !Reflect.getOwnPropertyDescriptor(t, key) && !(key in t)) {
+        const value = named(t, key);
+        if (value !== null) return { value, writable: false, enumerable: false, configurable: true };
+      }
+      return Reflect.getOwnPropertyDescriptor(t, key);
+    },
+  });
+}
+
+function* iterate(list) {
+  const source = list[SOURCE];
+  for (let i = 0; i < source.length; i++) yield source.item(i);
+}
+
+class NodeList {
+  constructor(token, source) {
+    if (token !== TOKEN) throw new TypeError('Illegal constructor');
+    this[SOURCE] = source;
+  }
+  get length() { return this[SOURCE].length; }
+  item(index) {
+    needArgs(arguments, 1, 'item');
+    return this[SOURCE].item(ulong(index));
+  }
+  forEach(callback, thisArg = undefined) {
+    if (typeof callback !== 'function') throw new TypeError("Failed to execute 'forEach' on 'NodeList': The callback provided as parameter 1 is not a function.");
+    const source = this[SOURCE];
+    for (let i = 0; i < source.length; i++) callback.call(thisArg, source.item(i), i, this);
+  }
+  *keys() { for (let i = 0; i < this[SOURCE].length; i++) yield i; }
+  *values() { yield* iterate(this); }
+  *entries() { let i = 0; for (const n of iterate(this)) yield [i++, n]; }
+  [Symbol.iterator]() { return iterate(this); }
+}
+
+class HTMLCollection {
+  constructor(token, source) {
+    if (token !== TOKEN) throw new TypeError('Illegal constructor');
+    this[SOURCE] = source;
+  }
+  get length() { return this[SOURCE].length; }
+  item(index) {
+    needArgs(arguments, 1, 'item');
+    return this[SOURCE].item(ulong(index));
+  }
+  namedItem(name) {
+    needArgs(arguments, 1, 'namedItem');
+    return namedElement(this, str(name));
+  }
+  [Symbol.iterator]() { return iterate(this); }
+}
+
+// "namedItem": the first element whose id is the key, or an HTML element whose name is.
+function namedElement(collection, key) {
+  if (key === '') return null;
+  for (const element of iterate(collection)) {
+    if (classes.attributeValue(element, 'id') === key) return element;
+    if (element.namespaceURI === HTML_NS && classes.attributeValue(element, 'name') === key) return element;
+  }
+  return null;
+}
+
+function namesOf(collection) {
+  const names = [];
+  for (const element of iterate(collection)) {
+    const id = classes.attributeValue(element, 'id');
+    if (id && !names.includes(id)) names.push(id);
+    const name = element.namespaceURI === HTML_NS ? classes.attributeValue(element, 'name') : null;
+    if (name && !names.includes(name)) names.push(name);
+  }
+  return names;
+}
+
+function liveNodeListOf(owner, compute) {
+  return indexedProxy(new NodeList(TOKEN, new LiveSource(owner, compute)), null);
+}
+
+// A static list (querySelectorAll).
+function staticNodeList(nodes) {
+  return indexedProxy(new NodeList(TOKEN, new StaticSource(nodes)), null);
+}
+
+function liveHTMLCollection(owner, compute) {
+  return indexedProxy(new HTMLCollection(TOKEN, new LiveSource(owner, compute)), namedElement, namesOf);
+}
+
+// ---- element lookups as live collections --------------------------------------------
+
+const lookups = new WeakMap(); // root -> Map(key -> collection), so a repeated call gives the same object
+
+function lookup(root, key, compute) {
+  let map = lookups.get(root);
+  if (map === undefined) lookups.set(root, (map = new Map()));
+  let collection = map.get(key);
+  if (collection === undefined) map.set(key, (collection = liveHTMLCollection(root, compute)));
+  return collection;
+}
+
+function descendantElements(root) {
+  return root[ST].nd.documentOrderIdsByFilter(root[ID], 1).slice(1);
+}
+
+// Names the native selector engine takes as a type selector.
+const PLAIN_NAME = /^[a-z][a-z0-9-]*$/;
+
+// getElementsByTagName: HTML elements match the lowercased name, others the name as given.
+function elementsByTagName(root, qualifiedName) {
+  if (qualifiedName === '*') return lookup(root, 'tag:*', descendantElements);
+  const lower = asciiLower(qualifiedName);
+  return lookup(root, `tag:${qualifiedName}`, (r) => {
+    const st = r[ST];
+    const reader = st.reader;
+    const candidates = PLAIN_NAME.test(lower) ? st.nd.querySelectorAll(r[ID], lower) : descendantElements(r);
+    return candidates.filter((id) => {
+      const name = reader.elementName(id);
+      return name.qualifiedName === (name.namespaceURI === HTML_NS ? lower : qualifiedName);
+    });
+  });
+}
+
+function elementsByTagNameNS(root, namespace, localName) {
+  return lookup(root, `ns:${namespace}\u0000${localName}`, (r) => {
+    const reader = r[ST].reader;
+    return descendantElements(r).filter((id) => {
+      const name = reader.elementName(id);
+      return (namespace === '*' || name.namespaceURI === namespace) && (localName === '*' || name.localName === localName);
+    });
+  });
+}
+
+function elementsByClassName(root, classNames) {
+  return lookup(root, `class:${classNames}`, (r) => r[ST].nd.elementsByClassName(r[ID], classNames));
+}
+
+// ---- DOMTokenList --------------------------------------------------------------------
+
+const ELEMENT = Symbol('element');
+const ATTRIBUTE = Symbol('attribute');
+
+// "ordered set parser": split on ASCII whitespace, first occurrences kept.
+function parseTokens(value) {
+  if (value === null || value === '') return [];
+  const out = [];
+  for (const t of value.split(/[\t\n\f\r ]+/)) if (t !== '' && !out.includes(t)) out.push(t);
+  return out;
+}
+
+function checkToken(token) {
+  if (token === '') throw domError('SyntaxError', 'the token is empty');
+  if (ASCII_WS.test(token)) throw domError('InvalidCharacterError', `the token "${token}" contains whitespace`);
+  return token;
+}
+
+class TokenSource {
+  constructor(element, attribute) {
+    this.element = element;
+    this.attribute = attribute;
+  }
+  tokens() { return parseTokens(classes.attributeValue(this.element, this.attribute)); }
+  get length() { return this.tokens().length; }
+  item(i) { return this.tokens()[i] ?? null; }
+}
+
+class DOMTokenList {
+  constructor(token, element, attribute) {
+    if (token !== TOKEN) throw new TypeError('Illegal constructor');
+    this[SOURCE] = new TokenSource(element, attribute);
+    this[ELEMENT] = element;
+    this[ATTRIBUTE] = attribute;
+  }
+  get length() { return this[SOURCE].length; }
+  item(index) {
+    needArgs(arguments, 1, 'item');
+    return this[SOURCE].item(ulong(index));
+  }
+  contains(token) {
+    needArgs(arguments, 1, 'contains');
+    return this[SOURCE].tokens().includes(str(token));
+  }
+  add(...tokens) {
+    tokens = tokens.map((t) => checkToken(str(t)));
+    const set = this[SOURCE].tokens();
+    for (const t of tokens) if (!set.includes(t)) set.push(t);
+    update(this, set);
+  }
+  remove(...tokens) {
+    tokens = tokens.map((t) => checkToken(str(t)));
+    update(this, this[SOURCE].tokens().filter((t) => !tokens.includes(t)));
+  }
+  toggle(token, force) {
+    needArgs(arguments, 1, 'toggle');
+    token = checkToken(str(token));
+    const set = this[SOURCE].tokens();
+    if (set.includes(token)) {
+      if (force === undefined || !force) {
+        update(this, set.filter((t) => t !== token));
+        return false;
+      }
+      return true;
+    }
+    if (force === undefined || force) {
+      set.push(token);
+      update(this, set);
+      return true;
+    }
+    return false;
+  }
+  replace(token, newToken) {
+    needArgs(arguments, 2, 'replace');
+    token = str(token);
+    newToken = str(newToken);
+    checkToken(token);
+    checkToken(newToken);
+    const set = this[SOURCE].tokens();
+    if (!set.includes(token)) return false;
+    const out = [];
+    for (const t of set) {
+      const v = t === token || t === newToken ? newToken : t;
+      if (!out.includes(v)) out.push(v);
+    }
+    update(this, out);
+    return true;
+  }
+  supports(_token) {
+    throw new TypeError(`The "${this[ATTRIBUTE]}" attribute has no supported tokens.`);
+  }
+  get value() { return classes.attributeValue(this[ELEMENT], this[ATTRIBUTE]) ?? ''; }
+  set value(v) { classes.setAttributeValue(this[ELEMENT], this[ATTRIBUTE], str(v)); }
+  toString() { return this.value; }
+  forEach(callback, thisArg = undefined) {
+    if (typeof callback !== 'function') throw new TypeError("Failed to execute 'forEach' on 'DOMTokenList': The callback provided as parameter 1 is not a function.");
+    const tokens = this[SOURCE].tokens();
+    for (let i = 0; i < tokens.length; i++) callback.call(thisArg, tokens[i], i, this);
+  }
+  *keys() { yield* this[SOURCE].tokens().keys(); }
+  *values() { yield* this[SOURCE].tokens(); }
+  *entries() { yield* this[SOURCE].tokens().entries(); }
+  [Symbol.iterator]() { return this[SOURCE].tokens()[Symbol.iterator](); }
+}
+
+// DOMTokenList's "update steps"
+function update(list, tokens) {
+  const element = list[ELEMENT];
+  if (classes.attributeValue(element, list[ATTRIBUTE]) === null && tokens.length === 0) return;
+  classes.setAttributeValue(element, list[ATTRIBUTE], tokens.join(' '));
+}
+
+// ---- NamedNodeMap -----------------------------------------------------------------------
+
+class AttributeSource {
+  constructor(element) { this.element = element; }
+  records() { return this.element[ST].reader.attributes(this.element[ID]); }
+  get length() { return this.records().length; }
+  item(i) {
+    const list = this.records();
+    return i < list.length ? classes.attrFor(this.element, list[i]) : null;
+  }
+}
+
+class NamedNodeMap {
+  constructor(token, element) {
+    if (token !== TOKEN) throw new TypeError('Illegal constructor');
+    this[SOURCE] = new AttributeSource(element);
+  }
+  get length() { return this[SOURCE].length; }
+  item(index) {
+    needArgs(arguments, 1, 'item');
+    return this[SOURCE].item(ulong(index));
+  }
+  getNamedItem(qualifiedName) {
+    needArgs(arguments, 1, 'getNamedItem');
+    return this[SOURCE].element.getAttributeNode(qualifiedName);
+  }
+  getNamedItemNS(namespace, localName) {
+    needArgs(arguments, 2, 'getNamedItemNS');
+    return this[SOURCE].element.getAttributeNodeNS(namespace, localName);
+  }
+  setNamedItem(attr) {
+    needArgs(arguments, 1, 'setNamedItem');
+    return this[SOURCE].element.setAttributeNode(attr);
+  }
+  setNamedItemNS(attr) {
+    needArgs(arguments, 1, 'setNamedItemNS');
+    return this[SOURCE].element.setAttributeNodeNS(attr);
+  }
+  removeNamedItem(qualifiedName) {
+    needArgs(arguments, 1, 'removeNamedItem');
+    const element = this[SOURCE].element;
+    const record = classes.byQualifiedName(element, classes.lookupName(element, str(qualifiedName)));
+    if (record === null) throw domError('NotFoundError', `no attribute named "${qualifiedName}"`);
+    const attr = classes.attrFor(element, record);
+    classes.removeRecord(element, record);
+    return attr;
+  }
+  removeNamedItemNS(namespace, localName) {
+    needArgs(arguments, 2, 'removeNamedItemNS');
+    const element = this[SOURCE].element;
+    const ns = namespace === null || namespace === undefined || namespace === '' ? null : str(namespace);
+    const record = classes.byNamespace(element, ns, str(localName));
+    if (record === null) throw domError('NotFoundError', `no attribute ${localName} in that namespace`);
+    const attr = classes.attrFor(element, record);
+    classes.removeRecord(element, record);
+    return attr;
+  }
+  [Symbol.iterator]() { return iterate(this); }
+}
+
+function namedAttribute(map, key) {
+  const element = map[SOURCE].element;
+  const record = classes.byQualifiedName(element, classes.lookupName(element, key));
+  return record === null ? null : classes.attrFor(element, record);
+}
+
+function attributeNames(map) {
+  return map[SOURCE].records().map((r) => r.qualifiedName);
+}
+
+function namedNodeMap(element) {
+  return indexedProxy(new NamedNodeMap(TOKEN, element), namedAttribute, attributeNames);
+}
+
+// ---- DOMStringMap (dataset) ----------------------------------------------------------------
+
+class DOMStringMap {
+  constructor(token) {
+    if (token !== TOKEN) throw new TypeError('Illegal constructor');
+  }
+}
+
+// data-foo-bar <-> fooBar
+const toAttributeName = (key) => `data-${key.replace(/[A-Z]/g, (c) => `-${c.toLowerCase()}`)}`;
+const toPropertyName = (name) => name.slice(5).replace(/-([a-z])/g, (_, c) => c.toUpperCase());
+
+function datasetRecord(element, key) {
+  if (typeof key !== 'string') return null;
+  return classes.byNamespace(element, null, toAttributeName(key));
+}
+
+function dataset(element) {
+  return new Proxy(new DOMStringMap(TOKEN), {
+    get(t, key, receiver) {
+      const record = datasetRecord(element, key);
+      return record !== null ? record.value : Reflect.get(t, key, receiver);
+    },
+    has(t, key) {
+      return datasetRecord(element, key) !== null || Reflect.has(t, key);
+    },
+    set(t, key, value) {
+      if (typeof key === 'symbol') return Reflect.set(t, key, value);
+      setData(element, key, value);
+      return true;
+    },
+    defineProperty(t, key, descriptor) {
+      if (typeof key === 'symbol') return Reflect.defineProperty(t, key, descriptor);
+      if (!('value' in descriptor)) return false;
+      setData(element, key, descriptor.value);
+      return true;
+    },
+    deleteProperty(t, key) {
+      const record = datasetRecord(element, key);
+      if (record !== null) classes.removeRecord(element, record);
+      return true;
+    },
+    ownKeys(t) {
+      const keys = [];
+      for (const r of element[ST].reader.attributes(element[ID])) {
+        if (r.namespaceURI === null && r.qualifiedName.startsWith('data-') && !/[A-Z]/.test(r.qualifiedName)) {
+          keys.push(toPropertyName(r.qualifiedName));
+        }
+      }
+      return keys.concat(Reflect.ownKeys(t));
+    },
+    getOwnPropertyDescriptor(t, key) {
+      const record = datasetRecord(element, key);
+      if (record !== null) return { value: record.value, writable: true, enumerable: true, configurable: true };
+      return Reflect.getOwnPropertyDescriptor(t, key);
+    },
+  });
+}
+
+// DOMStringMap's "set a value"
+function setData(element, key, value) {
+  if (/-[a-z]/.test(key)) throw domError('SyntaxError', `"${key}" has a dash followed by a lowercase letter`);
+  const name = toAttributeName(key);
+  if (!isValidAttributeLocalName(name)) throw domError('InvalidCharacterError', `"${name}" is not a valid attribute name`);
+  value = str(value);
+  const record = classes.byNamespace(element, null, name);
+  if (record !== null) classes.setAttributeValue(element, record.qualifiedName, value);
+  else classes.setAttributeValue(element, name, value);
+}
+
+classes.liveNodeList = (owner) => liveNodeListOf(owner, (node) => node[ST].reader.childIds(node[ID]));
+classes.liveNodeListOf = liveNodeListOf;
+classes.staticNodeList = staticNodeList;
+classes.liveHTMLCollection = liveHTMLCollection;
+classes.domTokenList = (element, attribute) => indexedProxy(new DOMTokenList(TOKEN, element, attribute), null);
+classes.namedNodeMap = namedNodeMap;
+classes.dataset = dataset;
+classes.elementsByTagName = elementsByTagName;
+classes.elementsByTagNameNS = elementsByTagNameNS;
+classes.elementsByClassName = elementsByClassName;
+
+module.exports = { NodeList, HTMLCollection, DOMTokenList, NamedNodeMap, DOMStringMap };

@@ -1,0 +1,71 @@
+'use strict';
+// native-core/dom: a DOM with the WHATWG standard's interfaces over native-core's
+// documents. Node objects are made lazily, one per node, for the nodes JavaScript
+// touches; the NativeDocument stays the one owner of the tree.
+const { DOMException, ST, ID, nodeOf, serializeHtml, toNode } = require('./internal');
+const { Node } = require('./node');
+const { CharacterData, Text, Comment } = require('./character-data');
+const element = require('./element');
+const { NodeList, HTMLCollection, DOMTokenList, NamedNodeMap, DOMStringMap } = require('./collections');
+const { Document, DocumentType, DocumentFragment, DOMImplementation, DOMParser, parseHTML, createDocument } = require('./document');
+const { createWindow } = require('./window');
+
+// The HTML of a document (its children), or of any other node with the node itself.
+function serialize(node) {
+  node = toNode(node, 'serialize');
+  if (node[ID] === null) throw new TypeError('an Attr has no HTML form');
+  const st = node[ST];
+  return serializeHtml(st, node[ID], st.reader.nodeType(node[ID]) !== 9 && st.reader.nodeType(node[ID]) !== 11);
+}
+
+// For code that mixes the DOM with the node-number API: the NativeDocument and node
+// number behind a node, and the node object of a number.
+function nativeOf(node) { return toNode(node, 'nativeOf')[ST].nd; }
+function idOf(node) { return toNode(node, 'idOf')[ID]; }
+function nodeFor(node, id) { return nodeOf(toNode(node, 'nodeFor')[ST], id); }
+
+const interfaces = {
+  DOMParser,
+  DOMImplementation,
+  Node,
+  CharacterData,
+  Text,
+  Comment,
+  Document,
+  DocumentType,
+  DocumentFragment,
+  Element: element.Element,
+  Attr: element.Attr,
+  HTMLElement: element.HTMLElement,
+  SVGElement: element.SVGElement,
+  MathMLElement: element.MathMLElement,
+  ...element.htmlInterfaces,
+  NodeList,
+  HTMLCollection,
+  DOMTokenList,
+  NamedNodeMap,
+  DOMStringMap,
+};
+
+// As WebIDL has them: members enumerable, and the interface's name as the class string
+// (Object.prototype.toString gives "[object HTMLDivElement]").
+for (const [name, c] of Object.entries(interfaces)) {
+  for (const key of Object.getOwnPropertyNames(c.prototype)) {
+    if (key === 'constructor') continue;
+    const d = Object.getOwnPropertyDescriptor(c.prototype, key);
+    if (!d.enumerable) Object.defineProperty(c.prototype, key, { ...d, enumerable: true });
+  }
+  Object.defineProperty(c.prototype, Symbol.toStringTag, { value: name, configurable: true });
+}
+
+module.exports = {
+  parseHTML,
+  createDocument,
+  createWindow,
+  serialize,
+  nativeOf,
+  idOf,
+  nodeFor,
+  DOMException,
+  ...interfaces,
+};

@@ -1,0 +1,40 @@
+'use strict';
+// window.js: a window-like object holding a document and the global names a browser
+// has for the DOM interfaces, for code (test runners included) written against them.
+const { DOMException } = require('./internal');
+const { setCurrentDocument } = require('./current');
+
+function createWindow(html = '') {
+  const dom = require('./index');
+  const document = dom.parseHTML(html);
+  setCurrentDocument(document);
+  const window = {
+    document,
+    DOMException,
+    DOMParser: dom.DOMParser,
+    DOMImplementation: dom.DOMImplementation,
+    Node: dom.Node,
+    CharacterData: dom.CharacterData,
+    Text: dom.Text,
+    Comment: dom.Comment,
+    Document: dom.Document,
+    HTMLDocument: dom.Document,
+    DocumentType: dom.DocumentType,
+    DocumentFragment: dom.DocumentFragment,
+    Element: dom.Element,
+    Attr: dom.Attr,
+    NodeList: dom.NodeList,
+    HTMLCollection: dom.HTMLCollection,
+    DOMTokenList: dom.DOMTokenList,
+    NamedNodeMap: dom.NamedNodeMap,
+    DOMStringMap: dom.DOMStringMap,
+  };
+  for (const [name, value] of Object.entries(dom)) {
+    if (/^(HTML|SVG|MathML)\w*Element$/.test(name)) window[name] = value;
+  }
+  window.window = window;
+  window.self = window;
+  return window;
+}
+
+module.exports = { createWindow };

@@ -1,0 +1,296 @@
+// Parsing on the libuv thread pool, and parsing UTF-8 bytes. The JavaScript thread only
+// copies the input (in pieces the loader hands over across turns of the event loop, so
+// no single turn copies a whole large document) and wraps the finished store; decoding
+// repairs, tokenizing, tree construction and the store are built on a pool thread.
+#include "lib/async_parse.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/instance.h"
+#include "lib/invoke.h"
+#include "lib/js_string.h"
+#include "lib/utf8_input.h"
+#include "parser/document_parser.h"
+
+namespace nc::napi {
+namespace {
+
+// One piece of input, as UTF-8: from a string (well-formed, newlines normalised) or
+// copied from bytes (to be repaired).
+struct Piece {
+  TextBuffer text;
+  bool from_bytes = false;
+};
+
+// Copies `value` (a string or a Uint8Array) into `out`; nullopt when done, else the error.
+std::optional<JsError> read_piece(napi_env env, napi_value value, Piece& out) {
+  napi_valuetype type;
+  if (napi_typeof(env, value, &type) != napi_ok) return JsError{"InvalidArg", "Failed to read the input"};
+  if (type == napi_string) {
+    if (read_js_string(env, value, out.text, /*normalize_newlines=*/true)) return std::nullopt;
+    return JsError{"GenericFailure", "Failed to copy the input: out of memory"};
+  }
+  bool typed = false;
+  if (type == napi_object && napi_is_typedarray(env, value, &typed) == napi_ok && typed) {
+    napi_typedarray_type kind;
+    std::size_t length = 0;
+    void* data = nullptr;
+    if (napi_get_typedarray_info(env, value, &kind, &length, &data, nullptr, nullptr) == napi_ok &&
+        kind == napi_uint8_array) {
+      if (!out.text.allocate(length + 1)) return JsError{"GenericFailure", "Failed to copy the input: out of memory"};
+      if (length) std::memcpy(out.text.data.get(), data, length);  // a detached buffer has none
+      out.text.size = length;
+      out.from_bytes = true;
+      return std::nullopt;
+    }
+  }
+  return JsError{"InvalidArg", "The input must be a string, a Buffer or a Uint8Array"};
+}
+
+struct Parsed {
+  std::optional<DocumentStore> store;
+  std::optional<JsError> error;
+};
+
+// Joins the pieces, repairs what came as bytes and parses. Runs on any thread.
+Parsed parse_pieces(const std::vector<Piece>& pieces, bool discard_bom, std::size_t tokenize_ahead_from) {
+  std::size_t total = 0;
+  bool any_bytes = false;
+  for (const Piece& p : pieces) total += p.text.size, any_bytes |= p.from_bytes;
+  std::unique_ptr<char[]> joined;
+  std::string_view input;
+  if (pieces.size() == 1) {
+    input = pieces.front().text.view();
+  } else if (total) {
+    joined.reset(new (std::nothrow) char[total]);
+    if (!joined) return {std::nullopt, JsError{"GenericFailure", "Failed to copy the input: out of memory"}};
+    std::size_t at = 0;
+    for (const Piece& p : pieces) std::memcpy(joined.get() + at, p.text.data.get(), p.text.size), at += p.text.size;
+    input = {joined.get(), total};
+  }
+  std::unique_ptr<char[]> repaired;
+  if (any_bytes) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
+    if (utf8_input::first_error(bytes, input.size()) != input.size()) {
+      const std::size_t size = utf8_input::repair<false>(bytes, input.size(), nullptr);
+      repaired.reset(new (std::nothrow) char[size]);
+      if (!repaired) return {std::nullopt, JsError{"GenericFailure", "Failed to copy the input: out of memory"}};
+      utf8_input::repair<true>(bytes, input.size(), repaired.get());
+      input = {repaired.get(), size};
+      joined.reset();
+    }
+  }
+  html::ParseOptions options;
+  options.discard_bom = discard_bom;
+  // Text from strings had its newlines normalised as it was copied; bytes had not.
+  options.newlines_normalized = !any_bytes;
+  options.tokenize_ahead_from = tokenize_ahead_from;
+  auto store = parser::parse_html_document(input, options);
+  if (!store) return {std::nullopt, to_napi_error(store.error())};
+  return {std::move(*store), std::nullopt};
+}
+
+napi_value make_document(napi_env env, DocumentStore store, const std::string& character_set) {
+  auto doc = std::make_unique<NativeDocument>(std::move(store));
+  doc->character_set = character_set;
+  return wrap_new_document(env, std::move(doc));
+}
+
+// discardBom and characterSet, the arguments after the input.
+std::optional<JsError> read_parse_options(napi_env env, napi_value* argv, bool& discard_bom, std::string& charset) {
+  ArgState state;
+  auto bom = ArgConverter<bool>::convert(env, argv[0], state);
+  if (!bom) return bom.error();
+  auto name = ArgConverter<std::string>::convert(env, argv[1], state);
+  if (!name) return name.error();
+  discard_bom = *bom;
+  charset = std::move(*name);
+  return std::nullopt;
+}
+
+// --- the job ----------------------------------------------------------------------------
+
+struct ParseJob {
+  std::vector<Piece> pieces;
+  bool discard_bom = true;
+  std::string character_set;
+  napi_async_work work = nullptr;  // from run until complete
+  napi_deferred deferred = nullptr;
+  bool queued = false;
+  std::atomic<bool> cancelled{false};
+  Parsed parsed;
+};
+using JobRef = std::shared_ptr<ParseJob>;
+
+// The job behind an external made by parse_async_create, or nullptr after throwing.
+ParseJob* unwrap_job(napi_env env, napi_value value) {
+  void* data = nullptr;
+  napi_valuetype type;
+  if (napi_typeof(env, value, &type) != napi_ok || type != napi_external ||
+      napi_get_value_external(env, value, &data) != napi_ok || data == nullptr) {
+    throw_error(env, JsError{"InvalidArg", "Expected a parse job"});
+    return nullptr;
+  }
+  return static_cast<JobRef*>(data)->get();
+}
+
+void execute(napi_env, void* data) {
+  ParseJob& job = **static_cast<JobRef*>(data);
+  if (job.cancelled.load(std::memory_order_relaxed)) return;
+  // A parse on the pool does not take a second thread for its tokenizer: the pool's
+  // threads are the cores it may use.
+  job.parsed = parse_pieces(job.pieces, job.discard_bom, std::numeric_limits<std::size_t>::max());
+}
+
+napi_value error_value(napi_env env, const JsError& error) {
+  napi_value code = nullptr, message = nullptr, object = nullptr;
+  napi_create_string_utf8(env, error.code.data(), error.code.size(), &code);
+  napi_create_string_utf8(env, error.message.data(), error.message.size(), &message);
+  napi_create_error(env, code, message, &object);
+  return object;
+}
+
+void complete(napi_env env, napi_status status, void* data) {
+  auto* ref = static_cast<JobRef*>(data);
+  ParseJob& job = **ref;
+  napi_delete_async_work(env, job.work);
+  job.work = nullptr;
+  job.pieces.clear();  // given back on this thread, where the input blocks are kept warm
+  const napi_deferred deferred = std::exchange(job.deferred, nullptr);
+  napi_value outcome = nullptr;
+  bool resolved = false;
+  if (status == napi_cancelled || job.cancelled.load(std::memory_order_relaxed)) {
+    outcome = error_value(env, JsError{"Cancelled", "The parse was cancelled"});
+  } else if (job.parsed.error) {
+    outcome = error_value(env, *job.parsed.error);
+  } else if (job.parsed.store) {
+    outcome = make_document(env, std::move(*job.parsed.store), job.character_set);
+    resolved = outcome != nullptr;
+    if (!resolved) napi_get_and_clear_last_exception(env, &outcome);
+  }
+  job.parsed = Parsed{};
+  // While the environment shuts down these may fail; nothing is left to tell then.
+  if (outcome == nullptr) outcome = error_value(env, JsError{"GenericFailure", "The parse failed"});
+  if (resolved) napi_resolve_deferred(env, deferred, outcome);
+  else napi_reject_deferred(env, deferred, outcome);
+  delete ref;
+}
+
+void finalize_job(napi_env, void* data, void*) { delete static_cast<JobRef*>(data); }
+
+}  // namespace
+
+napi_value parse_document(napi_env env, napi_callback_info info) noexcept {
+  std::size_t argc = 3;
+  napi_value argv[3];
+  if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
+    return fail(env, napi_generic_failure, "Failed to read the call's arguments");
+  std::vector<Piece> pieces(1);
+  bool discard_bom = true;
+  std::string charset;
+  std::optional<JsError> error = read_piece(env, argv[0], pieces[0]);
+  if (!error) error = read_parse_options(env, argv + 1, discard_bom, charset);
+  if (error) {
+    throw_error(env, *error);
+    return nullptr;
+  }
+  html::ParseOptions defaults;
+  Parsed parsed = parse_pieces(pieces, discard_bom, defaults.tokenize_ahead_from);
+  pieces.clear();
+  if (parsed.error) {
+    throw_error(env, *parsed.error);
+    return nullptr;
+  }
+  return make_document(env, std::move(*parsed.store), charset);
+}
+
+napi_value parse_async_create(napi_env env, napi_callback_info) noexcept {
+  auto* ref = new (std::nothrow) JobRef(std::make_shared<ParseJob>());
+  napi_value external;
+  if (!ref || napi_create_external(env, ref, finalize_job, nullptr, &external) != napi_ok) {
+    delete ref;
+    return fail(env, napi_generic_failure, "Failed to create a parse job");
+  }
+  return external;
+}
+
+napi_value parse_async_append(napi_env env, napi_callback_info info) noexcept {
+  std::size_t argc = 2;
+  napi_value argv[2];
+  if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
+    return fail(env, napi_generic_failure, "Failed to read the call's arguments");
+  ParseJob* job = unwrap_job(env, argv[0]);
+  if (!job) return nullptr;
+  if (job->queued) {
+    throw_error(env, JsError{"InvalidArg", "The parse job has already started"});
+    return nullptr;
+  }
+  Piece piece;
+  if (auto error = read_piece(env, argv[1], piece)) {
+    throw_error(env, *error);
+    return nullptr;
+  }
+  job->pieces.push_back(std::move(piece));
+  return js_undefined(env);
+}
+
+napi_value parse_async_run(napi_env env, napi_callback_info info) noexcept {
+  std::size_t argc = 3;
+  napi_value argv[3];
+  if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
+    return fail(env, napi_generic_failure, "Failed to read the call's arguments");
+  ParseJob* job = unwrap_job(env, argv[0]);
+  if (!job) return nullptr;
+  if (job->queued) {
+    throw_error(env, JsError{"InvalidArg", "The parse job has already started"});
+    return nullptr;
+  }
+  if (auto error = read_parse_options(env, argv + 1, job->discard_bom, job->character_set)) {
+    throw_error(env, *error);
+    return nullptr;
+  }
+  void* data = nullptr;
+  napi_get_value_external(env, argv[0], &data);
+  auto* ref = new (std::nothrow) JobRef(*static_cast<JobRef*>(data));
+  napi_value promise, name;
+  napi_status s = ref ? napi_create_promise(env, &job->deferred, &promise) : napi_generic_failure;
+  if (s == napi_ok) s = napi_create_string_utf8(env, "native-core:parse", NAPI_AUTO_LENGTH, &name);
+  if (s == napi_ok) s = napi_create_async_work(env, nullptr, name, execute, complete, ref, &job->work);
+  if (s == napi_ok) s = napi_queue_async_work(env, job->work);
+  if (s != napi_ok) {
+    if (job->work) napi_delete_async_work(env, job->work);
+    job->work = nullptr;
+    if (job->deferred) {
+      napi_reject_deferred(env, job->deferred,
+                           error_value(env, JsError{std::string(status_name(s)), "Failed to start the parse"}));
+      job->deferred = nullptr;
+    }
+    delete ref;
+    return fail(env, s, "Failed to start the parse");
+  }
+  job->queued = true;
+  return promise;
+}
+
+napi_value parse_async_cancel(napi_env env, napi_callback_info info) noexcept {
+  std::size_t argc = 1;
+  napi_value argv[1];
+  if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
+    return fail(env, napi_generic_failure, "Failed to read the call's arguments");
+  ParseJob* job = unwrap_job(env, argv[0]);
+  if (!job) return nullptr;
+  job->cancelled.store(true, std::memory_order_relaxed);
+  // Still queued: taken off the queue (complete then runs with napi_cancelled). Already
+  // running: the call fails, and the result is dropped when it is done.
+  if (job->work) napi_cancel_async_work(env, job->work);
+  return js_undefined(env);
+}
+
+}  // namespace nc::napi
