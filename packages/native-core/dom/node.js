@@ -162,9 +162,13 @@ function rootId(reader, id) {
 // content fragment, the template and its ancestors.
 function isHostIncludingInclusiveAncestor(node, parent) {
   if (node[ST] !== parent[ST] || node[ID] === null || parent[ID] === null) return false;
+  if (node === parent) return true;
   const st = parent[ST];
   const r = st.reader;
   const target = node[ID];
+  // A node without children is an ancestor of nothing, unless it is a template (the
+  // host of its content).
+  if (!r.hasChildNodes(target) && (r.nodeType(target) !== 1 || st.nd.templateContent(target) === null)) return false;
   let id = parent[ID];
   for (;;) {
     if (id === target) return true;
@@ -593,6 +597,7 @@ function locatePrefix(element, namespace) {
 // "convert nodes into a node": strings become Text of the given document; several
 // nodes go into a new fragment.
 function convertNodesIntoNode(args, st) {
+  if (args.length === 1 && isNode(args[0])) return args[0];
   const nodes = [];
   for (const a of args) nodes.push(isNode(a) ? a : nodeOf(st, st.nd.createTextNode(str(a))));
   if (nodes.length === 1) return nodes[0];
@@ -628,6 +633,14 @@ class ParentNode {
   }
 
   append(...nodes) {
+    if (nodes.length === 1 && typeof nodes[0] === 'string') {
+      // One string: the new Text is appended in one call (a document takes no text).
+      const st = this[ST];
+      if (st.reader.nodeType(this[ID]) === 9) throw hre('a document cannot hold text');
+      st.nd.appendTextChild(this[ID], nodes[0]);
+      treeChanged(st);
+      return;
+    }
     const node = convertNodesIntoNode(nodes, this[ST]);
     preInsert(node, this, null);
   }
