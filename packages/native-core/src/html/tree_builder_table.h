@@ -253,18 +253,6 @@ typename TreeBuilder<Sink>::Step TreeBuilder<Sink>::in_column_group(Token& t) {
   }
   if (!current_is(Colgroup)) {
     error("unexpected-token-in-column-group");
-    // Character tokens come one by one: each other character is ignored here, and each
-    // whitespace one after it is still inserted (a template's column group keeps them).
-    if (t.kind == TokenKind::Character) {
-      while (!t.data.empty()) {
-        std::size_t other = 0;
-        while (other < t.data.size() && detail::leading_whitespace(t.data.substr(other, 1)) == 0) ++other;
-        t.data.remove_prefix(other);
-        const std::size_t ws = detail::leading_whitespace(t.data);
-        insert_characters(t.data.substr(0, ws));
-        t.data.remove_prefix(ws);
-      }
-    }
     return Step::Done;
   }
   pop();
