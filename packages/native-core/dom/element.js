@@ -73,8 +73,8 @@ function attributeValue(element, name) {
   return element[ST].reader.attributeValue(element[ID], lookupName(element, name));
 }
 function setAttributeValue(element, name, value) {
-  name = lookupName(element, name);
-  setValue(element, byQualifiedName(element, name), null, null, name, value);
+  element[ST].reader.setAttributeByName(element[ID], lookupName(element, name), value);
+  attributeChanged(element);
 }
 function removeAttributeByName(element, name) {
   const record = byQualifiedName(element, lookupName(element, name));
@@ -255,8 +255,7 @@ class Element extends Node {
     if (!isValidAttributeLocalName(qualifiedName)) {
       throw domError('InvalidCharacterError', `"${qualifiedName}" is not a valid attribute name`);
     }
-    qualifiedName = lookupName(this, qualifiedName);
-    setValue(this, byQualifiedName(this, qualifiedName), null, null, qualifiedName, value);
+    setAttributeValue(this, qualifiedName, value);
   }
 
   setAttributeNS(namespace, qualifiedName, value) {
@@ -327,10 +326,6 @@ class Element extends Node {
 
   matches(selectorText) {
     needArgs(arguments, 1, 'matches');
-    return selectors.matches(this, str(selectorText));
-  }
-  webkitMatchesSelector(selectorText) {
-    needArgs(arguments, 1, 'webkitMatchesSelector');
     return selectors.matches(this, str(selectorText));
   }
   closest(selectorText) {
@@ -422,6 +417,7 @@ class Element extends Node {
   }
 }
 constants(Element, { nodeType: 1 });
+Object.defineProperty(Element.prototype, 'webkitMatchesSelector', { value: Element.prototype.matches, writable: true, configurable: true });
 mixin(Element, ParentNode, ChildNode, NonDocumentTypeChildNode);
 
 // "insert adjacent"

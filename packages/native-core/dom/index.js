@@ -7,7 +7,7 @@ const { Node } = require('./node');
 const { CharacterData, Text, Comment } = require('./character-data');
 const element = require('./element');
 const { NodeList, HTMLCollection, DOMTokenList, NamedNodeMap, DOMStringMap } = require('./collections');
-const { Document, DocumentType, DocumentFragment, DOMImplementation, DOMParser, parseHTML, createDocument } = require('./document');
+const { Document, DocumentType, DocumentFragment, DOMImplementation, DOMParser, parseHTML, parseHTMLAsync, createDocument } = require('./document');
 const { createWindow } = require('./window');
 
 // The HTML of a document (its children), or of any other node with the node itself.
@@ -60,6 +60,7 @@ for (const [name, c] of Object.entries(interfaces)) {
 
 module.exports = {
   parseHTML,
+  parseHTMLAsync,
   createDocument,
   createWindow,
   serialize,

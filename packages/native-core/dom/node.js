@@ -27,6 +27,21 @@ class Node {
   }
 
   get ownerDocument() { return this[ST].document; }
+  get baseURI() { return 'about:blank'; }
+
+  // Each interface answers these with a constant; here for code reading them off Node.prototype.
+  get nodeType() { return kind(this); }
+  get nodeName() {
+    switch (kind(this)) {
+      case 1: return this.tagName;
+      case 2: return this.name;
+      case 3: return '#text';
+      case 8: return '#comment';
+      case 9: return '#document';
+      case 10: return this.name;
+      default: return '#document-fragment';
+    }
+  }
 
   get parentNode() {
     const st = this[ST];
@@ -162,9 +177,13 @@ function rootId(reader, id) {
 // content fragment, the template and its ancestors.
 function isHostIncludingInclusiveAncestor(node, parent) {
   if (node[ST] !== parent[ST] || node[ID] === null || parent[ID] === null) return false;
+  if (node === parent) return true;
   const st = parent[ST];
   const r = st.reader;
   const target = node[ID];
+  // A node without children is an ancestor of nothing, unless it is a template (the
+  // host of its content).
+  if (!r.hasChildNodes(target) && (r.nodeType(target) !== 1 || st.nd.templateContent(target) === null)) return false;
   let id = parent[ID];
   for (;;) {
     if (id === target) return true;
@@ -593,6 +612,7 @@ function locatePrefix(element, namespace) {
 // "convert nodes into a node": strings become Text of the given document; several
 // nodes go into a new fragment.
 function convertNodesIntoNode(args, st) {
+  if (args.length === 1 && isNode(args[0])) return args[0];
   const nodes = [];
   for (const a of args) nodes.push(isNode(a) ? a : nodeOf(st, st.nd.createTextNode(str(a))));
   if (nodes.length === 1) return nodes[0];
@@ -628,6 +648,14 @@ class ParentNode {
   }
 
   append(...nodes) {
+    if (nodes.length === 1 && typeof nodes[0] === 'string') {
+      // One string: the new Text is appended in one call (a document takes no text).
+      const st = this[ST];
+      if (st.reader.nodeType(this[ID]) === 9) throw hre('a document cannot hold text');
+      st.nd.appendTextChild(this[ID], nodes[0]);
+      treeChanged(st);
+      return;
+    }
     const node = convertNodesIntoNode(nodes, this[ST]);
     preInsert(node, this, null);
   }
@@ -671,24 +699,15 @@ class ChildNode {
   }
 
   after(...nodes) {
-    const st = this[ST];
-    const r = st.reader;
-    const parent = r.parent(this[ID]);
-    if (parent === null) return;
-    const viable = viableNextSibling(st, this[ID], argumentIds(nodes, st));
-    const node = convertNodesIntoNode(nodes, st);
-    preInsert(node, nodeOf(st, parent), nodeOf(st, viable));
+    const target = viableTarget(this, nodes);
+    if (target !== null) preInsert(target.node, target.parent, target.viable);
   }
 
   replaceWith(...nodes) {
-    const st = this[ST];
-    const r = st.reader;
-    const parent = r.parent(this[ID]);
-    if (parent === null) return;
-    const viable = viableNextSibling(st, this[ID], argumentIds(nodes, st));
-    const node = convertNodesIntoNode(nodes, st);
-    if (r.parent(this[ID]) === parent) replace(this, node, nodeOf(st, parent));
-    else preInsert(node, nodeOf(st, parent), nodeOf(st, viable));
+    const target = viableTarget(this, nodes);
+    if (target === null) return;
+    if (target.parent[ID] === this[ST].reader.parent(this[ID])) replace(this, target.node, target.parent);
+    else preInsert(target.node, target.parent, target.viable);
   }
 
   remove() {
@@ -696,11 +715,18 @@ class ChildNode {
   }
 }
 
-function viableNextSibling(st, id, skip) {
+// after() and replaceWith(): the parent (none: null), the "viable next sibling" not
+// among the arguments, and the arguments converted into one node.
+function viableTarget(child, args) {
+  const st = child[ST];
   const r = st.reader;
-  let viable = r.nextSibling(id);
+  const parent = r.parent(child[ID]);
+  if (parent === null) return null;
+  const skip = argumentIds(args, st);
+  let viable = r.nextSibling(child[ID]);
   while (viable !== null && skip.has(viable)) viable = r.nextSibling(viable);
-  return viable;
+  const node = convertNodesIntoNode(args, st);
+  return { parent: nodeOf(st, parent), viable: nodeOf(st, viable), node };
 }
 
 class NonDocumentTypeChildNode {

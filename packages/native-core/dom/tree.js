@@ -73,9 +73,23 @@ class TreeReader extends TreeView {
     return null;
   }
 
+  // Sets the first attribute whose qualified name is `qualifiedName`, keeping its place,
+  // or appends one of that name in no namespace: setAttribute's steps. As in
+  // attributeValue, one call answers while HTML elements have no namespaced attribute.
+  setAttributeByName(id, qualifiedName, value) {
+    if (!this._namespacedWrites && this.elementName(id).namespaceURI === HTML_NS) {
+      this.nd.setAttributeRecord(id, null, null, qualifiedName, value);
+      this.attributesChanged(id);
+      return;
+    }
+    const found = this.attributes(id).find((a) => a.qualifiedName === qualifiedName);
+    if (found) this.setAttribute(id, found.namespaceURI, found.prefix, found.localName, value);
+    else this.setAttribute(id, null, null, qualifiedName, value);
+  }
+
   // The DOM calls these after every change it makes through the NativeDocument.
   attributesChanged(id) { this._attributes.delete(id); }
-  changed() { this._attributes.clear(); }
+  changed() { if (this._attributes.size !== 0) this._attributes.clear(); } // clear() allocates a new table
 }
 
 module.exports = { TreeReader, HTML_NS };
