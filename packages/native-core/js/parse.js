@@ -30,7 +30,9 @@ function plan(input, options, caller) {
   }
   if (!isUint8Array(input)) throw new TypeError(`${caller}: the input must be a string, a Buffer or a Uint8Array`);
   const sniffed = encoding.sniffEncoding(input, { encoding: label, contentType });
-  const bom = sniffed.source === 'bom' ? encoding.bomEncoding(input)[1] : 0;
+  // The native UTF-8 reading is given the bytes after a byte order mark; the decoders
+  // drop the mark themselves (one, as the Encoding standard's "decode" does).
+  const bom = sniffed.source === 'bom' && sniffed.encoding === 'UTF-8' ? 3 : 0;
   return {
     text: null,
     bytes: bom ? input.subarray(bom) : input,

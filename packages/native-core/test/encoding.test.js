@@ -118,6 +118,24 @@ test('decoders: invalid bytes become U+FFFD; encodings Node decodes wrongly or n
   const sjis = enc.createDecoder('shift_jis');
   assert.equal(sjis.decode(Uint8Array.of(0x82), { stream: true }) + sjis.decode(Uint8Array.of(0xa0)), '\u3042');
   assert.throws(() => enc.createDecoder('utf-7'), RangeError);
+  // A Node without full ICU lacks the legacy decoders: a clear error, and the encodings
+  // decoded here still work.
+  const { TextDecoder: real } = globalThis;
+  globalThis.TextDecoder = class {
+    constructor(label) {
+      if (label !== 'UTF-8') throw new RangeError(`The "${label}" encoding is not supported`);
+      return new real(label);
+    }
+  };
+  try {
+    assert.throws(() => enc.createDecoder('sjis'), {
+      message: 'native-core: this Node.js has no decoder for Shift_JIS (it was built without full ICU)',
+    });
+    assert.equal(enc.decode(Uint8Array.of(0x80), 'windows-1252'), '\u20AC');
+    assert.equal(parseHtmlDocument(bytes('<p>\x80')).textContent(4294967299), '\u20AC');
+  } finally {
+    globalThis.TextDecoder = real;
+  }
 });
 
 test('parseHtmlDocument: bytes in the sniffed encoding, characterSet reports it', () => {
@@ -133,6 +151,8 @@ test('parseHtmlDocument: bytes in the sniffed encoding, characterSet reports it'
     ['\xFE\xFF\x00<\x00p\x00>\x04B', {}, 'UTF-16BE', '\u0442'],
     // A second BOM after the one that chose the encoding is text.
     ['\xEF\xBB\xBF\xEF\xBB\xBFx', {}, 'UTF-8', '\uFEFFx'],
+    ['\xFF\xFE\xFF\xFEA\x00', {}, 'UTF-16LE', '\uFEFFA'],
+    ['\xFE\xFF\xFE\xFF\x00A', { encoding: 'utf-8' }, 'UTF-16BE', '\uFEFFA'],
     ['<p>abc', { encoding: 'hz-gb-2312' }, 'replacement', '\uFFFD'],
   ];
   for (const [input, options, charset, text] of cases) {
