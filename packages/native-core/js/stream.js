@@ -6,6 +6,7 @@
 // bytes) and is decoded incrementally, and a surrogate pair split between two string
 // chunks is kept together.
 const { Writable } = require('node:stream');
+const { isUint8Array } = require('node:util').types;
 
 const PRESCAN_BYTES = 1024;
 
@@ -91,7 +92,7 @@ module.exports = function streamExports(native) {
     }
 
     #take(chunk) {
-      const mode = typeof chunk === 'string' ? 'text' : chunk instanceof Uint8Array ? 'bytes' : null;
+      const mode = typeof chunk === 'string' ? 'text' : isUint8Array(chunk) ? 'bytes' : null;
       if (mode === null)
         throw codedError(TypeError, 'ERR_INVALID_ARG_TYPE',
           `The "chunk" argument must be of type string or an instance of Buffer or Uint8Array. Received ${describe(chunk)}`);
@@ -102,7 +103,7 @@ module.exports = function streamExports(native) {
       if (mode === 'text') return this.#text(chunk);
       if (this.#encoding !== null) return this.#bytes(chunk);
       // Copied: the caller may reuse its buffer once write() returns.
-      this.#held.push(Uint8Array.prototype.slice.call(chunk));
+      this.#held.push(Buffer.from(chunk));
       this.#heldBytes += chunk.length;
       if (this.#heldBytes >= PRESCAN_BYTES || (this.#heldBytes >= 3 && this.#transportKnown())) this.#decide();
     }

@@ -156,6 +156,18 @@ test('parsed ids and classes are indexed', () => {
   assert.equal(doc.elementsById('y').length, 1);
 });
 
+test('a column group in a template drops other characters one by one and keeps the whitespace between them', () => {
+  // "in column group", current node not a colgroup: each non-whitespace character is
+  // ignored, each whitespace character inserted, as parse5 does too.
+  for (const [html, expected] of [
+    ['<template><col>;\n x<col></template>', '#document-fragment(COL "\\n " COL)'],
+    ['<template><col> ;\n x</template>', '#document-fragment(COL " \\n ")'],
+  ]) {
+    const doc = parseHtmlDocumentNative(html);
+    assert.equal(dump(doc, doc.templateContent(doc.firstChild(doc.head()))), expected, html);
+  }
+});
+
 test('template contents go into the content fragment', () => {
   const doc = parseHtmlDocumentNative('<template><p>x</p></template><div><template id=t><td>a</td></template></div>');
   const head = doc.head();

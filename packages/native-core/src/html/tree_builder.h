@@ -264,7 +264,7 @@ class TreeBuilder {
   // Shared pieces of modes.
   Step in_table_anything_else(Token& t);
   void in_body_characters(std::string_view data);
-  void insert_whitespace_only(std::string_view data);
+  void insert_whitespace_only(std::string_view data, std::string_view error_code = "unexpected-char-in-frameset");
   void any_other_end_tag_in_body(const Token& t);
   void start_template(Token& t);
   void end_template();

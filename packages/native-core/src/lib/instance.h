@@ -4,6 +4,7 @@
 
 #include <node_api.h>
 
+#include <cstdint>
 #include <memory>
 #include <span>
 
@@ -18,6 +19,9 @@ struct EnvironmentData {
   napi_ref list_from_numbers = nullptr;
   // Shared with the documents, so that either may go first at teardown.
   std::shared_ptr<DocumentTracker> tracker = std::make_shared<DocumentTracker>();
+  // Whether this runtime makes and detaches external buffers (views.cpp): unknown until
+  // the first tree view is asked for.
+  enum class ExternalBuffers : std::uint8_t { Unknown, Refused, Work } external_buffers = ExternalBuffers::Unknown;
 };
 
 // A new instance of this environment's NativeDocument class around `doc`, made
