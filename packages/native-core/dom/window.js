@@ -17,6 +17,7 @@ function createWindow(html = '') {
     CharacterData: dom.CharacterData,
     Text: dom.Text,
     Comment: dom.Comment,
+    ProcessingInstruction: dom.ProcessingInstruction,
     Document: dom.Document,
     HTMLDocument: dom.Document,
     DocumentType: dom.DocumentType,

@@ -102,6 +102,7 @@ test('factories and their name checks', () => {
   assert.throws(() => doc.createElementNS(null, 'a:b'), (e) => e.name === 'NamespaceError');
   assert.throws(() => doc.createElementNS('http://www.w3.org/1999/xhtml', '1a'), (e) => e.name === 'InvalidCharacterError');
   assert.throws(() => doc.createCDATASection('x'), (e) => e.name === 'NotSupportedError');
+  assert.equal(doc.createProcessingInstruction('t', 'd').target, 't');
   assert.throws(() => doc.createElement(), TypeError);
   const attr = doc.createAttributeNS('urn:x', 'p:local');
   assert.deepEqual([attr.namespaceURI, attr.prefix, attr.localName, attr.name], ['urn:x', 'p', 'local', 'p:local']);
