@@ -86,6 +86,16 @@ class Document extends Node {
   get charset() { return this[ST].nd.characterSet(); }
   get inputEncoding() { return this[ST].nd.characterSet(); }
   get contentType() { return 'text/html'; }
+  get readyState() { return 'complete'; }
+  // The window of createWindow, else null.
+  get defaultView() { return this[ST].window ?? null; }
+
+  // The HTML document's collections, live.
+  get forms() { return classes.elementsBySelector(this, 'form'); }
+  get images() { return classes.elementsBySelector(this, 'img'); }
+  get scripts() { return classes.elementsBySelector(this, 'script'); }
+  get embeds() { return classes.elementsBySelector(this, 'embed'); }
+  get links() { return classes.elementsBySelector(this, 'a[href], area[href]'); }
   // Quirks mode is not kept by the core: a document with an html doctype counts as
   // standards mode, any other as quirks.
   get compatMode() {

@@ -264,6 +264,14 @@ export declare class Document extends Node {
   readonly inputEncoding: string;
   readonly contentType: string;
   readonly compatMode: 'CSS1Compat' | 'BackCompat';
+  readonly readyState: 'complete';
+  /** The window of createWindow, else null. */
+  readonly defaultView: Window | null;
+  readonly forms: HTMLCollection;
+  readonly images: HTMLCollection;
+  readonly scripts: HTMLCollection;
+  readonly embeds: HTMLCollection;
+  readonly links: HTMLCollection;
   readonly doctype: DocumentType | null;
   readonly documentElement: Element | null;
   readonly head: HTMLElement | null;

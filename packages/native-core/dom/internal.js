@@ -37,6 +37,7 @@ class DocState {
     // their targets here (node number -> target).
     this.instructions = new Map();
     this.document = null;
+    this.window = null; // set by createWindow
   }
 }
 

@@ -157,6 +157,29 @@ class Node {
   }
 }
 
+// util.inspect and console.log: a short form, not the document state behind the node.
+Object.defineProperty(Node.prototype, Symbol.for('nodejs.util.inspect.custom'), {
+  value: function inspect() {
+    const name = this.constructor.name;
+    switch (kind(this)) {
+      case 1: {
+        const attrs = this[ST].reader.attributes(this[ID]).map((a) => ` ${a.qualifiedName}=${JSON.stringify(a.value)}`).join('');
+        return `${name} <${this[ST].reader.elementName(this[ID]).qualifiedName}${attrs}>`;
+      }
+      case 2: return `${name} ${this.name}=${JSON.stringify(this.value)}`;
+      case 3:
+      case 7:
+      case 8: {
+        const data = this.data;
+        return `${name} ${JSON.stringify(data.length > 60 ? `${data.slice(0, 60)}…` : data)}`;
+      }
+      default: return `${name} ${this.nodeName}`;
+    }
+  },
+  configurable: true,
+  writable: true,
+});
+
 const NODE_CONSTANTS = {
   ELEMENT_NODE: 1, ATTRIBUTE_NODE: 2, TEXT_NODE: 3, CDATA_SECTION_NODE: 4, ENTITY_REFERENCE_NODE: 5,
   ENTITY_NODE: 6, PROCESSING_INSTRUCTION_NODE: 7, COMMENT_NODE: 8, DOCUMENT_NODE: 9,

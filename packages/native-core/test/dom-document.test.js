@@ -108,6 +108,22 @@ test('factories and their name checks', () => {
   assert.deepEqual([attr.namespaceURI, attr.prefix, attr.localName, attr.name], ['urn:x', 'p', 'local', 'p:local']);
 });
 
+test('document.forms, images, scripts, embeds, links: live', () => {
+  const doc = parseHTML('<form></form><img><a href=x>1</a><a>2</a><map><area href=y></map><script></script><embed><svg><a href=z></a></svg>');
+  assert.equal(doc.forms.length, 1);
+  assert.equal(doc.images.length, 1);
+  assert.equal(doc.scripts.length, 1);
+  assert.equal(doc.embeds.length, 1);
+  assert.deepEqual([...doc.links].map((a) => a.getAttribute('href')), ['x', 'y'], 'HTML a and area with href');
+  assert.equal(doc.forms, doc.forms);
+  doc.body.append(doc.createElement('form'));
+  assert.equal(doc.forms.length, 2);
+  assert.equal(doc.readyState, 'complete');
+  assert.equal(doc.defaultView, null);
+  const window = createWindow('');
+  assert.equal(window.document.defaultView, window);
+});
+
 test('getElementById, getElementsByName; fragments have getElementById too', () => {
   const doc = parseHTML('<p id=a name=n></p><input name=n><p id=a>second</p>');
   assert.equal(doc.getElementById('a'), doc.body.firstChild);
