@@ -20,6 +20,10 @@ const BASE = 4294967296;
 const addon = require(path.join(packageRoot, 'build', process.env.NATIVE_CORE_BUILD || 'Release', 'native_core.node'));
 const { _treeViewBuffers: treeViewBuffers } = addon;
 
+// A fresh copy of `f`, compiled again from its text with `scope` as its free variables:
+// each row's walk gathers its own type feedback, so no row slows another.
+const fresh = (f, scope) => new Function(...Object.keys(scope), `return ${f}`)(...Object.values(scope));
+
 // Each library: parse(text) -> root, walk(root) -> nodes visited.
 async function libraries() {
   const native = require(packageRoot);
@@ -47,59 +51,87 @@ async function libraries() {
     }
     return n + (names & 0);
   };
+  // Ours, walked through `reader`: a TreeReader, or the same reads by the Node-API methods.
+  class MethodReader {
+    constructor(nd) {
+      this.nd = nd;
+    }
+    parent(n) {
+      return this.nd.parentNode(n);
+    }
+    firstChild(n) {
+      return this.nd.firstChild(n);
+    }
+    nextSibling(n) {
+      return this.nd.nextSibling(n);
+    }
+    nodeType(n) {
+      return this.nd.nodeType(n);
+    }
+  }
+  // visit(reader, element) is called for every element; the walk returns the nodes visited.
+  const oursWalk = (visit) => fresh(walkOurs, { visit });
+  function walkOurs(reader) {
+    const root = reader.nd.documentNode();
+    let n = 0;
+    let seen = 0;
+    let node = root;
+    while (node !== null) {
+      n++;
+      if (reader.nodeType(node) === 1) seen += visit(reader, node);
+      const first = reader.firstChild(node);
+      if (first !== null) {
+        node = first;
+        continue;
+      }
+      let next = null;
+      while (node !== root && (next = reader.nextSibling(node)) === null) node = reader.parent(node);
+      if (node === root) break;
+      node = next;
+    }
+    return n + (seen & 0);
+  }
+  // Scraping: `class` and `href` of every element, by getAttribute.
+  const attributes = (reader, node) =>
+    (reader.nd.getAttribute(node, 'class') !== null) + (reader.nd.getAttribute(node, 'href') !== null);
+  const parse5Walk = (visit) => fresh(walkParse5, { visit });
+  function walkParse5(root) {
+    let n = 0;
+    let seen = 0;
+    const stack = [root];
+    while (stack.length) {
+      const node = stack.pop();
+      n++;
+      if (node.tagName) seen += visit(node);
+      const kids = node.childNodes;
+      if (kids) for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]);
+    }
+    return n + (seen & 0);
+  }
+  const domhandlerWalk = (visit) => fresh(walkDomhandler, { visit });
+  function walkDomhandler(root) {
+    let n = 0;
+    let seen = 0;
+    let node = root;
+    while (node) {
+      n++;
+      if (node.type === 'tag') seen += visit(node);
+      if (node.children && node.children.length) {
+        node = node.children[0];
+        continue;
+      }
+      while (node && node !== root && !node.next) node = node.parent;
+      if (!node || node === root) break;
+      node = node.next;
+    }
+    return n + (seen & 0);
+  }
+  const readerOf = (text) => new TreeReader(native.parseHtmlDocumentNative(text));
+  const methodsOf = (text) => new MethodReader(native.parseHtmlDocumentNative(text));
   return {
     // The DOM's read path: links, types and names without a Node-API call.
-    'native-core TreeReader': {
-      parse: (text) => new TreeReader(native.parseHtmlDocumentNative(text)),
-      walk: (reader) => {
-        const root = reader.nd.documentNode();
-        let n = 0;
-        let names = 0;
-        let node = root;
-        while (node !== null) {
-          n++;
-          if (reader.nodeType(node) === 1) names += reader.elementName(node).qualifiedName.length;
-          const first = reader.firstChild(node);
-          if (first !== null) {
-            node = first;
-            continue;
-          }
-          let next = null;
-          while (node !== root && (next = reader.nextSibling(node)) === null) node = reader.parent(node);
-          if (node === root) break;
-          node = next;
-        }
-        return n + (names & 0);
-      },
-    },
-    // The walk again, reading `class` and `href` of every element (getAttribute-heavy scraping).
-    'native-core TreeReader scrape': {
-      parse: (text) => new TreeReader(native.parseHtmlDocumentNative(text)),
-      scrape: (reader) => {
-        const doc = reader.nd;
-        const root = doc.documentNode();
-        let n = 0;
-        let found = 0;
-        let node = root;
-        while (node !== null) {
-          n++;
-          if (reader.nodeType(node) === 1) {
-            if (doc.getAttribute(node, 'class') !== null) found++;
-            if (doc.getAttribute(node, 'href') !== null) found++;
-          }
-          const first = reader.firstChild(node);
-          if (first !== null) {
-            node = first;
-            continue;
-          }
-          let next = null;
-          while (node !== root && (next = reader.nextSibling(node)) === null) node = reader.parent(node);
-          if (node === root) break;
-          node = next;
-        }
-        return n + (found & 0);
-      },
-    },
+    'native-core TreeReader': { parse: readerOf, walk: oursWalk((r, node) => r.elementName(node).qualifiedName.length) },
+    'native-core TreeReader scrape': { parse: readerOf, scrape: oursWalk(attributes) },
     // The same walk over the typed arrays themselves: the ceiling of the views.
     'native-core raw views': {
       parse: (text) => {
@@ -131,130 +163,17 @@ async function libraries() {
         return n + (length & 0);
       },
     },
-    'native-core methods': {
-      parse: (text) => native.parseHtmlDocumentNative(text),
-      walk: (doc) => {
-        const root = doc.documentNode();
-        let n = 0;
-        let names = 0;
-        let node = root;
-        while (node !== null) {
-          n++;
-          if (doc.nodeType(node) === 1) names += doc.nodeName(node).length;
-          const first = doc.firstChild(node);
-          if (first !== null) {
-            node = first;
-            continue;
-          }
-          let next = null;
-          while (node !== root && (next = doc.nextSibling(node)) === null) node = doc.parentNode(node);
-          if (node === root) break;
-          node = next;
-        }
-        return n + (names & 0);
-      },
-    },
-    'native-core methods scrape': {
-      parse: (text) => native.parseHtmlDocumentNative(text),
-      scrape: (doc) => {
-        const root = doc.documentNode();
-        let n = 0;
-        let found = 0;
-        let node = root;
-        while (node !== null) {
-          n++;
-          if (doc.nodeType(node) === 1) {
-            if (doc.getAttribute(node, 'class') !== null) found++;
-            if (doc.getAttribute(node, 'href') !== null) found++;
-          }
-          const first = doc.firstChild(node);
-          if (first !== null) {
-            node = first;
-            continue;
-          }
-          let next = null;
-          while (node !== root && (next = doc.nextSibling(node)) === null) node = doc.parentNode(node);
-          if (node === root) break;
-          node = next;
-        }
-        return n + (found & 0);
-      },
-    },
+    'native-core methods': { parse: methodsOf, walk: oursWalk((r, node) => r.nd.nodeName(node).length) },
+    'native-core methods scrape': { parse: methodsOf, scrape: oursWalk(attributes) },
+    parse5: { parse: (text) => parse5.parse(text), walk: parse5Walk((node) => node.tagName.length) },
     'parse5 scrape': {
       parse: (text) => parse5.parse(text),
-      scrape: (root) => {
-        let n = 0;
-        let found = 0;
-        const stack = [root];
-        while (stack.length) {
-          const node = stack.pop();
-          n++;
-          if (node.attrs) {
-            if (node.attrs.find((a) => a.name === 'class')) found++;
-            if (node.attrs.find((a) => a.name === 'href')) found++;
-          }
-          const kids = node.childNodes;
-          if (kids) for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]);
-        }
-        return n + (found & 0);
-      },
+      scrape: parse5Walk((node) => !!node.attrs.find((a) => a.name === 'class') + !!node.attrs.find((a) => a.name === 'href')),
     },
+    'htmlparser2+domhandler': { parse: (text) => htmlparser2.parseDocument(text), walk: domhandlerWalk((node) => node.name.length) },
     'htmlparser2+domhandler scrape': {
       parse: (text) => htmlparser2.parseDocument(text),
-      scrape: (root) => {
-        let n = 0;
-        let found = 0;
-        let node = root;
-        while (node) {
-          n++;
-          if (node.type === 'tag') {
-            if (node.attribs.class !== undefined) found++;
-            if (node.attribs.href !== undefined) found++;
-          }
-          if (node.children && node.children.length) {
-            node = node.children[0];
-            continue;
-          }
-          while (node && node !== root && !node.next) node = node.parent;
-          if (!node || node === root) break;
-          node = node.next;
-        }
-        return n + (found & 0);
-      },
-    },
-    parse5: {
-      parse: (text) => parse5.parse(text),
-      walk: (root) => {
-        let n = 0;
-        const stack = [root];
-        while (stack.length) {
-          const node = stack.pop();
-          n++;
-          if (node.tagName) void node.tagName.length;
-          const kids = node.childNodes;
-          if (kids) for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]);
-        }
-        return n;
-      },
-    },
-    'htmlparser2+domhandler': {
-      parse: (text) => htmlparser2.parseDocument(text),
-      walk: (root) => {
-        let n = 0;
-        let node = root;
-        while (node) {
-          n++;
-          if (node.type === 'tag') void node.name.length;
-          if (node.children && node.children.length) {
-            node = node.children[0];
-            continue;
-          }
-          while (node && node !== root && !node.next) node = node.parent;
-          if (!node || node === root) break;
-          node = node.next;
-        }
-        return n;
-      },
+      scrape: domhandlerWalk((node) => (node.attribs.class !== undefined) + (node.attribs.href !== undefined)),
     },
     linkedom: {
       parse: (text) => new linkedom.DOMParser().parseFromString(text, 'text/html'),

@@ -61,16 +61,19 @@ function replaceData(node, offset, count, data) {
   setData(node, old.slice(0, offset) + data + old.slice(end));
 }
 
+// `new Text(data)` / `new Comment(data)`: a node of the current document; DOM code
+// passes TOKEN and the node's place instead.
+function placeOf(data, st, id, create) {
+  if (data === TOKEN) return [st, id, false];
+  const state = currentState();
+  return [state, create(state.nd, str(data)), true];
+}
+
 class Text extends CharacterData {
-  constructor(data = '', st, id) {
-    if (data === TOKEN) {
-      super(TOKEN, st, id);
-      return;
-    }
-    const state = currentState();
-    const created = state.nd.createTextNode(str(data));
-    super(TOKEN, state, created);
-    register(state, created, this);
+  constructor(data = '', st = null, id = null) {
+    const [state, node, made] = placeOf(data, st, id, (nd, d) => nd.createTextNode(d));
+    super(TOKEN, state, node);
+    if (made) register(state, node, this);
   }
 
   // "split a Text node"
@@ -103,20 +106,23 @@ class Text extends CharacterData {
 constants(Text, { nodeType: 3, nodeName: '#text' });
 
 class Comment extends CharacterData {
-  constructor(data = '', st, id) {
-    if (data === TOKEN) {
-      super(TOKEN, st, id);
-      return;
-    }
-    const state = currentState();
-    const created = state.nd.createComment(str(data));
-    super(TOKEN, state, created);
-    register(state, created, this);
+  constructor(data = '', st = null, id = null) {
+    const [state, node, made] = placeOf(data, st, id, (nd, d) => nd.createComment(d));
+    super(TOKEN, state, node);
+    if (made) register(state, node, this);
   }
 }
 constants(Comment, { nodeType: 8, nodeName: '#comment' });
 
+// Kept in the store as a comment; the target is the DOM's (st.instructions).
+class ProcessingInstruction extends CharacterData {
+  get target() { return this[ST].instructions.get(this[ID]); }
+  get nodeName() { return this.target; }
+}
+constants(ProcessingInstruction, { nodeType: 7 });
+
 classes.Text = Text;
+classes.ProcessingInstruction = ProcessingInstruction;
 classes.Comment = Comment;
 
-module.exports = { CharacterData, Text, Comment };
+module.exports = { CharacterData, Text, Comment, ProcessingInstruction };

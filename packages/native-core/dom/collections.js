@@ -2,6 +2,7 @@
 // collections.js: NodeList, HTMLCollection, DOMTokenList, NamedNodeMap and DOMStringMap.
 // Live collections are views: they keep the node numbers they computed together with
 // the document's mutation counter, and compute again only once the counter moved.
+const { mixin } = require('./node');
 const {
   ST, ID, TOKEN, HTML_NS, ASCII_WS, classes, nodeOf, str, ulong, needArgs, domError,
   isValidAttributeLocalName, asciiLower,
@@ -106,15 +107,24 @@ function* iterate(list) {
   for (let i = 0; i < source.length; i++) yield source.item(i);
 }
 
-class NodeList {
-  constructor(token, source) {
-    if (token !== TOKEN) throw new TypeError('Illegal constructor');
-    this[SOURCE] = source;
-  }
+// What NodeList and HTMLCollection share, copied onto each (no common prototype).
+class Indexed {
   get length() { return this[SOURCE].length; }
   item(index) {
     needArgs(arguments, 1, 'item');
     return this[SOURCE].item(ulong(index));
+  }
+  [Symbol.iterator]() { return iterate(this); }
+  // util.inspect and console.log: the items, not the source behind them.
+  [Symbol.for('nodejs.util.inspect.custom')](depth, options, inspect) {
+    return `${this.constructor.name}(${this[SOURCE].length}) ${inspect([...iterate(this)], { ...options, depth: options.depth === null ? null : options.depth - 1 })}`;
+  }
+}
+
+class NodeList {
+  constructor(token, source) {
+    if (token !== TOKEN) throw new TypeError('Illegal constructor');
+    this[SOURCE] = source;
   }
   forEach(callback, thisArg = undefined) {
     if (typeof callback !== 'function') throw new TypeError("Failed to execute 'forEach' on 'NodeList': The callback provided as parameter 1 is not a function.");
@@ -124,7 +134,6 @@ class NodeList {
   *keys() { for (let i = 0; i < this[SOURCE].length; i++) yield i; }
   *values() { yield* iterate(this); }
   *entries() { let i = 0; for (const n of iterate(this)) yield [i++, n]; }
-  [Symbol.iterator]() { return iterate(this); }
 }
 
 class HTMLCollection {
@@ -132,17 +141,13 @@ class HTMLCollection {
     if (token !== TOKEN) throw new TypeError('Illegal constructor');
     this[SOURCE] = source;
   }
-  get length() { return this[SOURCE].length; }
-  item(index) {
-    needArgs(arguments, 1, 'item');
-    return this[SOURCE].item(ulong(index));
-  }
   namedItem(name) {
     needArgs(arguments, 1, 'namedItem');
     return namedElement(this, str(name));
   }
-  [Symbol.iterator]() { return iterate(this); }
 }
+mixin(NodeList, Indexed);
+mixin(HTMLCollection, Indexed);
 
 // "namedItem": the first element whose id is the key, or an HTML element whose name is.
 function namedElement(collection, key) {
@@ -219,6 +224,14 @@ function elementsByTagNameNS(root, namespace, localName) {
       const name = reader.elementName(id);
       return (namespace === '*' || name.namespaceURI === namespace) && (localName === '*' || name.localName === localName);
     });
+  });
+}
+
+// HTML elements matching a simple selector the native engine answers (document.forms & co.).
+function elementsBySelector(root, selector) {
+  return lookup(root, `selector:${selector}`, (r) => {
+    const reader = r[ST].reader;
+    return r[ST].nd.querySelectorAll(r[ID], selector).filter((id) => reader.elementName(id).namespaceURI === HTML_NS);
   });
 }
 
@@ -321,6 +334,7 @@ class DOMTokenList {
   get value() { return classes.attributeValue(this[ELEMENT], this[ATTRIBUTE]) ?? ''; }
   set value(v) { classes.setAttributeValue(this[ELEMENT], this[ATTRIBUTE], str(v)); }
   toString() { return this.value; }
+  [Symbol.for('nodejs.util.inspect.custom')]() { return `DOMTokenList ${JSON.stringify(this[SOURCE].tokens())}`; }
   forEach(callback, thisArg = undefined) {
     if (typeof callback !== 'function') throw new TypeError("Failed to execute 'forEach' on 'DOMTokenList': The callback provided as parameter 1 is not a function.");
     const tokens = this[SOURCE].tokens();
@@ -355,11 +369,6 @@ class NamedNodeMap {
   constructor(token, element) {
     if (token !== TOKEN) throw new TypeError('Illegal constructor');
     this[SOURCE] = new AttributeSource(element);
-  }
-  get length() { return this[SOURCE].length; }
-  item(index) {
-    needArgs(arguments, 1, 'item');
-    return this[SOURCE].item(ulong(index));
   }
   getNamedItem(qualifiedName) {
     needArgs(arguments, 1, 'getNamedItem');
@@ -396,8 +405,8 @@ class NamedNodeMap {
     classes.removeRecord(element, record);
     return attr;
   }
-  [Symbol.iterator]() { return iterate(this); }
 }
+mixin(NamedNodeMap, Indexed);
 
 function namedAttribute(map, key) {
   const element = map[SOURCE].element;
@@ -493,5 +502,6 @@ classes.dataset = dataset;
 classes.elementsByTagName = elementsByTagName;
 classes.elementsByTagNameNS = elementsByTagNameNS;
 classes.elementsByClassName = elementsByClassName;
+classes.elementsBySelector = elementsBySelector;
 
 module.exports = { NodeList, HTMLCollection, DOMTokenList, NamedNodeMap, DOMStringMap };

@@ -81,14 +81,24 @@ function create(native) {
       return true;
     }
 
+    // The slot index of node number n, or -1 when the arrays cannot answer for it (the
+    // caller then asks the method). A failed check takes a fresh set of arrays once.
+    #index(n) {
+      const i = typeof n === 'number' ? n - BASE : -1;
+      return i < this.#header[0] && i >>> 0 === i ? i : this.#missed(n);
+    }
+
+    // Kept out of #index, so that the checks inline into every read and this does not.
+    #missed(n) {
+      return this.#attach() ? this.#index(n) : -1;
+    }
+
     // The slot's word `field` as a node number, null for none.
     #link(n, field, method) {
-      const i = typeof n === 'number' ? n - BASE : -1;
-      if (i < this.#header[0] && i >>> 0 === i) {
-        const link = this.#slots[i * SLOT + field];
-        return link < 0 ? null : link + BASE;
-      }
-      return this.#attach() ? this.#link(n, field, method) : apply(method, this.#doc, [n]);
+      const i = this.#index(n);
+      if (i < 0) return apply(method, this.#doc, [n]);
+      const link = this.#slots[i * SLOT + field];
+      return link < 0 ? null : link + BASE;
     }
 
     parent(n) {
@@ -109,30 +119,23 @@ function create(native) {
 
     // 1 element, 3 text, 8 comment, 9 document, 10 doctype, 11 fragment.
     nodeType(n) {
-      const i = typeof n === 'number' ? n - BASE : -1;
-      if (i < this.#header[0] && i >>> 0 === i) return NODE_TYPE[this.#slots[i * SLOT + 5] >>> 29];
-      return this.#attach() ? this.nodeType(n) : apply(nodeType, this.#doc, [n]);
+      const i = this.#index(n);
+      return i < 0 ? apply(nodeType, this.#doc, [n]) : NODE_TYPE[this.#slots[i * SLOT + 5] >>> 29];
     }
 
     hasChildNodes(n) {
       return this.firstChild(n) !== null;
     }
 
-    // The first element among `from` and the siblings after it (step 4) or before it
-    // (step 3), as a node number; null when there is none.
-    #elementFrom(link, step) {
+    // The first element among the slot's word `field` and the siblings after it (step 4)
+    // or before it (step 3), as a node number; null when there is none.
+    #elementLink(n, field, step, method) {
+      const i = this.#index(n);
+      if (i < 0) return apply(method, this.#doc, [n]);
       const slots = this.#slots;
+      let link = slots[i * SLOT + field];
       while (link >= 0 && slots[link * SLOT + 5] >>> 29 !== ELEMENT) link = slots[link * SLOT + step];
       return link < 0 ? null : link + BASE;
-    }
-
-    #elementLink(n, field, step, method) {
-      const i = typeof n === 'number' ? n - BASE : -1;
-      if (i < this.#header[0] && i >>> 0 === i) {
-        const slots = this.#slots;
-        return this.#elementFrom(slots[i * SLOT + field], step);
-      }
-      return this.#attach() ? this.#elementLink(n, field, step, method) : apply(method, this.#doc, [n]);
     }
 
     firstElementChild(n) {
@@ -149,57 +152,39 @@ function create(native) {
     }
 
     childElementCount(n) {
-      const i = typeof n === 'number' ? n - BASE : -1;
-      if (i < this.#header[0] && i >>> 0 === i) {
-        const slots = this.#slots;
-        let count = 0;
-        for (let c = slots[i * SLOT + 1]; c >= 0; c = slots[c * SLOT + 4]) if (slots[c * SLOT + 5] >>> 29 === ELEMENT) count++;
-        return count;
-      }
-      return this.#attach() ? this.childElementCount(n) : apply(childElementCount, this.#doc, [n]);
+      const i = this.#index(n);
+      if (i < 0) return apply(childElementCount, this.#doc, [n]);
+      const slots = this.#slots;
+      let count = 0;
+      for (let c = slots[i * SLOT + 1]; c >= 0; c = slots[c * SLOT + 4]) if (slots[c * SLOT + 5] >>> 29 === ELEMENT) count++;
+      return count;
     }
 
     // The children's node numbers, first to last, as a new array.
     childNodes(n) {
-      const i = typeof n === 'number' ? n - BASE : -1;
-      if (i < this.#header[0] && i >>> 0 === i) {
-        const slots = this.#slots;
-        const out = [];
-        for (let c = slots[i * SLOT + 1]; c >= 0; c = slots[c * SLOT + 4]) out.push(c + BASE);
-        return out;
-      }
-      return this.#attach() ? this.childNodes(n) : apply(childNodes, this.#doc, [n]);
+      const i = this.#index(n);
+      if (i < 0) return apply(childNodes, this.#doc, [n]);
+      const slots = this.#slots;
+      const out = [];
+      for (let c = slots[i * SLOT + 1]; c >= 0; c = slots[c * SLOT + 4]) out.push(c + BASE);
+      return out;
     }
 
     // The element's name id in its document (equal ids, equal qualified names); null for
     // any other node.
     nameId(n) {
-      const i = typeof n === 'number' ? n - BASE : -1;
-      if (i < this.#header[0] && i >>> 0 === i) {
-        const word = this.#slots[i * SLOT + 5];
-        return word >>> 29 === ELEMENT ? this.#elements[(word & PAYLOAD) * ELEMENT_RECORD] : null;
-      }
-      if (this.#attach()) return this.nameId(n);
-      return apply(nodeType, this.#doc, [n]) === 1 ? apply(elementNameId, this.#doc, [n]) : null;
+      const i = this.#index(n);
+      if (i < 0) return apply(nodeType, this.#doc, [n]) === 1 ? apply(elementNameId, this.#doc, [n]) : null;
+      const word = this.#slots[i * SLOT + 5];
+      return word >>> 29 === ELEMENT ? this.#elements[(word & PAYLOAD) * ELEMENT_RECORD] : null;
     }
 
     // The element's name as the DOM reports it: a frozen object shared by all elements
     // of that name, { namespaceURI, prefix, localName, qualifiedName }, filled once per
     // name id. For other nodes, a new one from nodeName.
     elementName(n) {
-      const i = typeof n === 'number' ? n - BASE : -1;
-      let id;
-      if (i < this.#header[0] && i >>> 0 === i) {
-        const word = this.#slots[i * SLOT + 5];
-        if (word >>> 29 !== ELEMENT) return this.#nodeName(n);
-        id = this.#elements[(word & PAYLOAD) * ELEMENT_RECORD];
-      } else if (this.#attach()) {
-        return this.elementName(n);
-      } else {
-        id = this.nameId(n);
-        if (id === null) return this.#nodeName(n);
-      }
-      return this.#names[id] ?? this.#fillName(id);
+      const id = this.nameId(n);
+      return id === null ? this.#nodeName(n) : (this.#names[id] ?? this.#fillName(id));
     }
 
     #fillName(id) {

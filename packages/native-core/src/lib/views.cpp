@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "lib/convert.h"
+#include "lib/instance.h"
 #include "lib/invoke.h"
 #include "lib/native_document.h"
 
@@ -26,6 +27,25 @@ constexpr std::size_t max_view_slots = std::numeric_limits<std::int32_t>::max();
 bool views_turned_off() {
   const char* setting = std::getenv("NATIVE_CORE_TREE_VIEWS");
   return setting != nullptr && std::strcmp(setting, "0") == 0;
+}
+
+// Views are handed out only where the runtime both makes external buffers and detaches
+// them: without the detach, a view could outlive the memory it shows. Tried once per
+// environment on a buffer of our own.
+bool external_buffers_work(napi_env env) {
+  using Support = EnvironmentData::ExternalBuffers;
+  EnvironmentData* env_data = nullptr;
+  if (napi_get_instance_data(env, reinterpret_cast<void**>(&env_data)) != napi_ok || env_data == nullptr) return false;
+  if (env_data->external_buffers == Support::Unknown) {
+    thread_local std::int32_t probe = 0;
+    napi_value buffer;
+    bool detached = false;
+    const bool works = napi_create_external_arraybuffer(env, &probe, sizeof probe, nullptr, nullptr, &buffer) == napi_ok &&
+                       napi_detach_arraybuffer(env, buffer) == napi_ok &&
+                       napi_is_detached_arraybuffer(env, buffer, &detached) == napi_ok && detached;
+    env_data->external_buffers = works ? Support::Work : Support::Refused;
+  }
+  return env_data->external_buffers == Support::Work;
 }
 
 void detach(napi_env env, napi_ref& ref) {
@@ -102,7 +122,8 @@ napi_value tree_view_buffers(napi_env env, napi_callback_info info) noexcept {
   if (s != napi_ok) return fail(env, s, "Failed to read the call's arguments");
   NativeDocument* doc = unwrap_document(env, argv[0]);
   if (!doc) return nullptr;
-  if (views_turned_off() || doc->store.slot_storage().size() > max_view_slots) return js_null(env);
+  if (views_turned_off() || doc->store.slot_storage().size() > max_view_slots || !external_buffers_work(env))
+    return js_null(env);
   // One set at a time, shared by whoever asks: a set is replaced only once detached
   // (or collected), so two readers of one document never take turns replacing it.
   TreeViews& v = doc->views;
@@ -114,13 +135,15 @@ napi_value tree_view_buffers(napi_env env, napi_callback_info info) noexcept {
     s = external_view(env, &v.header_word, sizeof v.header_word, v.header, set[0]);
     if (s == napi_ok) s = external_view(env, slots.data(), slots.size_bytes(), v.slots, set[1]);
     if (s == napi_ok) s = external_view(env, elements.data(), elements.size_bytes(), v.elements, set[2]);
-    if (s == napi_no_external_buffers_allowed) {
-      release_views(env, *doc);
-      return js_null(env);
-    }
     if (s != napi_ok) {
+      // Whatever the cause (NoExternalBuffersAllowed among them), the reads go to the methods.
       release_views(env, *doc);
-      return fail(env, s, "Failed to create the tree views");
+      bool pending = false;
+      if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
+        napi_value ignored;
+        napi_get_and_clear_last_exception(env, &ignored);
+      }
+      return js_null(env);
     }
     v.slots_data = slots.data();
     v.slots_capacity = slots.size();

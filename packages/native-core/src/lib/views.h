@@ -42,8 +42,9 @@ void sync_views(napi_env env, NativeDocument& doc);
 // Detaches and forgets the buffers, before the store is freed or the document deleted.
 void release_views(napi_env env, NativeDocument& doc);
 
-// treeViewBuffers(): [header, slots, elements] as Int32Arrays, or null when this
-// runtime refuses external buffers (or NATIVE_CORE_TREE_VIEWS=0 says to act as if).
+// _treeViewBuffers(doc): [header, slots, elements] as Int32Arrays, the same set until it
+// is detached; null where the runtime refuses external buffers or cannot detach them
+// (and where NATIVE_CORE_TREE_VIEWS=0 says to act as if), so the reads go to the methods.
 napi_value tree_view_buffers(napi_env env, napi_callback_info info) noexcept;
 
 }  // namespace nc::napi
