@@ -38,9 +38,14 @@ function load() {
   );
 }
 
-// The add-on's exports, except its '_' helpers, plus the parse functions built on them.
+// The add-on's exports, except its '_' helpers, plus the parse functions and the tree
+// views built on them. The views' buffers stay inside TreeView (js/tree-view.js): writes
+// into them would corrupt the store.
 const native = load();
 const api = {};
 for (const name of Object.keys(native)) if (!name.startsWith('_')) api[name] = native[name];
 Object.assign(api, require('./js/parse.js').create(native));
+Object.assign(api, require('./js/tree-view.js').create(native));
+// Documents parsed as their text arrives: createDocumentParser, createDocumentStream.
+Object.assign(api, require('./js/stream.js')(native));
 module.exports = api;

@@ -3,5 +3,14 @@ import { createRequire } from 'node:module';
 
 const native = createRequire(import.meta.url)('./index.js');
 
-export const { NativeDocument, parseHtmlDocumentNative, parseHtmlDocument, parseHtmlDocumentAsync } = native;
+export const {
+  NativeDocument,
+  parseHtmlDocumentNative,
+  parseHtmlDocument,
+  parseHtmlDocumentAsync,
+  TreeView,
+  treeView,
+  createDocumentParser,
+  createDocumentStream,
+} = native;
 export default native;

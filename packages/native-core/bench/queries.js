@@ -1,8 +1,8 @@
 #!/usr/bin/env node
 // Selector queries side by side in one run: querySelectorAll, querySelector,
 // matchesSelector and closest, per selector, over pages of the npm package
-// htmlparser-benchmark, for native-core, css-select (on htmlparser2's tree),
-// linkedom, happy-dom and jsdom.
+// htmlparser-benchmark, for native-core, native-core/dom, css-select (on
+// htmlparser2's tree), linkedom, happy-dom and jsdom.
 //
 //   node bench/queries.js [--pages N] [--seconds S] [--only name,name] [--ops qsa,qs,matches,closest]
 //
@@ -24,8 +24,10 @@
 // keeps no results between calls (only parsed selectors), and neither do
 // css-select and linkedom; they run without writes. A difference below 5% of
 // the writes' own cost is shown as "noise" and left out of the last column.
-// The last column is the best peer's time divided by ours: how many times
-// faster we are than the fastest other library on that selector.
+// The last column is the best peer's time divided by ours (native-core's): how
+// many times faster we are than the fastest other library on that selector.
+// native-core/dom is not a peer; its column shows what the DOM adds, and on the
+// last rows (selectors only its JavaScript engine runs) what the fallback costs.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -53,6 +55,8 @@ const selectors = [
   '[class~="active"]', 'div > p', 'ul > li', 'ul li a', 'body div a', 'li + li', 'p ~ p',
   'li:first-child', 'li:nth-child(2n+1)', 'p:last-of-type', 'div:not([class])', ':is(h1, h2, h3)',
   'li:has(a)', 'div:has(> img)', 'a, img, script', 'html > body > div div span',
+  // Valid CSS the native engine leaves to native-core/dom's JavaScript engine.
+  ':empty', 'p:empty', 'input[type="text" i]', 'div:has(> a, > img)', 'li:nth-child(odd of [class])',
 ];
 
 // The DOM-API libraries share one shape.
@@ -71,6 +75,7 @@ function domLibrary(parse, options = {}) {
 
 async function libraries() {
   const native = require(packageRoot);
+  const { parseHTML } = require(path.join(packageRoot, 'dom'));
   const htmlparser2 = await load('htmlparser2');
   const CSSselect = await load('css-select');
   const DomUtils = await load('domutils');
@@ -93,6 +98,9 @@ async function libraries() {
       matches: (doc, el, s) => doc.matchesSelector(el, s),
       closest: (doc, el, s) => doc.closest(el, s),
     },
+    // The DOM (native-core/dom): the native engine where it answers as CSS does,
+    // css-select over the DOM objects elsewhere.
+    'native-core/dom': domLibrary((text) => parseHTML(text)),
     'css-select': {
       parse: (text) => htmlparser2.parseDocument(text),
       elements: (doc) => DomUtils.findAll(() => true, doc.children),
@@ -206,7 +214,7 @@ async function main() {
     for (const s of selectors) {
       const row = names.map((name) => time(all[name], docs[name], op, s));
       const ours = row[0];
-      const peers = row.slice(1).filter((t) => t !== null && !Number.isNaN(t));
+      const peers = row.filter((t, k) => k > 0 && !names[k].startsWith('native-core') && t !== null && !Number.isNaN(t));
       const ratio = ours !== null && peers.length ? Math.min(...peers) / ours : null;
       if (ratio !== null) ratios.push(ratio);
       jsonRows.push({ case: `${op} ${s}`, results: Object.fromEntries(names.map((n, k) => [n, row[k]])) });

@@ -24,13 +24,17 @@ const suites = [
   { key: 'tokenizer', script: 'tokenizer.js', args: ['--seconds', seconds] },
   { key: 'treebuilder', script: 'treebuilder.js', args: ['--seconds', seconds] },
   { key: 'parse', script: 'parse.js', args: ['--seconds', seconds] },
+  { key: 'stream', script: 'stream.js', args: ['--seconds', seconds] },
   { key: 'walk', script: 'walk.js', args: ['--seconds', seconds] },
+  { key: 'calls', script: 'calls.js', args: ['--seconds', seconds] },
   { key: 'queries', script: 'queries.js', args: [] },
+  { key: 'async', script: 'async.js', args: ['--seconds', seconds] },
+  { key: 'dom', script: 'dom.js', args: ['--seconds', seconds] },
 ].filter((s) => !only || only.includes(s.key));
 
 function versions() {
   const out = { node: process.version };
-  for (const name of ['parse5', 'htmlparser2', 'domhandler', 'css-select', 'linkedom', 'happy-dom', 'jsdom']) {
+  for (const name of ['parse5', 'htmlparser2', 'domhandler', 'css-select', 'linkedom', 'happy-dom', 'jsdom', 'node-html-parser', 'cheerio']) {
     try {
       out[name] = JSON.parse(fs.readFileSync(path.join(repoRoot, 'node_modules', name, 'package.json'), 'utf8')).version;
     } catch {
@@ -59,21 +63,28 @@ function runSuite(suite) {
 const fmt = (v) => (v === null || v === undefined || Number.isNaN(v) ? 'n/a' : v >= 100 ? v.toFixed(0) : v >= 10 ? v.toFixed(1) : v.toFixed(2));
 const ours = (name) => name.startsWith('native-core');
 
+// Whether higher is better in a row: a row may say so itself (tables of mixed units).
+const higherIsBetter = (result, row) => row.higherIsBetter ?? result.higherIsBetter;
+
 // One markdown table per result set, libraries as columns, plus ours vs the best peer.
 function table(result) {
   const libs = [...new Set(result.rows.flatMap((r) => Object.keys(r.results)))];
-  const lines = [`### ${result.title} (${result.unit}, ${result.higherIsBetter ? 'higher' : 'lower'} is better)`, ''];
+  const mixed = result.rows.some((r) => r.unit !== undefined);
+  const heading = mixed ? `${result.title} (unit and direction per row)` : `${result.title} (${result.unit}, ${result.higherIsBetter ? 'higher' : 'lower'} is better)`;
+  const lines = [`### ${heading}`, ''];
   lines.push(`| case | ${libs.join(' | ')} | ours vs best peer |`);
   lines.push(`|---|${libs.map(() => '---:').join('|')}|---:|`);
   for (const row of result.rows) {
     const mine = Object.entries(row.results).find(([k]) => ours(k))?.[1];
     const peers = Object.entries(row.results).filter(([k, v]) => !ours(k) && typeof v === 'number' && v > 0).map(([, v]) => v);
     let ratio = 'n/a';
+    const higher = higherIsBetter(result, row);
     if (typeof mine === 'number' && mine > 0 && peers.length) {
-      const best = result.higherIsBetter ? Math.max(...peers) : Math.min(...peers);
-      ratio = `${(result.higherIsBetter ? mine / best : best / mine).toFixed(1)}x`;
+      const best = higher ? Math.max(...peers) : Math.min(...peers);
+      ratio = `${(higher ? mine / best : best / mine).toFixed(1)}x`;
     }
-    lines.push(`| ${row.case} | ${libs.map((l) => fmt(row.results[l])).join(' | ')} | ${ratio} |`);
+    const label = row.unit === undefined ? row.case : `${row.case}, ${higher ? 'higher' : 'lower'} is better`;
+    lines.push(`| ${label} | ${libs.map((l) => fmt(row.results[l])).join(' | ')} | ${ratio} |`);
   }
   return lines.join('\n');
 }
@@ -94,7 +105,7 @@ function chartGroups(results) {
         const a = row.results[lib];
         const b = row.results[oursName];
         if (typeof a !== 'number' || typeof b !== 'number' || !(a > 0) || !(b > 0)) continue;
-        logSum += Math.log(result.higherIsBetter ? a / b : b / a);
+        logSum += Math.log(higherIsBetter(result, row) ? a / b : b / a);
         n++;
       }
       if (n) speed[lib] = Math.exp(logSum / n);

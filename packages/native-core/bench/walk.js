@@ -2,7 +2,8 @@
 // A DOM walk through the navigation methods, side by side in one run: every page of the
 // htmlparser-benchmark corpus is parsed once per library, then walked in document order
 // by first child / next sibling / parent links, reading each element's name. Reported in
-// million nodes visited per second (parsing excluded).
+// million nodes visited per second (parsing excluded). Ours three ways: the DOM's
+// TreeReader (views of the store's records), the raw typed arrays, the Node-API methods.
 //
 //   node bench/walk.js [--seconds S] [--json out.json]
 'use strict';
@@ -13,9 +14,20 @@ const { packageRoot, repoRoot, option, corpus, load, writeResults } = require('.
 
 const seconds = Number(option('--seconds', '2'));
 
+// The add-on's buffers over the store's records, for the raw-views row: index.js keeps
+// them to itself, so they are taken from the add-on itself.
+const BASE = 4294967296;
+const addon = require(path.join(packageRoot, 'build', process.env.NATIVE_CORE_BUILD || 'Release', 'native_core.node'));
+const { _treeViewBuffers: treeViewBuffers } = addon;
+
+// A fresh copy of `f`, compiled again from its text with `scope` as its free variables:
+// each row's walk gathers its own type feedback, so no row slows another.
+const fresh = (f, scope) => new Function(...Object.keys(scope), `return ${f}`)(...Object.values(scope));
+
 // Each library: parse(text) -> root, walk(root) -> nodes visited.
 async function libraries() {
   const native = require(packageRoot);
+  const { TreeReader } = require(path.join(packageRoot, 'dom', 'tree.js'));
   const parse5 = await load('parse5');
   const htmlparser2 = await load('htmlparser2');
   const linkedom = await load('linkedom');
@@ -39,63 +51,129 @@ async function libraries() {
     }
     return n + (names & 0);
   };
+  // Ours, walked through `reader`: a TreeReader, or the same reads by the Node-API methods.
+  class MethodReader {
+    constructor(nd) {
+      this.nd = nd;
+    }
+    parent(n) {
+      return this.nd.parentNode(n);
+    }
+    firstChild(n) {
+      return this.nd.firstChild(n);
+    }
+    nextSibling(n) {
+      return this.nd.nextSibling(n);
+    }
+    nodeType(n) {
+      return this.nd.nodeType(n);
+    }
+  }
+  // visit(reader, element) is called for every element; the walk returns the nodes visited.
+  const oursWalk = (visit) => fresh(walkOurs, { visit });
+  function walkOurs(reader) {
+    const root = reader.nd.documentNode();
+    let n = 0;
+    let seen = 0;
+    let node = root;
+    while (node !== null) {
+      n++;
+      if (reader.nodeType(node) === 1) seen += visit(reader, node);
+      const first = reader.firstChild(node);
+      if (first !== null) {
+        node = first;
+        continue;
+      }
+      let next = null;
+      while (node !== root && (next = reader.nextSibling(node)) === null) node = reader.parent(node);
+      if (node === root) break;
+      node = next;
+    }
+    return n + (seen & 0);
+  }
+  // Scraping: `class` and `href` of every element, by getAttribute.
+  const attributes = (reader, node) =>
+    (reader.nd.getAttribute(node, 'class') !== null) + (reader.nd.getAttribute(node, 'href') !== null);
+  const parse5Walk = (visit) => fresh(walkParse5, { visit });
+  function walkParse5(root) {
+    let n = 0;
+    let seen = 0;
+    const stack = [root];
+    while (stack.length) {
+      const node = stack.pop();
+      n++;
+      if (node.tagName) seen += visit(node);
+      const kids = node.childNodes;
+      if (kids) for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]);
+    }
+    return n + (seen & 0);
+  }
+  const domhandlerWalk = (visit) => fresh(walkDomhandler, { visit });
+  function walkDomhandler(root) {
+    let n = 0;
+    let seen = 0;
+    let node = root;
+    while (node) {
+      n++;
+      if (node.type === 'tag') seen += visit(node);
+      if (node.children && node.children.length) {
+        node = node.children[0];
+        continue;
+      }
+      while (node && node !== root && !node.next) node = node.parent;
+      if (!node || node === root) break;
+      node = node.next;
+    }
+    return n + (seen & 0);
+  }
+  const readerOf = (text) => new TreeReader(native.parseHtmlDocumentNative(text));
+  const methodsOf = (text) => new MethodReader(native.parseHtmlDocumentNative(text));
   return {
-    'native-core': {
-      parse: (text) => native.parseHtmlDocumentNative(text),
-      walk: (doc) => {
-        const root = doc.documentNode();
+    // The DOM's read path: links, types and names without a Node-API call.
+    'native-core TreeReader': { parse: readerOf, walk: oursWalk((r, node) => r.elementName(node).qualifiedName.length) },
+    'native-core TreeReader scrape': { parse: readerOf, scrape: oursWalk(attributes) },
+    // The same walk over the typed arrays themselves: the ceiling of the views.
+    'native-core raw views': {
+      parse: (text) => {
+        const doc = native.parseHtmlDocumentNative(text);
+        const [, slots, elements] = treeViewBuffers(doc);
+        return { root: doc.documentNode() - BASE, slots, elements, names: [], doc };
+      },
+      walk: ({ root, slots, elements, names, doc }) => {
         let n = 0;
-        let names = 0;
+        let length = 0;
         let node = root;
-        while (node !== null) {
+        for (;;) {
           n++;
-          if (doc.nodeType(node) === 1) names += doc.nodeName(node).length;
-          const first = doc.firstChild(node);
-          if (first !== null) {
+          const word = slots[node * 6 + 5];
+          if (word >>> 29 === 3) {
+            const id = elements[(word & 0x1fffffff) * 3];
+            length += (names[id] ??= doc.nodeName(node + BASE).toLowerCase()).length;
+          }
+          const first = slots[node * 6 + 1];
+          if (first >= 0) {
             node = first;
             continue;
           }
-          let next = null;
-          while (node !== root && (next = doc.nextSibling(node)) === null) node = doc.parentNode(node);
+          let next = -1;
+          while (node !== root && (next = slots[node * 6 + 4]) < 0) node = slots[node * 6];
           if (node === root) break;
           node = next;
         }
-        return n + (names & 0);
+        return n + (length & 0);
       },
     },
-    parse5: {
+    'native-core methods': { parse: methodsOf, walk: oursWalk((r, node) => r.nd.nodeName(node).length) },
+    'native-core methods scrape': { parse: methodsOf, scrape: oursWalk(attributes) },
+    parse5: { parse: (text) => parse5.parse(text), walk: parse5Walk((node) => node.tagName.length) },
+    'parse5 scrape': {
       parse: (text) => parse5.parse(text),
-      walk: (root) => {
-        let n = 0;
-        const stack = [root];
-        while (stack.length) {
-          const node = stack.pop();
-          n++;
-          if (node.tagName) void node.tagName.length;
-          const kids = node.childNodes;
-          if (kids) for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]);
-        }
-        return n;
-      },
+      scrape: parse5Walk((node) => !!node.attrs.find((a) => a.name === 'class') + !!node.attrs.find((a) => a.name === 'href')),
     },
-    'htmlparser2+domhandler': {
+    'htmlparser2+domhandler': { parse: (text) => htmlparser2.parseDocument(text), walk: domhandlerWalk((node) => node.name.length) },
+    'htmlparser2+domhandler scrape': {
       parse: (text) => htmlparser2.parseDocument(text),
-      walk: (root) => {
-        let n = 0;
-        let node = root;
-        while (node) {
-          n++;
-          if (node.type === 'tag') void node.name.length;
-          if (node.children && node.children.length) {
-            node = node.children[0];
-            continue;
-          }
-          while (node && node !== root && !node.next) node = node.parent;
-          if (!node || node === root) break;
-          node = node.next;
-        }
-        return n;
-      },
+      scrape: domhandlerWalk((node) => (node.attribs.class !== undefined) + (node.attribs.href !== undefined)),
     },
     linkedom: {
       parse: (text) => new linkedom.DOMParser().parseFromString(text, 'text/html'),
@@ -145,7 +223,8 @@ function measure(walk, docs) {
 async function main() {
   const texts = corpus();
   const libs = await libraries();
-  const results = {};
+  const walks = {};
+  const scrapes = {};
   for (const [name, lib] of Object.entries(libs)) {
     let docs;
     try {
@@ -154,20 +233,24 @@ async function main() {
       console.log(`  ${name}: skipped (${e.message})`);
       continue;
     }
-    results[name] = measure(lib.walk, docs);
-    console.log(`  measured ${name}: ${results[name].mnodesPerSecond.toFixed(2)} M nodes/s`);
+    const [out, key, run] = lib.walk ? [walks, name, lib.walk] : [scrapes, name.replace(/ scrape$/, ''), lib.scrape];
+    out[key] = measure(run, docs);
+    console.log(`  measured ${name}: ${out[key].mnodesPerSecond.toFixed(2)} M nodes/s`);
   }
-  const ours = results['native-core'].mnodesPerSecond;
-  console.log(`\n| library | M nodes/s | nodes per corpus pass | ours / library |`);
-  console.log('|---|---:|---:|---:|');
-  for (const [name, r] of Object.entries(results)) {
-    console.log(`| ${name} | ${r.mnodesPerSecond.toFixed(2)} | ${r.nodesPerPass} | ${(ours / r.mnodesPerSecond).toFixed(2)}x |`);
+  for (const [title, results] of [['walk', walks], ['scrape (walk + class and href of every element)', scrapes]]) {
+    const ours = results['native-core TreeReader'].mnodesPerSecond;
+    console.log(`\n${title}\n| library | M nodes/s | nodes per corpus pass | ours / library |`);
+    console.log('|---|---:|---:|---:|');
+    for (const [name, r] of Object.entries(results)) {
+      console.log(`| ${name} | ${r.mnodesPerSecond.toFixed(2)} | ${r.nodesPerPass} | ${(ours / r.mnodesPerSecond).toFixed(2)}x |`);
+    }
   }
+  const row = (name, results) => ({ case: name, results: Object.fromEntries(Object.entries(results).map(([k, v]) => [k, v.mnodesPerSecond])) });
   writeResults({
     title: 'DOM walk (first child / next sibling / parent, element names)',
     unit: 'M nodes/s',
     higherIsBetter: true,
-    rows: [{ case: 'walk', results: Object.fromEntries(Object.entries(results).map(([k, v]) => [k, v.mnodesPerSecond])) }],
+    rows: [row('walk', walks), row('walk + getAttribute(class, href)', scrapes)],
   });
 }
 

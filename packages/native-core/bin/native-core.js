@@ -1,16 +1,31 @@
 #!/usr/bin/env node
-// native-core demo: parses an HTML file (or a small embedded page), then either prints
-// every match of a selector, serialized, or, without a selector, the element outline of
-// the document and its node counts.
+// The native-core command: parses an HTML file (or standard input, or a small embedded
+// page), then either prints every match of a selector, serialized, or, without a selector,
+// the element outline of the document and its node counts.
 //
-//   node packages/native-core/bin/native-core.js [file.html] [selector]
-//   npm start -- page.html "ul > li"
-//   npm start -- - "ul > li"          (the embedded page, with a selector)
+//   npx native-core page.html "ul > li"
+//   curl -s https://example.org/ | npx native-core - a
+//   npm start -- page.html "ul > li"        (in a checkout)
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
 
 const USAGE = 'usage: native-core [file.html | -] [selector]';
+const HELP = `${USAGE}
+
+Parses an HTML document and prints every element that matches the CSS selector,
+serialized, one per line; without a selector, the element outline of the document and
+its node counts. "-" reads the document from standard input; without a file, a small
+sample page is used.
+
+options:
+  -h, --help      show this text
+  -v, --version   show the version of native-core
+  --              end of options (for a file whose name starts with "-")
+
+exit status: 0 done (also when nothing matches), 2 bad usage, 3 the file cannot be
+read, 4 the selector is not valid`;
+const EXIT = { usage: 2, input: 3, selector: 4 };
 const OUTLINE_LINES = 400;
 
 const SAMPLE = `<!DOCTYPE html>
@@ -40,25 +55,27 @@ const SAMPLE = `<!DOCTYPE html>
 const KIND_NAMES = { 1: 'element', 3: 'text', 8: 'comment', 9: 'document', 10: 'doctype', 11: 'fragment' };
 
 function main(argv) {
-  if (argv.includes('-h') || argv.includes('--help')) {
-    console.log(USAGE);
-    return 0;
+  const operands = [];
+  let options = true;
+  for (const arg of argv) {
+    if (options && arg === '--') options = false;
+    else if (options && (arg === '-h' || arg === '--help')) return print(HELP, 0);
+    else if (options && (arg === '-v' || arg === '--version')) return print(require('../package.json').version, 0);
+    else if (options && arg.startsWith('-') && arg !== '-') return fail(`unknown option ${arg}\n${USAGE}`, EXIT.usage);
+    else operands.push(arg);
   }
-  if (argv.length > 2) {
-    console.error(USAGE);
-    return 2;
-  }
-  const [file, selector] = argv;
+  if (operands.length > 2) return fail(USAGE, EXIT.usage);
+  const [file, selector] = operands;
   let html = SAMPLE;
   let source = 'embedded sample page';
-  if (file !== undefined && file !== '-') {
+  if (file !== undefined) {
+    source = file === '-' ? 'standard input' : path.basename(file);
     try {
-      html = fs.readFileSync(file, 'utf8');
+      html = fs.readFileSync(file === '-' ? 0 : file, 'utf8');
     } catch (e) {
-      console.error(`native-core: cannot read ${file}: ${e.message}`);
-      return 1;
+      const reason = e.code === 'ENOENT' ? 'no such file' : e.code === 'EISDIR' ? 'is a directory' : e.message;
+      return fail(`cannot read ${file === '-' ? 'standard input' : file}: ${reason}`, EXIT.input);
     }
-    source = path.basename(file);
   }
 
   const { parseHtmlDocumentNative } = require('..');
@@ -69,20 +86,15 @@ function main(argv) {
   console.log(`# ${source}: ${bytes} bytes parsed in ${ms.toFixed(2)} ms`);
 
   if (selector !== undefined) {
-    if (typeof doc.querySelectorAll !== 'function') {
-      console.error('native-core: this build has no selector engine yet; showing the outline instead');
-    } else {
-      let matches;
-      try {
-        matches = doc.querySelectorAll(doc.documentNode(), selector);
-      } catch (e) {
-        console.error(`native-core: ${e.message}`);
-        return 1;
-      }
-      console.log(`# ${matches.length} match${matches.length === 1 ? '' : 'es'} for ${JSON.stringify(selector)}`);
-      for (const node of matches) console.log(doc.serializeNode(node));
-      return 0;
+    let matches;
+    try {
+      matches = doc.querySelectorAll(doc.documentNode(), selector);
+    } catch (e) {
+      return fail(`invalid selector ${JSON.stringify(selector)}: ${e.message}`, EXIT.selector);
     }
+    console.log(`# ${matches.length} match${matches.length === 1 ? '' : 'es'} for ${JSON.stringify(selector)}`);
+    for (const node of matches) console.log(doc.serializeNode(node));
+    return 0;
   }
   printOutline(doc);
   printCounts(doc);
@@ -112,6 +124,16 @@ function printOutline(doc) {
   if (skipped) console.log(`... ${skipped} more elements`);
 }
 
+function print(text, code) {
+  console.log(text);
+  return code;
+}
+
+function fail(message, code) {
+  console.error(`native-core: ${message}`);
+  return code;
+}
+
 function describe(doc, element) {
   let text = doc.nodeName(element).toLowerCase();
   const id = doc.getAttribute(element, 'id');
@@ -133,4 +155,9 @@ function printCounts(doc) {
   console.log(`# ${total} nodes in the document tree: ${parts.join(', ')}`);
 }
 
+// A reader that stops early (| head) closes the pipe: that ends the output, not in an error.
+process.stdout.on('error', (e) => {
+  if (e.code !== 'EPIPE') throw e;
+  process.exit(process.exitCode ?? 0);
+});
 process.exitCode = main(process.argv.slice(2));

@@ -2,6 +2,7 @@
 // collections.js: NodeList, HTMLCollection, DOMTokenList, NamedNodeMap and DOMStringMap.
 // Live collections are views: they keep the node numbers they computed together with
 // the document's mutation counter, and compute again only once the counter moved.
+const { mixin } = require('./node');
 const {
   ST, ID, TOKEN, HTML_NS, ASCII_WS, classes, nodeOf, str, ulong, needArgs, domError,
   isValidAttributeLocalName, asciiLower,
@@ -106,15 +107,20 @@ function* iterate(list) {
   for (let i = 0; i < source.length; i++) yield source.item(i);
 }
 
-class NodeList {
-  constructor(token, source) {
-    if (token !== TOKEN) throw new TypeError('Illegal constructor');
-    Object.defineProperty(this, SOURCE, { value: source });
-  }
+// What NodeList and HTMLCollection share, copied onto each (no common prototype).
+class Indexed {
   get length() { return this[SOURCE].length; }
   item(index) {
     needArgs(arguments, 1, 'item');
     return this[SOURCE].item(ulong(index));
+  }
+  [Symbol.iterator]() { return iterate(this); }
+}
+
+class NodeList {
+  constructor(token, source) {
+    if (token !== TOKEN) throw new TypeError('Illegal constructor');
+    this[SOURCE] = source;
   }
   forEach(callback, thisArg = undefined) {
     if (typeof callback !== 'function') throw new TypeError("Failed to execute 'forEach' on 'NodeList': The callback provided as parameter 1 is not a function.");
@@ -124,25 +130,20 @@ class NodeList {
   *keys() { for (let i = 0; i < this[SOURCE].length; i++) yield i; }
   *values() { yield* iterate(this); }
   *entries() { let i = 0; for (const n of iterate(this)) yield [i++, n]; }
-  [Symbol.iterator]() { return iterate(this); }
 }
 
 class HTMLCollection {
   constructor(token, source) {
     if (token !== TOKEN) throw new TypeError('Illegal constructor');
-    Object.defineProperty(this, SOURCE, { value: source });
-  }
-  get length() { return this[SOURCE].length; }
-  item(index) {
-    needArgs(arguments, 1, 'item');
-    return this[SOURCE].item(ulong(index));
+    this[SOURCE] = source;
   }
   namedItem(name) {
     needArgs(arguments, 1, 'namedItem');
     return namedElement(this, str(name));
   }
-  [Symbol.iterator]() { return iterate(this); }
 }
+mixin(NodeList, Indexed);
+mixin(HTMLCollection, Indexed);
 
 // "namedItem": the first element whose id is the key, or an HTML element whose name is.
 function namedElement(collection, key) {
@@ -169,11 +170,9 @@ function liveNodeListOf(owner, compute) {
   return indexedProxy(new NodeList(TOKEN, new LiveSource(owner, compute)), null);
 }
 
-// A static list (querySelectorAll): the nodes as own indexed properties.
+// A static list (querySelectorAll).
 function staticNodeList(nodes) {
-  const list = new NodeList(TOKEN, new StaticSource(nodes));
-  for (let i = 0; i < nodes.length; i++) Object.defineProperty(list, i, { value: nodes[i], enumerable: true });
-  return list;
+  return indexedProxy(new NodeList(TOKEN, new StaticSource(nodes)), null);
 }
 
 function liveHTMLCollection(owner, compute) {
@@ -260,9 +259,9 @@ class TokenSource {
 class DOMTokenList {
   constructor(token, element, attribute) {
     if (token !== TOKEN) throw new TypeError('Illegal constructor');
-    Object.defineProperty(this, SOURCE, { value: new TokenSource(element, attribute) });
-    Object.defineProperty(this, ELEMENT, { value: element });
-    Object.defineProperty(this, ATTRIBUTE, { value: attribute });
+    this[SOURCE] = new TokenSource(element, attribute);
+    this[ELEMENT] = element;
+    this[ATTRIBUTE] = attribute;
   }
   get length() { return this[SOURCE].length; }
   item(index) {
@@ -356,7 +355,7 @@ class AttributeSource {
 class NamedNodeMap {
   constructor(token, element) {
     if (token !== TOKEN) throw new TypeError('Illegal constructor');
-    Object.defineProperty(this, SOURCE, { value: new AttributeSource(element) });
+    this[SOURCE] = new AttributeSource(element);
   }
   get length() { return this[SOURCE].length; }
   item(index) {

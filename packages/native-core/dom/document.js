@@ -1,7 +1,8 @@
 'use strict';
 // document.js: Document, DocumentType, DocumentFragment, DOMImplementation, DOMParser,
 // and the ways to make a document (parseHTML, createDocument).
-const { NativeDocument, parseHtmlDocumentNative } = require('..');
+const { NativeDocument, parseHtmlDocumentNative, parseHtmlDocumentAsync } = require('..');
+const { isUint8Array } = require('node:util').types;
 const {
   ST, ID, TOKEN, HTML_NS, SVG_NS, classes, DocState, nodeOf, register, treeChanged,
   str, nullableStr, needArgs, domError, isValidElementLocalName, isValidAttributeLocalName,
@@ -19,6 +20,16 @@ function documentOf(nd) {
 
 function parseHTML(html) {
   return documentOf(parseHtmlDocumentNative(str(html)));
+}
+
+// The same parse on the libuv thread pool, of text or of bytes (decoded as the HTML
+// standard's encoding sniffing decides): a Promise of the Document.
+function parseHTMLAsync(input, options) {
+  try {
+    return parseHtmlDocumentAsync(isUint8Array(input) ? input : str(input), options).then(documentOf);
+  } catch (error) {
+    return Promise.reject(error);
+  }
 }
 
 // A fresh html > (head, body) document.
@@ -70,9 +81,10 @@ class Document extends Node {
   get implementation() { return cached(this, 'implementation', () => new DOMImplementation(TOKEN, this)); }
   get URL() { return 'about:blank'; }
   get documentURI() { return 'about:blank'; }
-  get characterSet() { return 'UTF-8'; }
-  get charset() { return 'UTF-8'; }
-  get inputEncoding() { return 'UTF-8'; }
+  // The encoding the document was decoded from ("UTF-8" for text).
+  get characterSet() { return this[ST].nd.characterSet(); }
+  get charset() { return this[ST].nd.characterSet(); }
+  get inputEncoding() { return this[ST].nd.characterSet(); }
   get contentType() { return 'text/html'; }
   // Quirks mode is not kept by the core: a document with an html doctype counts as
   // standards mode, any other as quirks.
@@ -151,11 +163,7 @@ class Document extends Node {
     needArgs(arguments, 2, 'createElementNS');
     const [ns, prefix, localName] = validateAndExtract(nullableStr(namespace), str(qualifiedName), 'element');
     const st = this[ST];
-    const nd = st.nd;
-    if (typeof nd.createElementNS === 'function') return nodeOf(st, nd.createElementNS(ns, prefix, localName));
-    // Without namespaced names in the add-on, only what an HTML element can hold.
-    if (ns === HTML_NS && prefix === null && localName === asciiLower(localName)) return nodeOf(st, nd.createElement(localName));
-    throw domError('NotSupportedError', `elements named "${qualifiedName}" in namespace ${ns} need namespaced names in the add-on`);
+    return nodeOf(st, st.nd.createElementNS(ns, prefix, localName));
   }
 
   createTextNode(data) {
@@ -372,5 +380,5 @@ classes.stateOf = (doc) => doc[ST];
 
 module.exports = {
   Document, DocumentType, DocumentFragment, DOMImplementation, DOMParser,
-  parseHTML, createDocument, documentOf,
+  parseHTML, parseHTMLAsync, createDocument, documentOf,
 };

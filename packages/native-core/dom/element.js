@@ -3,14 +3,14 @@
 // writes go through the tree reader; matching by qualified name, the DOM's rule, is
 // done here over its attribute records.
 const {
-  ST, ID, TOKEN, HTML_NS, SVG_NS, MATHML_NS, classes, nodeOf, treeChanged,
-  str, nullableStr, nullToEmpty, toNode, toNullableNode, needArgs, domError, callNative,
+  ST, ID, TOKEN, NAME, MEMBERS, HTML_NS, SVG_NS, MATHML_NS, classes, nodeOf, treeChanged,
+  str, nullableStr, nullToEmpty, toNode, needArgs, domError,
   isValidAttributeLocalName, validateAndExtract, asciiLower, asciiUpper, serializeHtml, selectors,
 } = require('./internal');
 const { Node, ParentNode, ChildNode, NonDocumentTypeChildNode, mixin, constants, preInsert } = require('./node');
 
 const OWNER = Symbol('owner element');
-const NAME = Symbol('attribute name');
+const ATTR_NAME = Symbol('attribute name');
 const VALUE = Symbol('detached value');
 
 // ---- attribute records -----------------------------------------------------------------
@@ -20,7 +20,7 @@ function records(element) {
 }
 
 function isHTMLElement(element) {
-  return element[ST].reader.elementName(element[ID]).namespaceURI === HTML_NS;
+  return element[NAME].namespaceURI === HTML_NS;
 }
 
 // The name getAttribute & co. look for: lowercased on an HTML element of an HTML document.
@@ -68,14 +68,13 @@ function removeRecord(element, record) {
   attributeChanged(element);
 }
 
-// For DOMTokenList and DOMStringMap: by qualified name, lowercased as getAttribute does.
+// getAttribute's answer; also for DOMTokenList and DOMStringMap.
 function attributeValue(element, name) {
-  const record = byQualifiedName(element, lookupName(element, name));
-  return record === null ? null : record.value;
+  return element[ST].reader.attributeValue(element[ID], lookupName(element, name));
 }
 function setAttributeValue(element, name, value) {
-  name = lookupName(element, name);
-  setValue(element, byQualifiedName(element, name), null, null, name, value);
+  element[ST].reader.setAttributeByName(element[ID], lookupName(element, name), value);
+  attributeChanged(element);
 }
 function removeAttributeByName(element, name) {
   const record = byQualifiedName(element, lookupName(element, name));
@@ -103,22 +102,22 @@ class Attr extends Node {
   constructor(token, st, owner, name) {
     super(token, st, null);
     this[OWNER] = owner;
-    this[NAME] = { namespaceURI: name.namespaceURI, prefix: name.prefix, localName: name.localName, qualifiedName: name.qualifiedName };
+    this[ATTR_NAME] = { namespaceURI: name.namespaceURI, prefix: name.prefix, localName: name.localName, qualifiedName: name.qualifiedName };
     this[VALUE] = name.value === undefined ? '' : name.value;
   }
 
-  get namespaceURI() { return this[NAME].namespaceURI; }
-  get prefix() { return this[NAME].prefix; }
-  get localName() { return this[NAME].localName; }
-  get name() { return this[NAME].qualifiedName; }
-  get nodeName() { return this[NAME].qualifiedName; }
+  get namespaceURI() { return this[ATTR_NAME].namespaceURI; }
+  get prefix() { return this[ATTR_NAME].prefix; }
+  get localName() { return this[ATTR_NAME].localName; }
+  get name() { return this[ATTR_NAME].qualifiedName; }
+  get nodeName() { return this[ATTR_NAME].qualifiedName; }
   get ownerElement() { return this[OWNER]; }
   get specified() { return true; }
 
   get value() {
     const owner = this[OWNER];
     if (owner === null) return this[VALUE];
-    const record = byNamespace(owner, this[NAME].namespaceURI, this[NAME].localName);
+    const record = byNamespace(owner, this[ATTR_NAME].namespaceURI, this[ATTR_NAME].localName);
     return record === null ? this[VALUE] : record.value;
   }
 
@@ -129,7 +128,7 @@ class Attr extends Node {
       this[VALUE] = v;
       return;
     }
-    const n = this[NAME];
+    const n = this[ATTR_NAME];
     setValue(owner, byNamespace(owner, n.namespaceURI, n.localName), n.namespaceURI, n.prefix, n.localName, v);
   }
 
@@ -158,7 +157,7 @@ class Attr extends Node {
 constants(Attr, { nodeType: 2 });
 const attrChildNodes = new WeakMap();
 
-classes.cloneAttr = (attr) => new Attr(TOKEN, attr[ST], null, { ...attr[NAME], value: attr.value });
+classes.cloneAttr = (attr) => new Attr(TOKEN, attr[ST], null, { ...attr[ATTR_NAME], value: attr.value });
 classes.newAttr = (st, namespaceURI, prefix, localName) =>
   new Attr(TOKEN, st, null, { namespaceURI, prefix, localName, qualifiedName: prefix === null ? localName : `${prefix}:${localName}`, value: '' });
 
@@ -166,7 +165,7 @@ classes.newAttr = (st, namespaceURI, prefix, localName) =>
 function setAttributeNode(element, attr) {
   const owner = attr[OWNER];
   if (owner !== null && owner !== element) throw domError('InUseAttributeError', 'the attribute belongs to another element');
-  const n = attr[NAME];
+  const n = attr[ATTR_NAME];
   const old = byNamespace(element, n.namespaceURI, n.localName);
   if (owner === element) return attr;
   const oldAttr = old === null ? null : attrFor(element, old);
@@ -186,7 +185,7 @@ function setAttributeNode(element, attr) {
 
 function removeAttributeNode(element, attr) {
   if (attr[OWNER] !== element) throw domError('NotFoundError', 'the attribute is not on this element');
-  const n = attr[NAME];
+  const n = attr[ATTR_NAME];
   const record = byNamespace(element, n.namespaceURI, n.localName);
   if (record !== null) removeRecord(element, record);
   return attr;
@@ -197,10 +196,15 @@ function removeAttributeNode(element, attr) {
 const upperNames = new Map(); // qualified name -> its HTML tagName
 
 function elementName(element) {
-  return element[ST].reader.elementName(element[ID]);
+  return element[NAME];
 }
 
 class Element extends Node {
+  constructor(token, st, id, name) {
+    super(token, st, id);
+    this[NAME] = name;
+  }
+
   get namespaceURI() { return elementName(this).namespaceURI; }
   get prefix() { return elementName(this).prefix; }
   get localName() { return elementName(this).localName; }
@@ -235,8 +239,7 @@ class Element extends Node {
 
   getAttribute(qualifiedName) {
     needArgs(arguments, 1, 'getAttribute');
-    const record = byQualifiedName(this, lookupName(this, str(qualifiedName)));
-    return record === null ? null : record.value;
+    return attributeValue(this, str(qualifiedName));
   }
 
   getAttributeNS(namespace, localName) {
@@ -252,8 +255,7 @@ class Element extends Node {
     if (!isValidAttributeLocalName(qualifiedName)) {
       throw domError('InvalidCharacterError', `"${qualifiedName}" is not a valid attribute name`);
     }
-    qualifiedName = lookupName(this, qualifiedName);
-    setValue(this, byQualifiedName(this, qualifiedName), null, null, qualifiedName, value);
+    setAttributeValue(this, qualifiedName, value);
   }
 
   setAttributeNS(namespace, qualifiedName, value) {
@@ -276,7 +278,7 @@ class Element extends Node {
 
   hasAttribute(qualifiedName) {
     needArgs(arguments, 1, 'hasAttribute');
-    return byQualifiedName(this, lookupName(this, str(qualifiedName))) !== null;
+    return attributeValue(this, str(qualifiedName)) !== null;
   }
 
   hasAttributeNS(namespace, localName) {
@@ -324,10 +326,6 @@ class Element extends Node {
 
   matches(selectorText) {
     needArgs(arguments, 1, 'matches');
-    return selectors.matches(this, str(selectorText));
-  }
-  webkitMatchesSelector(selectorText) {
-    needArgs(arguments, 1, 'webkitMatchesSelector');
     return selectors.matches(this, str(selectorText));
   }
   closest(selectorText) {
@@ -419,6 +417,7 @@ class Element extends Node {
   }
 }
 constants(Element, { nodeType: 1 });
+Object.defineProperty(Element.prototype, 'webkitMatchesSelector', { value: Element.prototype.matches, writable: true, configurable: true });
 mixin(Element, ParentNode, ChildNode, NonDocumentTypeChildNode);
 
 // "insert adjacent"
@@ -451,11 +450,10 @@ function toAttr(v, where) {
   return v;
 }
 
-// [SameObject] members, made on first read.
-const memberCache = new WeakMap();
+// [SameObject] members, made on first read and kept on the node object.
 function cached(node, key, make) {
-  let members = memberCache.get(node);
-  if (members === undefined) memberCache.set(node, (members = Object.create(null)));
+  let members = node[MEMBERS];
+  if (members === undefined) node[MEMBERS] = members = Object.create(null);
   return members[key] ?? (members[key] = make());
 }
 
@@ -630,7 +628,7 @@ classes.lookupName = lookupName;
 classes.Attr = Attr;
 
 module.exports = {
-  Element, Attr, HTMLElement, SVGElement, MathMLElement, htmlInterfaces, cached, callNative, toNullableNode,
+  Element, Attr, HTMLElement, SVGElement, MathMLElement, htmlInterfaces, cached,
 };
 
 // HTMLOrSVGElement's dataset.

@@ -1,6 +1,6 @@
 // Types of native-core/dom: the WHATWG DOM interfaces this module implements, as
 // declared classes (none of them is constructible unless the standard says so).
-import type { NativeDocument, NodeNumber } from '../index.js';
+import type { AsyncParseOptions, HtmlInput, NativeDocument, NodeNumber } from '../index.js';
 
 export declare class Node {
   protected constructor();
@@ -33,6 +33,8 @@ export declare class Node {
   readonly nodeType: number;
   readonly nodeName: string;
   readonly ownerDocument: Document | null;
+  /** "about:blank": documents have no URL. */
+  readonly baseURI: string;
   readonly parentNode: ParentNode | null;
   readonly parentElement: Element | null;
   readonly childNodes: NodeList<ChildNode>;
@@ -250,7 +252,7 @@ export declare class Document extends Node {
   readonly implementation: DOMImplementation;
   readonly URL: string;
   readonly documentURI: string;
-  /** "UTF-8": documents are parsed from strings. */
+  /** The encoding the document was decoded from: "UTF-8" for text, "Shift_JIS", "windows-1252", ... for bytes. */
   readonly characterSet: string;
   readonly charset: string;
   readonly inputEncoding: string;
@@ -396,6 +398,8 @@ export interface Window {
 
 /** Parses a whole HTML document with the WHATWG parsing algorithm. Never throws for any text. */
 export declare function parseHTML(html: string): Document;
+/** parseHTML on the libuv thread pool, of text or bytes (encoding sniffed as the HTML standard says); rejects, never throws. */
+export declare function parseHTMLAsync(input: HtmlInput, options?: AsyncParseOptions): Promise<Document>;
 /** A fresh document holding html > (head, body). */
 export declare function createDocument(): Document;
 /** A window over a document parsed from `html`; its document becomes the one `new Text()` & co. use. */

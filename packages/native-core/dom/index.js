@@ -7,7 +7,7 @@ const { Node } = require('./node');
 const { CharacterData, Text, Comment } = require('./character-data');
 const element = require('./element');
 const { NodeList, HTMLCollection, DOMTokenList, NamedNodeMap, DOMStringMap } = require('./collections');
-const { Document, DocumentType, DocumentFragment, DOMImplementation, DOMParser, parseHTML, createDocument } = require('./document');
+const { Document, DocumentType, DocumentFragment, DOMImplementation, DOMParser, parseHTML, parseHTMLAsync, createDocument } = require('./document');
 const { createWindow } = require('./window');
 
 // The HTML of a document (its children), or of any other node with the node itself.
@@ -24,16 +24,8 @@ function nativeOf(node) { return toNode(node, 'nativeOf')[ST].nd; }
 function idOf(node) { return toNode(node, 'idOf')[ID]; }
 function nodeFor(node, id) { return nodeOf(toNode(node, 'nodeFor')[ST], id); }
 
-module.exports = {
-  parseHTML,
-  createDocument,
-  createWindow,
-  serialize,
-  nativeOf,
-  idOf,
-  nodeFor,
+const interfaces = {
   DOMParser,
-  DOMException,
   DOMImplementation,
   Node,
   CharacterData,
@@ -53,4 +45,28 @@ module.exports = {
   DOMTokenList,
   NamedNodeMap,
   DOMStringMap,
+};
+
+// As WebIDL has them: members enumerable, and the interface's name as the class string
+// (Object.prototype.toString gives "[object HTMLDivElement]").
+for (const [name, c] of Object.entries(interfaces)) {
+  for (const key of Object.getOwnPropertyNames(c.prototype)) {
+    if (key === 'constructor') continue;
+    const d = Object.getOwnPropertyDescriptor(c.prototype, key);
+    if (!d.enumerable) Object.defineProperty(c.prototype, key, { ...d, enumerable: true });
+  }
+  Object.defineProperty(c.prototype, Symbol.toStringTag, { value: name, configurable: true });
+}
+
+module.exports = {
+  parseHTML,
+  parseHTMLAsync,
+  createDocument,
+  createWindow,
+  serialize,
+  nativeOf,
+  idOf,
+  nodeFor,
+  DOMException,
+  ...interfaces,
 };

@@ -4,7 +4,7 @@ import { createRequire } from 'node:module';
 const dom = createRequire(import.meta.url)('./index.js');
 
 export const {
-  parseHTML, createDocument, createWindow, serialize, nativeOf, idOf, nodeFor,
+  parseHTML, parseHTMLAsync, createDocument, createWindow, serialize, nativeOf, idOf, nodeFor,
   DOMParser, DOMException, DOMImplementation, Node, CharacterData, Text, Comment, Document,
   DocumentType, DocumentFragment, Element, Attr, HTMLElement, SVGElement, MathMLElement,
   HTMLTemplateElement, HTMLFormElement, HTMLLabelElement, HTMLSelectElement, HTMLInputElement,

@@ -3,6 +3,7 @@
 // state, the table of node objects, WebIDL argument conversion, the standard's
 // exceptions and name checks, and the one place serialization and selectors are asked.
 const { TreeReader, HTML_NS } = require('./tree');
+const { createSelectors } = require('./selectors');
 
 // Captured once: a page script replacing the global later changes nothing here.
 const DOMException = globalThis.DOMException;
@@ -11,6 +12,8 @@ const BASE = 4294967296; // node number of slot 0
 const ST = Symbol('document state');
 const ID = Symbol('node number');
 const TOKEN = Symbol('internal construction'); // only DOM code can make node objects
+const NAME = Symbol('element name'); // an element's name record: names never change
+const MEMBERS = Symbol('[SameObject] members'); // made on first read
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const MATHML_NS = 'http://www.w3.org/1998/Math/MathML';
@@ -50,7 +53,11 @@ function make(st, id) {
   const reader = st.reader;
   let node;
   switch (reader.nodeType(id)) {
-    case 1: node = new (classes.elementClass(reader.elementName(id)))(TOKEN, st, id); break;
+    case 1: {
+      const name = reader.elementName(id);
+      node = new (classes.elementClass(name))(TOKEN, st, id, name);
+      break;
+    }
     case 3: node = new classes.Text(TOKEN, st, id); break;
     case 8: node = new classes.Comment(TOKEN, st, id); break;
     case 9: node = new classes.Document(TOKEN, st, id); break;
@@ -134,16 +141,6 @@ function domError(name, message) {
   return new DOMException(message, name);
 }
 
-// The core's own failures, should one slip past the checks made before each call.
-function fromNative(e) {
-  if (e && e.code === 'GenericFailure') {
-    if (/^(selector cannot be empty|unsupported selector)/.test(e.message)) return domError('SyntaxError', e.message);
-    if (/hierarchy|invalid parent/.test(e.message)) return domError('HierarchyRequestError', e.message);
-    if (/^invalid node id/.test(e.message)) return domError('NotFoundError', e.message);
-  }
-  return e;
-}
-
 // ---- names (DOM standard, "valid element local name" and friends) ---------------
 
 const ASCII_WS = /[\t\n\f\r ]/;
@@ -201,43 +198,19 @@ function asciiUpper(s) {
 
 // ---- serialization and selectors: the one place each is asked ----------------------
 
-// The HTML standard's fragment serialization: the core's serializeHtml where the
-// add-on has it, else the fixed-escaping serializer.
+// The HTML standard's fragment serialization (the core's serializeHtml), not the
+// fixed-escaping serializer of the 78 methods.
 function serializeHtml(st, id, includeSelf) {
-  const nd = st.nd;
-  if (typeof nd.serializeHtml === 'function') return nd.serializeHtml(id, includeSelf);
-  if (includeSelf) return nd.serializeNode(id);
-  const content = st.reader.nodeType(id) === 1 ? nd.templateContent(id) : null;
-  return nd.serializeChildren(content === null ? id : content);
+  return st.nd.serializeHtml(id, includeSelf);
 }
 
-// Selectors by the native engine; the same shape as dom/selectors.js's createSelectors.
-const nativeSelectors = {
-  querySelector(scope, text) {
-    const st = scope[ST];
-    return nodeOf(st, callNative(() => st.nd.querySelector(scope[ID], text)));
-  },
-  querySelectorAll(scope, text) {
-    const st = scope[ST];
-    return callNative(() => st.nd.querySelectorAll(scope[ID], text)).map((id) => nodeOf(st, id));
-  },
-  matches(element, text) {
-    return callNative(() => element[ST].nd.matchesSelector(element[ID], text));
-  },
-  closest(element, text) {
-    const st = element[ST];
-    return nodeOf(st, callNative(() => st.nd.closest(element[ID], text)));
-  },
-};
-const selectors = nativeSelectors;
-
-function callNative(fn) {
-  try {
-    return fn();
-  } catch (e) {
-    throw fromNative(e);
-  }
-}
+// Selectors (dom/selectors.js): the native engine where it answers as CSS does,
+// css-select over these objects elsewhere.
+const selectors = createSelectors({
+  nativeOf: (node) => node[ST].nd,
+  idOf: (node) => node[ID],
+  nodeOf: (node, id) => nodeOf(node[ST], id),
+});
 
 module.exports = {
   DOMException,
@@ -245,6 +218,8 @@ module.exports = {
   ST,
   ID,
   TOKEN,
+  NAME,
+  MEMBERS,
   HTML_NS,
   SVG_NS,
   MATHML_NS,
@@ -266,8 +241,6 @@ module.exports = {
   toNullableNode,
   needArgs,
   domError,
-  fromNative,
-  callNative,
   isValidElementLocalName,
   isValidAttributeLocalName,
   isValidDoctypeName,

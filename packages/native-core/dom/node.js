@@ -8,7 +8,7 @@
 // document's one element and doctype, NotFoundError for a foreign reference child)
 // and run before the first change, so a throwing call changed nothing.
 const {
-  BASE, ST, ID, TOKEN, HTML_NS, XML_NS, XMLNS_NS, classes,
+  BASE, ST, ID, TOKEN, XML_NS, XMLNS_NS, classes,
   DocState, nodeOf, register, unregister, treeChanged,
   str, isNode, toNode, toNullableNode, needArgs, domError, selectors,
 } = require('./internal');
@@ -27,6 +27,21 @@ class Node {
   }
 
   get ownerDocument() { return this[ST].document; }
+  get baseURI() { return 'about:blank'; }
+
+  // Each interface answers these with a constant; here for code reading them off Node.prototype.
+  get nodeType() { return kind(this); }
+  get nodeName() {
+    switch (kind(this)) {
+      case 1: return this.tagName;
+      case 2: return this.name;
+      case 3: return '#text';
+      case 8: return '#comment';
+      case 9: return '#document';
+      case 10: return this.name;
+      default: return '#document-fragment';
+    }
+  }
 
   get parentNode() {
     const st = this[ST];
@@ -39,7 +54,7 @@ class Node {
     return parent !== null && st.reader.nodeType(parent) === 1 ? nodeOf(st, parent) : null;
   }
 
-  hasChildNodes() { return this[ST].reader.firstChild(this[ID]) !== null; }
+  hasChildNodes() { return this[ST].reader.hasChildNodes(this[ID]); }
 
   get childNodes() {
     let list = childNodeLists.get(this);
@@ -162,9 +177,13 @@ function rootId(reader, id) {
 // content fragment, the template and its ancestors.
 function isHostIncludingInclusiveAncestor(node, parent) {
   if (node[ST] !== parent[ST] || node[ID] === null || parent[ID] === null) return false;
+  if (node === parent) return true;
   const st = parent[ST];
   const r = st.reader;
   const target = node[ID];
+  // A node without children is an ancestor of nothing, unless it is a template (the
+  // host of its content).
+  if (!r.hasChildNodes(target) && (r.nodeType(target) !== 1 || st.nd.templateContent(target) === null)) return false;
   let id = parent[ID];
   for (;;) {
     if (id === target) return true;
@@ -359,14 +378,9 @@ function adopt(node, to) {
   treeChanged(to);
 }
 
-// Makes in store `to` an element of the given name, the name's namespace kept where
-// the add-on can store it.
+// Makes in store `to` an element of the given name.
 function createElementIn(to, name) {
-  const nd = to.nd;
-  if (name.namespaceURI !== HTML_NS && typeof nd.createElementNS === 'function') {
-    return nd.createElementNS(name.namespaceURI, name.prefix, name.localName);
-  }
-  return nd.createElement(name.localName);
+  return to.nd.createElementNS(name.namespaceURI, name.prefix, name.localName);
 }
 
 // Copies node `root` of `from` (with descendants and template contents) into `to`;
@@ -451,20 +465,22 @@ function recordTemplateHosts(st, root) {
   }
 }
 
-// "equals", over both trees at once with a stack.
+// "equals", over both trees at once with a stack of node numbers (no node objects made).
 function equalTrees(a, b) {
-  const stack = [a, b];
+  if (a[ID] === null || b[ID] === null) return kind(a) === kind(b) && equalNodes(a[ST], a, b[ST], b);
+  const xs = a[ST];
+  const ys = b[ST];
+  const xr = xs.reader;
+  const yr = ys.reader;
+  const stack = [a[ID], b[ID]];
   while (stack.length) {
     const y = stack.pop();
     const x = stack.pop();
-    if (!equalNodes(x, y)) return false;
-    if (x[ID] === null) continue;
-    const xr = x[ST].reader;
-    const yr = y[ST].reader;
-    let cx = xr.firstChild(x[ID]);
-    let cy = yr.firstChild(y[ID]);
+    if (xr.nodeType(x) !== yr.nodeType(y) || !equalNodes(xs, x, ys, y)) return false;
+    let cx = xr.firstChild(x);
+    let cy = yr.firstChild(y);
     while (cx !== null && cy !== null) {
-      stack.push(nodeOf(x[ST], cx), nodeOf(y[ST], cy));
+      stack.push(cx, cy);
       cx = xr.nextSibling(cx);
       cy = yr.nextSibling(cy);
     }
@@ -473,24 +489,29 @@ function equalTrees(a, b) {
   return true;
 }
 
-function equalNodes(x, y) {
-  const t = kind(x);
-  if (t !== kind(y)) return false;
-  switch (t) {
+// Node x of document xs against y of ys, both of the same kind; Attr objects in
+// place of numbers for attributes.
+function equalNodes(xs, x, ys, y) {
+  if (typeof x === 'object') {
+    return x.namespaceURI === y.namespaceURI && x.localName === y.localName && x.value === y.value;
+  }
+  switch (xs.reader.nodeType(x)) {
     case 1: {
-      if (x.namespaceURI !== y.namespaceURI || x.prefix !== y.prefix || x.localName !== y.localName) return false;
-      const xa = x[ST].reader.attributes(x[ID]);
-      const ya = y[ST].reader.attributes(y[ID]);
+      const xn = xs.reader.elementName(x);
+      const yn = ys.reader.elementName(y);
+      if (xn.namespaceURI !== yn.namespaceURI || xn.prefix !== yn.prefix || xn.localName !== yn.localName) return false;
+      const xa = xs.reader.attributes(x);
+      const ya = ys.reader.attributes(y);
       if (xa.length !== ya.length) return false;
-      return xa.every((a) => ya.some((b) => b.namespaceURI === a.namespaceURI && b.localName === a.localName && b.value === a.value));
+      return xa.every((p) => ya.some((q) => q.namespaceURI === p.namespaceURI && q.localName === p.localName && q.value === p.value));
     }
-    case 2:
-      return x.namespaceURI === y.namespaceURI && x.localName === y.localName && x.value === y.value;
     case 3:
     case 8:
-      return x.data === y.data;
+      return xs.nd.nodeValue(x) === ys.nd.nodeValue(y);
     case 10:
-      return x.name === y.name && x.publicId === y.publicId && x.systemId === y.systemId;
+      return xs.nd.documentTypeName(x) === ys.nd.documentTypeName(y) &&
+        xs.nd.documentTypePublicId(x) === ys.nd.documentTypePublicId(y) &&
+        xs.nd.documentTypeSystemId(x) === ys.nd.documentTypeSystemId(y);
     default:
       return true;
   }
@@ -591,6 +612,7 @@ function locatePrefix(element, namespace) {
 // "convert nodes into a node": strings become Text of the given document; several
 // nodes go into a new fragment.
 function convertNodesIntoNode(args, st) {
+  if (args.length === 1 && isNode(args[0])) return args[0];
   const nodes = [];
   for (const a of args) nodes.push(isNode(a) ? a : nodeOf(st, st.nd.createTextNode(str(a))));
   if (nodes.length === 1) return nodes[0];
@@ -616,28 +638,9 @@ class ParentNode {
     return list;
   }
 
-  get firstElementChild() {
-    const st = this[ST];
-    const r = st.reader;
-    let c = r.firstChild(this[ID]);
-    while (c !== null && r.nodeType(c) !== 1) c = r.nextSibling(c);
-    return nodeOf(st, c);
-  }
-
-  get lastElementChild() {
-    const st = this[ST];
-    const r = st.reader;
-    let c = r.lastChild(this[ID]);
-    while (c !== null && r.nodeType(c) !== 1) c = r.previousSibling(c);
-    return nodeOf(st, c);
-  }
-
-  get childElementCount() {
-    const r = this[ST].reader;
-    let n = 0;
-    for (let c = r.firstChild(this[ID]); c !== null; c = r.nextSibling(c)) if (r.nodeType(c) === 1) n++;
-    return n;
-  }
+  get firstElementChild() { const st = this[ST]; return nodeOf(st, st.reader.firstElementChild(this[ID])); }
+  get lastElementChild() { const st = this[ST]; return nodeOf(st, st.reader.lastElementChild(this[ID])); }
+  get childElementCount() { return this[ST].reader.childElementCount(this[ID]); }
 
   prepend(...nodes) {
     const node = convertNodesIntoNode(nodes, this[ST]);
@@ -645,6 +648,14 @@ class ParentNode {
   }
 
   append(...nodes) {
+    if (nodes.length === 1 && typeof nodes[0] === 'string') {
+      // One string: the new Text is appended in one call (a document takes no text).
+      const st = this[ST];
+      if (st.reader.nodeType(this[ID]) === 9) throw hre('a document cannot hold text');
+      st.nd.appendTextChild(this[ID], nodes[0]);
+      treeChanged(st);
+      return;
+    }
     const node = convertNodesIntoNode(nodes, this[ST]);
     preInsert(node, this, null);
   }
@@ -688,24 +699,15 @@ class ChildNode {
   }
 
   after(...nodes) {
-    const st = this[ST];
-    const r = st.reader;
-    const parent = r.parent(this[ID]);
-    if (parent === null) return;
-    const viable = viableNextSibling(st, this[ID], argumentIds(nodes, st));
-    const node = convertNodesIntoNode(nodes, st);
-    preInsert(node, nodeOf(st, parent), nodeOf(st, viable));
+    const target = viableTarget(this, nodes);
+    if (target !== null) preInsert(target.node, target.parent, target.viable);
   }
 
   replaceWith(...nodes) {
-    const st = this[ST];
-    const r = st.reader;
-    const parent = r.parent(this[ID]);
-    if (parent === null) return;
-    const viable = viableNextSibling(st, this[ID], argumentIds(nodes, st));
-    const node = convertNodesIntoNode(nodes, st);
-    if (r.parent(this[ID]) === parent) replace(this, node, nodeOf(st, parent));
-    else preInsert(node, nodeOf(st, parent), nodeOf(st, viable));
+    const target = viableTarget(this, nodes);
+    if (target === null) return;
+    if (target.parent[ID] === this[ST].reader.parent(this[ID])) replace(this, target.node, target.parent);
+    else preInsert(target.node, target.parent, target.viable);
   }
 
   remove() {
@@ -713,29 +715,23 @@ class ChildNode {
   }
 }
 
-function viableNextSibling(st, id, skip) {
+// after() and replaceWith(): the parent (none: null), the "viable next sibling" not
+// among the arguments, and the arguments converted into one node.
+function viableTarget(child, args) {
+  const st = child[ST];
   const r = st.reader;
-  let viable = r.nextSibling(id);
+  const parent = r.parent(child[ID]);
+  if (parent === null) return null;
+  const skip = argumentIds(args, st);
+  let viable = r.nextSibling(child[ID]);
   while (viable !== null && skip.has(viable)) viable = r.nextSibling(viable);
-  return viable;
+  const node = convertNodesIntoNode(args, st);
+  return { parent: nodeOf(st, parent), viable: nodeOf(st, viable), node };
 }
 
 class NonDocumentTypeChildNode {
-  get previousElementSibling() {
-    const st = this[ST];
-    const r = st.reader;
-    let c = r.previousSibling(this[ID]);
-    while (c !== null && r.nodeType(c) !== 1) c = r.previousSibling(c);
-    return nodeOf(st, c);
-  }
-
-  get nextElementSibling() {
-    const st = this[ST];
-    const r = st.reader;
-    let c = r.nextSibling(this[ID]);
-    while (c !== null && r.nodeType(c) !== 1) c = r.nextSibling(c);
-    return nodeOf(st, c);
-  }
+  get previousElementSibling() { const st = this[ST]; return nodeOf(st, st.reader.previousElementSibling(this[ID])); }
+  get nextElementSibling() { const st = this[ST]; return nodeOf(st, st.reader.nextElementSibling(this[ID])); }
 }
 
 // Copies a mixin's members onto an interface's prototype.

@@ -4,33 +4,28 @@
 // TreeReader, so that how it is answered (Node-API calls, views of the store's
 // records, caches) is decided here alone. Node numbers in and out; null for "none".
 //
-// This form answers every read with one of the 78 methods; faster forms keep the
-// same results.
+// Links, node types and element names come from TreeView (the package's tree-view.js):
+// typed arrays over the store's records and a table of names filled once per name id,
+// with the methods' results. Its reads: parent, firstChild, lastChild, nextSibling,
+// previousSibling, nodeType, hasChildNodes, firstElementChild, lastElementChild,
+// nextElementSibling, previousElementSibling, childElementCount, elementName(id) (a
+// frozen object shared by all elements of that name, { namespaceURI, prefix, localName,
+// qualifiedName }).
+
+const { TreeView } = require('../index.js');
 
 const HTML_NS = 'http://www.w3.org/1999/xhtml';
 
-class TreeReader {
+class TreeReader extends TreeView {
   constructor(nd) {
+    super(nd);
     this.nd = nd;
     this._attributes = new Map(); // node number -> frozen attribute records
+    this._namespacedWrites = false; // whether setAttribute ever wrote a namespaced attribute
   }
 
-  parent(id) { return this.nd.parentNode(id); }
-  firstChild(id) { return this.nd.firstChild(id); }
-  lastChild(id) { return this.nd.lastChild(id); }
-  nextSibling(id) { return this.nd.nextSibling(id); }
-  previousSibling(id) { return this.nd.previousSibling(id); }
   // The children's node numbers, first to last, as a new array.
-  childIds(id) { return this.nd.childNodes(id); }
-  // 1 element, 3 text, 8 comment, 9 document, 10 doctype, 11 fragment.
-  nodeType(id) { return this.nd.nodeType(id); }
-
-  // The element's name as the DOM reports it: a frozen object shared by all elements
-  // of that name, { namespaceURI, prefix, localName, qualifiedName }.
-  elementName(id) {
-    const localName = this.nd.nodeName(id).toLowerCase();
-    return Object.freeze({ namespaceURI: HTML_NS, prefix: null, localName, qualifiedName: localName });
-  }
+  childIds(id) { return this.childNodes(id); }
 
   // The element's attributes in order, as a frozen flat array of records
   // { qualifiedName, value, namespaceURI, prefix, localName }; kept until
@@ -54,6 +49,7 @@ class TreeReader {
   // Sets the attribute (namespaceURI, localName) to value, keeping its place, or
   // appends it with the given prefix: the DOM's "set an attribute value".
   setAttribute(id, namespaceURI, prefix, localName, value) {
+    if (namespaceURI !== null && namespaceURI !== undefined) this._namespacedWrites = true;
     this.nd.setAttributeRecord(id, namespaceURI, prefix, localName, value);
     this.attributesChanged(id);
   }
@@ -64,9 +60,36 @@ class TreeReader {
     this.attributesChanged(id);
   }
 
+  // The value of the element's first attribute whose qualified name is `qualifiedName`,
+  // or null. HTML elements hold namespaced attributes only once setAttribute above
+  // wrote one (the parser gives them to foreign elements alone), so until then their
+  // qualified names are their local names and one call of the 78 answers.
+  attributeValue(id, qualifiedName) {
+    if (!this._namespacedWrites && !this._attributes.has(id) && this.elementName(id).namespaceURI === HTML_NS) {
+      return this.nd.getAttribute(id, qualifiedName);
+    }
+    const list = this.attributes(id);
+    for (let i = 0; i < list.length; i++) if (list[i].qualifiedName === qualifiedName) return list[i].value;
+    return null;
+  }
+
+  // Sets the first attribute whose qualified name is `qualifiedName`, keeping its place,
+  // or appends one of that name in no namespace: setAttribute's steps. As in
+  // attributeValue, one call answers while HTML elements have no namespaced attribute.
+  setAttributeByName(id, qualifiedName, value) {
+    if (!this._namespacedWrites && this.elementName(id).namespaceURI === HTML_NS) {
+      this.nd.setAttributeRecord(id, null, null, qualifiedName, value);
+      this.attributesChanged(id);
+      return;
+    }
+    const found = this.attributes(id).find((a) => a.qualifiedName === qualifiedName);
+    if (found) this.setAttribute(id, found.namespaceURI, found.prefix, found.localName, value);
+    else this.setAttribute(id, null, null, qualifiedName, value);
+  }
+
   // The DOM calls these after every change it makes through the NativeDocument.
   attributesChanged(id) { this._attributes.delete(id); }
-  changed() { this._attributes.clear(); }
+  changed() { if (this._attributes.size !== 0) this._attributes.clear(); } // clear() allocates a new table
 }
 
 module.exports = { TreeReader, HTML_NS };

@@ -1,11 +1,12 @@
-// Editing a document: fill a table from a <template>, insert and replace markup,
-// set inner HTML, strip scripts, and serialize the result.
+// Editing a page: fill a table from a <template>, insert and replace markup, set inner
+// HTML, strip scripts, and save the result (inline styles and scripts stay as written).
 //   node examples/edit.js
 'use strict';
-const { parseHtmlDocumentNative } = require('native-core');
+const { parseHTML, serialize } = require('native-core/dom');
 
-const doc = parseHtmlDocumentNative(`<!DOCTYPE html>
+const document = parseHTML(`<!DOCTYPE html>
 <title>Orders</title>
+<style>td.qty > b { color: red }</style>
 <main>
   <h1>Orders</h1>
   <div id="status">loading…</div>
@@ -13,49 +14,53 @@ const doc = parseHtmlDocumentNative(`<!DOCTYPE html>
   <template id="row"><tr><td class="id"></td><td class="item"></td><td class="qty"></td></tr></template>
   <script>trackPageView()</script>
 </main>
-<footer></footer>`);
-const root = doc.documentNode();
-const $ = (selector, scope = root) => doc.querySelector(scope, selector);
+<footer></footer>
+<script>if (window.orders && orders.length > 0) render("&")</script>`);
+const $ = (selector, scope = document) => scope.querySelector(selector);
 
 // 1. One row per order, cloned from the template's content (not from the template itself).
 const orders = [
   { id: 17, item: 'Apples & pears', qty: 3 },
   { id: 18, item: '<Figs>', qty: 1 },
 ];
-const rowTemplate = doc.firstElementChild(doc.templateContent($('#row')));
+const rowTemplate = $('#row').content.firstElementChild;
 const rows = $('#rows');
 for (const order of orders) {
-  const tr = doc.cloneNode(rowTemplate, true);
-  doc.setAttribute(tr, 'data-order', String(order.id));
-  doc.setTextContent($('.id', tr), String(order.id)); // text is escaped on output
-  doc.setTextContent($('.item', tr), order.item);
-  doc.setTextContent($('.qty', tr), String(order.qty));
-  doc.appendChild(rows, tr);
+  const tr = rowTemplate.cloneNode(true);
+  tr.dataset.order = String(order.id);
+  $('.id', tr).textContent = String(order.id); // text is escaped on output
+  $('.item', tr).textContent = order.item;
+  $('.qty', tr).textContent = String(order.qty);
+  rows.append(tr);
 }
 
-// 2. Markup in: a table row parsed in the context of a tbody, moved to the end of the rows.
-const total = doc.createHtmlFragment('<tr class="total"><td colspan="2">Total</td><td>4</td></tr>', 'tbody');
-doc.appendDocumentFragment(rows, total);
+// 2. Markup in: a table row parsed in the context of the tbody, at its end.
+rows.insertAdjacentHTML('beforeend', '<tr class="total"><td colspan="2">Total</td><td>4</td></tr>');
 
-// 3. Replace the status placeholder by parsed markup, and insert a notice before the table.
-doc.replaceWithHtmlFragment($('#status'), '<p class="ok">2 orders</p>', 'main');
-doc.insertHtmlFragment($('main'), $('table'), '<p class="note">Prices incl. tax</p>', 'main');
+// 3. Replace the status placeholder by markup, and insert a notice before the table.
+$('#status').outerHTML = '<p class="ok">2 orders</p>';
+$('table').insertAdjacentHTML('beforebegin', '<p class="note">Prices incl. tax</p>');
 
-// 4. Inner HTML: the footer's content replaced in one call.
-doc.setInnerHtml($('footer'), 'Printed <time datetime="2024-05-01">1 May</time>');
+// 4. Inner HTML: the footer's content replaced in one assignment.
+$('footer').innerHTML = 'Printed <time datetime="2024-05-01">1 May</time>';
 
-// 5. Strip scripts; removed nodes stay valid, detached, and can be serialized on their own.
-const removed = doc.querySelectorAll(root, 'script').map((s) => {
-  doc.removeChild(doc.parentNode(s), s);
-  return doc.serializeNode(s);
+// 5. Strip the scripts inside main; removed nodes stay usable, detached.
+const removed = [...document.querySelectorAll('main script')].map((script) => {
+  script.remove();
+  return script.outerHTML;
 });
 
 // 6. An edited copy: a deep clone is independent of the original.
-const copy = doc.cloneNode($('table'), true);
-doc.setAttribute(copy, 'class', 'copy');
-doc.removeChild($('tbody', copy), $('tr.total', copy));
+const copy = $('table').cloneNode(true);
+copy.className = 'copy';
+$('tr.total', copy).remove();
 
-console.log(doc.serializeChildren($('main')).replace(/\n\s*/g, '\n').trim());
-console.log(doc.serializeNode($('footer')));
+console.log($('main').innerHTML.replace(/\n\s*/g, '\n').trim());
+console.log($('footer').outerHTML);
 console.log('removed:', removed.join(' '));
-console.log('copy rows:', doc.querySelectorAll(copy, 'tr').length, 'original rows:', doc.querySelectorAll(rows, 'tr').length);
+console.log('copy rows:', copy.querySelectorAll('tr').length, 'original rows:', rows.querySelectorAll('tr').length);
+
+// 7. The saved page: the style and the remaining script keep their text as written.
+const saved = serialize(document);
+console.log(saved.match(/<style>.*<\/style>/)[0]);
+console.log(saved.match(/<script>.*<\/script>/)[0]);

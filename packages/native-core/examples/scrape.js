@@ -2,7 +2,7 @@
 //   node examples/scrape.js [page.html]
 'use strict';
 const fs = require('node:fs');
-const { parseHtmlDocumentNative } = require('native-core');
+const { parseHTML } = require('native-core/dom');
 
 const PAGE = `<!DOCTYPE html>
 <html lang="en">
@@ -23,27 +23,24 @@ const PAGE = `<!DOCTYPE html>
 </html>`;
 
 const html = process.argv[2] ? fs.readFileSync(process.argv[2], 'utf8') : PAGE;
-const doc = parseHtmlDocumentNative(html);
-const root = doc.documentNode();
+const document = parseHTML(html);
 
-// Head data: one query per item; absent elements give null.
-const title = doc.querySelector(root, 'title');
-const description = doc.querySelector(root, 'meta[name="description"]');
-const canonical = doc.querySelector(root, 'link[rel=canonical]');
-console.log('title:', title === null ? '' : doc.textContent(title));
-console.log('description:', description === null ? '' : doc.getAttribute(description, 'content'));
-const base = (canonical !== null && doc.getAttribute(canonical, 'href')) || 'https://shop.example/';
+// Head data: absent elements give null.
+const description = document.querySelector('meta[name="description"]');
+const canonical = document.querySelector('link[rel=canonical]');
+console.log('title:', document.title);
+console.log('description:', description?.getAttribute('content') ?? '');
+const base = canonical?.getAttribute('href') || 'https://shop.example/';
 
 // Rows: every product with its name, price, link and flags.
-const products = doc.querySelectorAll(root, 'ul.products > li.product').map((li) => {
-  const link = doc.querySelector(li, 'a[href]');
-  const price = doc.querySelector(li, '.price');
+const products = [...document.querySelectorAll('ul.products > li.product')].map((li) => {
+  const link = li.querySelector('a[href]');
   return {
-    sku: doc.getAttribute(li, 'data-sku'),
-    name: doc.textContent(link).trim(),
-    price: Number(doc.textContent(price)),
-    url: new URL(doc.getAttribute(link, 'href'), base).href,
-    sale: doc.matchesSelector(li, '.sale'),
+    sku: li.dataset.sku,
+    name: link.textContent.trim(),
+    price: Number(li.querySelector('.price').textContent),
+    url: new URL(link.getAttribute('href'), base).href,
+    sale: li.classList.contains('sale'),
   };
 });
 for (const p of products) {
@@ -51,8 +48,7 @@ for (const p of products) {
 }
 
 // Every link on the page outside the navigation, resolved against the canonical URL.
-const links = doc
-  .querySelectorAll(root, 'a[href]')
-  .filter((a) => doc.closest(a, 'nav') === null)
-  .map((a) => new URL(doc.getAttribute(a, 'href'), base).href);
+const links = [...document.querySelectorAll('a[href]')]
+  .filter((a) => a.closest('nav') === null)
+  .map((a) => new URL(a.getAttribute('href'), base).href);
 console.log('links:', links.join(' '));

@@ -1,9 +1,9 @@
 // Using native-core from worker threads: each worker loads the module for itself and
 // parses its own pages; only plain data (strings, numbers) crosses between threads,
-// since a NativeDocument and its node numbers belong to the thread that made them.
+// since a document and its nodes belong to the thread that made them.
 //   node examples/worker.mjs [workers]
 import { Worker, isMainThread, parentPort, workerData } from 'node:worker_threads';
-import { parseHtmlDocumentNative } from 'native-core';
+import { parseHTML } from 'native-core/dom';
 
 // Page i: a title and a list of i + 1 links.
 function page(i) {
@@ -13,13 +13,12 @@ function page(i) {
 
 // What a worker sends back for one page: data only.
 function summarize(html) {
-  const doc = parseHtmlDocumentNative(html);
-  const root = doc.documentNode();
-  const links = doc.querySelectorAll(root, 'ul > li > a[href]');
+  const document = parseHTML(html);
+  const links = document.querySelectorAll('ul > li > a[href]');
   return {
-    title: doc.textContent(doc.querySelector(root, 'title')),
+    title: document.title,
     links: links.length,
-    last: links.length ? doc.getAttribute(links[links.length - 1], 'href') : null,
+    last: links.length ? links[links.length - 1].getAttribute('href') : null,
   };
 }
 

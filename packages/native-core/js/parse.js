@@ -8,8 +8,8 @@ const encoding = require('./encoding.js');
 
 // The async parse hands the input over in pieces of about this size, one per turn of the
 // event loop, so that no turn copies more than a few milliseconds' worth.
-const STRING_PIECE = 1 << 20; // UTF-16 units
-const BYTE_PIECE = 4 << 20;
+const STRING_PIECE = 1 << 18; // UTF-16 units
+const BYTE_PIECE = 1 << 20;
 
 function abortReason(signal) {
   return signal.reason !== undefined ? signal.reason : new DOMException('This operation was aborted', 'AbortError');
@@ -41,32 +41,17 @@ function plan(input, options, caller) {
 }
 
 // The standard's "change the encoding", for the first <meta> of the parsed document that
-// declares one (in tree order, template contents in their place): the encoding to parse
-// the bytes again with, or null to keep the document.
-function redeclaredEncoding(doc, current) {
-  const stack = [[doc.querySelectorAll(doc.documentNode(), 'meta, template'), 0]];
-  while (stack.length) {
-    const top = stack[stack.length - 1];
-    if (top[1] === top[0].length) {
-      stack.pop();
-      continue;
-    }
-    const node = top[0][top[1]++];
-    const content = doc.templateContent(node);
-    if (content !== null) {
-      stack.push([doc.querySelectorAll(content, 'meta, template'), 0]);
-      continue;
-    }
-    if (doc.nodeName(node) !== 'META') continue;
-    let found = null;
-    const charset = doc.getAttribute(node, 'charset');
-    if (charset !== null) found = encoding.resolveEncodingLabel(charset);
-    if (found === null) {
-      const equiv = doc.getAttribute(node, 'http-equiv');
-      const content = doc.getAttribute(node, 'content');
-      if (equiv !== null && equiv.toLowerCase() === 'content-type' && content !== null)
-        found = encoding.encodingFromMetaContent(content);
-    }
+// declares an encoding: the encoding to parse the bytes again with, or null to keep the
+// document. `metas` holds the charset, http-equiv and content attributes of each meta
+// element in tree order (template contents in their place), three entries apiece.
+function redeclaredEncoding(metas, current) {
+  for (let i = 0; i < metas.length; i += 3) {
+    const charset = metas[i];
+    const equiv = metas[i + 1];
+    const content = metas[i + 2];
+    let found = charset !== null ? encoding.resolveEncodingLabel(charset) : null;
+    if (found === null && equiv !== null && content !== null && equiv.toLowerCase() === 'content-type')
+      found = encoding.encodingFromMetaContent(content);
     if (found === null) continue;
     if (current === 'UTF-16BE' || current === 'UTF-16LE') return null;
     if (found === 'UTF-16BE' || found === 'UTF-16LE') found = 'UTF-8';
@@ -77,23 +62,25 @@ function redeclaredEncoding(doc, current) {
 }
 
 function create(native) {
-  function parseOnce(text, bytes, name) {
-    if (text !== null) return native._parseDocument(text, true, 'UTF-8');
-    if (name === 'UTF-8') return native._parseDocument(bytes, false, name);
-    return native._parseDocument(encoding.decode(bytes, name), false, name);
+  // With `tentative`, [document, meta declarations].
+  function parseOnce(text, bytes, name, tentative) {
+    if (text !== null) return native._parseDocument(text, true, 'UTF-8', false);
+    const input = name === 'UTF-8' ? bytes : encoding.decode(bytes, name);
+    return native._parseDocument(input, false, name, tentative);
   }
 
   // parseHtmlDocument(input, { encoding, contentType }): a NativeDocument.
   function parseHtmlDocument(input, options) {
     const p = plan(input, options, 'parseHtmlDocument');
-    const doc = parseOnce(p.text, p.bytes, p.encoding);
-    if (!p.tentative) return doc;
-    const changed = redeclaredEncoding(doc, p.encoding);
-    return changed === null ? doc : parseOnce(null, p.bytes, changed);
+    if (!p.tentative) return parseOnce(p.text, p.bytes, p.encoding, false);
+    const result = parseOnce(p.text, p.bytes, p.encoding, true);
+    const changed = redeclaredEncoding(result[1], p.encoding);
+    return changed === null ? result[0] : parseOnce(null, p.bytes, changed, false);
   }
 
   // Hands the input to a new job piece by piece, a turn of the event loop between pieces,
-  // and runs it: the job's promise, or null once `stopped()` says the caller went away.
+  // and runs it: the job's promise (of [document, meta declarations] when p.tentative), or
+  // null once `stopped()` says the caller went away.
   async function runJob(p, name, stopped, started) {
     const job = native._parseAsyncCreate();
     const turn = () => new Promise((resolve) => setImmediate(resolve));
@@ -129,7 +116,7 @@ function create(native) {
       }
     }
     started(job);
-    return native._parseAsyncRun(job, p.text !== null, p.text !== null ? 'UTF-8' : name);
+    return native._parseAsyncRun(job, p.text !== null, p.text !== null ? 'UTF-8' : name, p.tentative);
   }
 
   // parseHtmlDocumentAsync(input, { encoding, contentType, signal }): a Promise of a
@@ -163,10 +150,11 @@ function create(native) {
       const stopped = () => settled;
       const started = (j) => (job = j);
       (async () => {
-        const doc = await runJob(p, p.encoding, stopped, started);
-        if (doc === null || !p.tentative || settled) return doc;
-        const changed = redeclaredEncoding(doc, p.encoding);
-        return changed === null ? doc : runJob({ ...p, tentative: false }, changed, stopped, started);
+        const result = await runJob(p, p.encoding, stopped, started);
+        if (result === null || !p.tentative) return result;
+        const changed = redeclaredEncoding(result[1], p.encoding);
+        if (changed === null || settled) return result[0];
+        return runJob({ text: null, bytes: p.bytes, tentative: false }, changed, stopped, started);
       })().then((doc) => finish(null, doc), (error) => finish(error));
     });
   }
@@ -174,4 +162,4 @@ function create(native) {
   return { parseHtmlDocument, parseHtmlDocumentAsync };
 }
 
-module.exports = { create };
+module.exports = { create, STRING_PIECE, BYTE_PIECE };

@@ -4,11 +4,27 @@
 //   node scripts/build.js --debug    Debug (-O0 -g)
 //   node scripts/build.js --asan     Debug + AddressSanitizer/UBSan
 //   node scripts/build.js --all      also the native test and benchmark programs
-// NATIVE_CORE_BUILD=Debug|Asan selects the same variants.
+// NATIVE_CORE_BUILD=Debug|Asan selects the same variants; NATIVE_CORE_JOBS=N sets the number
+// of compiler jobs (default: the machine's cores, at most 8).
 'use strict';
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
+
+// Compiler jobs for a build: NATIVE_CORE_JOBS, else one per core up to 8 (each g++ job on
+// these sources takes up to ~1 GB, and more jobs gain little on a build of ~40 files).
+function buildJobs() {
+  const asked = Number.parseInt(process.env.NATIVE_CORE_JOBS || '', 10);
+  if (asked > 0) return asked;
+  const cores = typeof os.availableParallelism === 'function' ? os.availableParallelism() : os.cpus().length;
+  return Math.max(1, Math.min(cores, 8));
+}
+
+if (require.main !== module) {
+  module.exports = { buildJobs };
+  return;
+}
 
 const root = path.resolve(__dirname, '..');
 const arg = process.argv.slice(2);
@@ -56,7 +72,8 @@ const configure = [
 if (process.env.CXX) configure.push(`-DCMAKE_CXX_COMPILER=${process.env.CXX}`);
 const run = (args) => execFileSync('cmake', args, { stdio: 'inherit' });
 run(configure);
-const jobs = process.env.NATIVE_CORE_JOBS || '2';
+const jobs = String(buildJobs());
+console.log(`native-core: building the ${variant} add-on with ${jobs} parallel jobs`);
 // `npm install` builds the add-on only; `--all` (used by the test script) adds the
 // native test and benchmark programs.
 const targets = arg.includes('--all') ? [] : ['--target', 'native_core'];

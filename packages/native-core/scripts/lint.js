@@ -20,6 +20,7 @@ const layers = {
   parser: ['html', 'document', 'node'],
   html: [],
   lib: ['parser', 'query', 'serializer', 'document', 'node', 'html'],
+  platform: [], // the glibc-floor shim of the prebuilt binaries: system headers only
 };
 
 function trackedSources() {

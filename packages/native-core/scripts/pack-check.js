@@ -1,12 +1,14 @@
 #!/usr/bin/env node
-// Checks the packed package as a user on a fresh machine gets it: `npm pack`, then
-// `npm install <tarball>` into scratch projects under /tmp and `require('native-core')`:
+// Checks the packed package as a user on a fresh machine gets it: `npm pack`, the symbol
+// versions its prebuilt binaries need (at most glibc 2.28, no libstdc++: scripts/glibc-floor.js),
+// then `npm install <tarball>` into scratch projects under /tmp and `require('native-core')`:
 //   1. prebuilt   PATH holds only node, npm and sh (no cmake, make or compiler): the
 //                 shipped linux-x64 binary is used
 //   2. source     full PATH, a prebuilt binary that does not load: the add-on is built
 //                 with CMake from the shipped sources and the headers of node-api-headers
 //   3. no way     --build-from-source without a compiler: the install fails, saying why
-// and type-checks a consumer file against the installed package (CommonJS and ESM).
+// and type-checks a consumer file against the installed package (CommonJS and ESM), and
+// runs the installed command (`npx native-core`) and an example from the package.
 // Takes a few minutes (one release build for the prebuilt binary, one in the source case).
 //   node scripts/pack-check.js [--keep]   --keep leaves the scratch folder in place
 'use strict';
@@ -14,6 +16,7 @@ const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { FLOOR, checkFloor, describe } = require('./glibc-floor.js');
 
 const root = path.resolve(__dirname, '..');
 const keep = process.argv.includes('--keep');
@@ -120,12 +123,26 @@ const info = JSON.parse(pack.stdout.slice(pack.stdout.search(/^\[\n\s*\{/m)))[0]
 const tarball = path.join(work, info.filename);
 const files = info.files.map((f) => f.path);
 console.log(`  ${info.filename}: ${info.size} bytes packed, ${info.unpackedSize} unpacked, ${files.length} files (${seconds(t)})`);
-check('ships prebuilds/linux-x64/native_core.node', files.includes('prebuilds/linux-x64/native_core.node'));
+const PREBUILT = ['linux-x64', 'linux-arm64'];
+for (const p of PREBUILT) check(`ships prebuilds/${p}/native_core.node`, files.includes(`prebuilds/${p}/native_core.node`));
 check('ships the sources and CMakeLists.txt', files.includes('CMakeLists.txt') && files.some((f) => f.startsWith('src/lib/')));
 check('ships index.js, index.mjs and their types', ['index.js', 'index.mjs', 'index.d.ts', 'index.d.mts'].every((f) => files.includes(f)));
-const stray = files.filter((f) => /^(test|bench|tools|bin|build|examples)\//.test(f));
+check('ships the command and the examples', files.includes('bin/native-core.js') && files.includes('examples/scrape.js'));
+const stray = files.filter((f) => /^(test|bench|tools|build|fuzz)\//.test(f));
 check('ships no tests, benchmarks, tools or build output', stray.length === 0, stray.slice(0, 5).join(' '));
 check('leaves no prebuilds/ in the checkout', !fs.existsSync(path.join(root, 'prebuilds')));
+
+// The oldest systems the shipped binaries load on, read from the binaries in the tarball.
+const unpacked = path.join(work, 'unpacked');
+fs.mkdirSync(unpacked);
+run('tar', ['xzf', tarball, '-C', unpacked]);
+console.log(`\n== symbol versions of the prebuilt binaries (floor: GLIBC_${FLOOR.GLIBC}, GCC_${FLOOR.GCC}, no GLIBCXX)`);
+for (const p of PREBUILT) {
+  const file = path.join(unpacked, 'package', 'prebuilds', p, 'native_core.node');
+  if (!fs.existsSync(file)) continue;
+  const { highest, problems } = checkFloor(file);
+  check(`${p} needs at most ${describe(highest)}`, problems.length === 0, problems.join('; '));
+}
 
 // A PATH with node, npm and a shell only.
 const bin = path.join(work, 'bin');
@@ -171,15 +188,23 @@ fs.writeFileSync(
 );
 const types = run(process.execPath, [tsc, '-p', a.dir], { cwd: a.dir });
 check('tsc --noEmit of a consumer of the installed package', types.status === 0, types.out.trim());
+
+// The command npm linked into node_modules/.bin, and an example as shipped.
+const cmd = path.join(a.dir, 'node_modules', '.bin', 'native-core');
+const version = run(cmd, ['--version'], { cwd: a.dir, env: bare });
+check('npx native-core --version', version.status === 0 && version.out.trim() === info.version, version.out.trim());
+const piped = spawnSync(cmd, ['-', 'li.a'], { cwd: a.dir, env: bare, encoding: 'utf8', input: '<li class=a>x</li><li>y</li>' });
+check('npx native-core - "li.a" reads standard input', piped.status === 0 && piped.stdout.endsWith('# 1 match for "li.a"\n<li class="a">x</li>\n'), piped.stdout + piped.stderr);
+const missingFile = run(cmd, ['missing.html'], { cwd: a.dir, env: bare, quiet: true });
+check('npx native-core missing.html fails with status 3', missingFile.status === 3, missingFile.out.trim());
+const example = run(process.execPath, [path.join(a.dir, 'node_modules', 'native-core', 'examples', 'scrape.js')], { cwd: a.dir, env: bare });
+check('the shipped examples/scrape.js runs', example.status === 0 && /^title: Corner Shop/.test(example.out), example.out.split('\n')[0]);
 console.log(`  (${seconds(t)})`);
 
 // 2. source build: the same package whose prebuilt binary does not load here (as on a
 // system with another C library), so the install step falls back to CMake.
 t = Date.now();
 console.log('\n== 2. install with a compiler, the prebuilt binary unusable');
-const unpacked = path.join(work, 'unpacked');
-fs.mkdirSync(unpacked);
-run('tar', ['xzf', tarball, '-C', unpacked]);
 fs.writeFileSync(path.join(unpacked, 'package', 'prebuilds', 'linux-x64', 'native_core.node'), 'not an ELF file');
 const broken = path.join(work, 'native-core-broken-prebuilt.tgz');
 run('tar', ['czf', broken, '-C', unpacked, 'package']);

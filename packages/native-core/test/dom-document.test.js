@@ -124,9 +124,7 @@ test('getElementById, getElementsByName; fragments have getElementById too', () 
   assert.equal(doc.getElementById('inside'), null, 'a fragment is not in the document');
 });
 
-const htmlSerializer = typeof dom.nativeOf(parseHTML('')).serializeHtml === 'function';
-
-test('serialize: a document with its doctype, script and style text as written', { skip: !htmlSerializer && 'the add-on has no serializeHtml yet' }, () => {
+test('serialize: a document with its doctype, script and style text as written', () => {
   const page = '<!DOCTYPE html><html><head><style>a > b { content: "&" }</style></head>' +
     '<body><script>if (a < b && c > d) go("&amp;")</script><p title="a&quot;b">x &amp; y</p></body></html>';
   const doc = parseHTML(page);
@@ -169,4 +167,26 @@ test('nativeOf, idOf, nodeFor: from DOM objects to node numbers and back', () =>
   assert.equal(nd.nodeName(id), 'LI');
   assert.equal(dom.nodeFor(doc, nd.parentNode(id)), li.parentNode);
   assert.equal(dom.idOf(doc), nd.documentNode());
+});
+
+test('createWindow: a script run with the window as its global sees a browser-shaped DOM', () => {
+  const vm = require('node:vm');
+  const window = createWindow('<!DOCTYPE html><div id=log></div>');
+  const context = vm.createContext(window);
+  const result = vm.runInContext(`
+    const p = document.createElement('p');
+    p.append(new Text('made here'));
+    document.getElementById('log').appendChild(p);
+    let error;
+    try { document.appendChild(document.createElement('x')); } catch (e) { error = e; }
+    [
+      document.body.innerHTML,
+      p instanceof HTMLParagraphElement && p instanceof HTMLElement && p instanceof Node,
+      error instanceof DOMException && error.name,
+      error.code === DOMException.HIERARCHY_REQUEST_ERR,
+      Object.prototype.toString.call(document.body.childNodes),
+      'nodeType' in p && Object.getOwnPropertyDescriptor(Node.prototype, 'parentNode').enumerable,
+    ];
+  `, context);
+  assert.deepEqual([...result], ['<div id="log"><p>made here</p></div>', true, 'HierarchyRequestError', true, '[object NodeList]', true]);
 });

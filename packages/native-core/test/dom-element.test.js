@@ -4,7 +4,7 @@
 // templates and form controls.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { parseHTML, createDocument, serialize } = require('../dom');
+const { parseHTML, createDocument, serialize, SVGElement, HTMLElement } = require('../dom');
 
 const domError = (name) => (e) => {
   assert.ok(e instanceof DOMException, `a DOMException, got ${e}`);
@@ -99,6 +99,17 @@ test('*NS attribute methods and validate-and-extract', () => {
   assert.equal(el.getAttributeNS('http://www.w3.org/1999/xlink', 'href'), '#b');
   el.removeAttributeNS('http://www.w3.org/1999/xlink', 'href');
   assert.equal(el.hasAttributes(), false);
+  // getAttribute matches qualified names only, also on elements read before the write
+  const parsed = parseHTML('<a href=1 id=x>').getElementById('x');
+  assert.equal(parsed.getAttribute('href'), '1');
+  parsed.removeAttribute('href');
+  parsed.setAttributeNS('http://www.w3.org/1999/xlink', 'xlink:href', '2');
+  assert.equal(parsed.getAttribute('href'), null);
+  assert.equal(parsed.hasAttribute('href'), false);
+  assert.equal(parsed.getAttribute('xlink:href'), '2');
+  const sibling = parsed.ownerDocument.createElement('a');
+  sibling.setAttributeNS('http://www.w3.org/1999/xlink', 'xlink:href', '3');
+  assert.equal(sibling.cloneNode().getAttribute('href'), null);
   el.setAttributeNS(null, 'plain', '1');
   assert.equal(el.getAttribute('plain'), '1');
   assert.equal(el.getAttributeNS('', 'plain'), '1');
@@ -300,11 +311,14 @@ test('matches, closest, querySelector(All): selector errors are SyntaxError', ()
   doc.querySelector('ul').append(doc.createElement('li'));
   assert.equal(all.length, 2, 'querySelectorAll is static');
   assert.equal(doc.querySelector('ul').querySelector('ul'), null, 'descendants only');
-  for (const bad of ['', '[', 'a]', '::before']) {
+  for (const bad of ['', '[', 'a]', ':::before']) {
     assert.throws(() => doc.querySelector(bad), domError('SyntaxError'), bad);
     assert.throws(() => a.matches(bad), domError('SyntaxError'));
     assert.throws(() => a.closest(bad), domError('SyntaxError'));
   }
+  // A pseudo-element is valid CSS that matches no element.
+  assert.equal(doc.querySelector('a::before'), null);
+  assert.equal(a.matches('::before'), false);
 });
 
 test('getElementsByTagName, getElementsByClassName: live collections', () => {
@@ -350,4 +364,39 @@ test('forms: elements, labels, control, options', () => {
   assert.equal(select.length, 2);
   select.append(doc.createElement('option'));
   assert.equal(select.options.length, 3, 'live');
+});
+
+test('foreign elements: SVG and MathML names, namespaces and attributes as the parser adjusts them', () => {
+  const doc = parseHTML('<svg viewBox="0 0 1 1"><foreignObject><p>x</p></foreignObject><use xlink:href="#a"/></svg><math><mi>x</mi></math>');
+  const svg = doc.querySelector('svg');
+  const [foreign, use] = svg.children;
+  assert.equal(svg.namespaceURI, 'http://www.w3.org/2000/svg');
+  assert.ok(svg instanceof SVGElement && !(svg instanceof HTMLElement));
+  assert.equal(foreign.tagName, 'foreignObject', 'no upper-casing outside the HTML namespace');
+  assert.equal(foreign.localName, 'foreignObject');
+  assert.equal(foreign.firstChild.tagName, 'P');
+  assert.equal(svg.getAttribute('viewBox'), '0 0 1 1', 'an SVG element keeps the attribute name case');
+  assert.equal(svg.getAttribute('viewbox'), null);
+  assert.equal(use.getAttribute('href'), null, 'by qualified name');
+  assert.equal(use.getAttribute('xlink:href'), '#a');
+  assert.equal(use.getAttributeNS('http://www.w3.org/1999/xlink', 'href'), '#a');
+  assert.equal(use.attributes[0].prefix, 'xlink');
+  assert.equal(doc.querySelector('mi').namespaceURI, 'http://www.w3.org/1998/Math/MathML');
+  assert.equal(doc.getElementsByTagName('foreignObject').length, 1);
+  assert.equal(doc.getElementsByTagName('foreignobject').length, 0);
+  assert.equal(doc.getElementsByTagNameNS('http://www.w3.org/2000/svg', '*').length, 3);
+  const rect = doc.createElementNS('http://www.w3.org/2000/svg', 'svg:Rect');
+  assert.deepEqual([rect.namespaceURI, rect.prefix, rect.localName, rect.tagName], ['http://www.w3.org/2000/svg', 'svg', 'Rect', 'svg:Rect']);
+  const upper = doc.createElementNS('http://www.w3.org/1999/xhtml', 'DIV');
+  assert.equal(upper.localName, 'DIV', 'createElementNS keeps the case');
+  svg.append(rect);
+  assert.equal(rect.lookupNamespaceURI('svg'), 'http://www.w3.org/2000/svg');
+  assert.equal(rect.lookupPrefix('http://www.w3.org/2000/svg'), 'svg');
+  assert.ok(rect.isEqualNode(rect.cloneNode()));
+  assert.ok(!rect.isEqualNode(doc.createElementNS('http://www.w3.org/2000/svg', 'Rect')), 'prefixes count');
+  const moved = createDocument();
+  moved.body.append(svg);
+  assert.equal(svg.namespaceURI, 'http://www.w3.org/2000/svg', 'adoption keeps namespaces');
+  assert.equal(use.getAttributeNS('http://www.w3.org/1999/xlink', 'href'), '#a');
+  assert.equal(rect.tagName, 'svg:Rect');
 });

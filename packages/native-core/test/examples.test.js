@@ -1,15 +1,12 @@
 'use strict';
 // Runs every program in examples/ and compares what it prints, so the examples keep
-// working as the module changes. An example is skipped, saying why, while the module
-// lacks parseHtmlDocumentNative or a method the example calls.
+// working as the module changes.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const native = require('..');
-const { declaredMethods } = require('./types/declared');
 
 const dir = path.join(__dirname, '..', 'examples');
 
@@ -28,6 +25,13 @@ links: https://shop.example/fruit/apples https://shop.example/fruit/pears https:
 <footer>Printed <time datetime="2024-05-01">1 May</time></footer>
 removed: <script>trackPageView()</script>
 copy rows: 2 original rows: 3
+<style>td.qty > b { color: red }</style>
+<script>if (window.orders && orders.length > 0) render("&")</script>
+`,
+  'node-numbers.js': `5 LI a one
+7 LI null two
+<ul id="list"><li class="a">one</li><li>two</li><li>three</li></ul>
+P true
 `,
   'worker.mjs': `Page 0 (worker 0): 1 links, last /p/0/0
 Page 1 (worker 1): 2 links, last /p/1/1
@@ -39,19 +43,6 @@ main thread: 10 links
 `,
 };
 
-// The reason an example cannot run yet, or null.
-function missing(file) {
-  if (typeof native.parseHtmlDocumentNative !== 'function') {
-    return 'parseHtmlDocumentNative is not exported by the module yet';
-  }
-  const source = fs.readFileSync(path.join(dir, file), 'utf8');
-  const proto = native.NativeDocument.prototype;
-  const absent = declaredMethods()
-    .map((m) => m.name)
-    .filter((name) => source.includes(`.${name}(`) && typeof proto[name] !== 'function');
-  return absent.length ? `the module does not register ${absent.join(', ')} yet` : null;
-}
-
 function run(file, args = []) {
   return spawnSync(process.execPath, [path.join(dir, file), ...args], { encoding: 'utf8', cwd: dir });
 }
@@ -62,12 +53,7 @@ test('every example has an expected output', () => {
 });
 
 for (const [file, expected] of Object.entries(EXPECTED)) {
-  test(`examples/${file}`, (t) => {
-    const reason = missing(file);
-    if (reason) {
-      t.skip(`${file} skipped: ${reason}`);
-      return;
-    }
+  test(`examples/${file}`, () => {
     const r = run(file);
     assert.equal(r.stderr, '', `${file} wrote to stderr`);
     assert.equal(r.status, 0, `${file} exit status`);
@@ -75,12 +61,7 @@ for (const [file, expected] of Object.entries(EXPECTED)) {
   });
 }
 
-test('examples/scrape.js reads a page given as argument', (t) => {
-  const reason = missing('scrape.js');
-  if (reason) {
-    t.skip(`scrape.js skipped: ${reason}`);
-    return;
-  }
+test('examples/scrape.js reads a page given as argument', () => {
   const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'nc-scrape-')), 'page.html');
   fs.writeFileSync(
     file,

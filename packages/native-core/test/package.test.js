@@ -15,7 +15,7 @@ const platform = `${process.platform}-${process.arch}`;
 require('..');
 const built = Object.keys(require.cache).find((f) => f.endsWith('.node')); // the add-on under test
 
-// A scratch package holding index.js and the given add-on files ('good' or 'broken').
+// A scratch package holding index.js (with js/) and the given add-on files ('good' or 'broken').
 function scratch(files) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nc-loader-'));
   fs.copyFileSync(path.join(pkgDir, 'index.js'), path.join(dir, 'index.js'));
@@ -37,7 +37,8 @@ function load(dir, env = {}) {
       console.log(JSON.stringify({ loaded: Object.keys(require.cache).find((f) => f.endsWith('.node')) }));
     } catch (e) { console.log(JSON.stringify({ error: e.message })); }`;
   const childEnv = { ...process.env, ...env };
-  if (!('NATIVE_CORE_BUILD' in env)) delete childEnv.NATIVE_CORE_BUILD;
+  // Emptied, not deleted: Deno's child_process adds the given env to its own instead of replacing it.
+  if (!('NATIVE_CORE_BUILD' in env)) childEnv.NATIVE_CORE_BUILD = '';
   const r = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', env: childEnv });
   assert.equal(r.status, 0, r.stderr);
   const out = JSON.parse(r.stdout);
@@ -88,6 +89,7 @@ test('the ES module entry re-exports the CommonJS module', async () => {
   assert.equal(esm.parseHtmlDocumentNative, cjs.parseHtmlDocumentNative);
   assert.equal(esm.parseHtmlDocument, cjs.parseHtmlDocument);
   assert.equal(esm.parseHtmlDocumentAsync, cjs.parseHtmlDocumentAsync);
+  assert.equal(esm.treeView, cjs.treeView);
 });
 
 test('package.json: entry points exist and are shipped, engines are stated', () => {

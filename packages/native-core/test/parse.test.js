@@ -156,6 +156,18 @@ test('parsed ids and classes are indexed', () => {
   assert.equal(doc.elementsById('y').length, 1);
 });
 
+test('a column group in a template drops other characters one by one and keeps the whitespace between them', () => {
+  // "in column group", current node not a colgroup: each non-whitespace character is
+  // ignored, each whitespace character inserted, as parse5 does too.
+  for (const [html, expected] of [
+    ['<template><col>;\n x<col></template>', '#document-fragment(COL "\\n " COL)'],
+    ['<template><col> ;\n x</template>', '#document-fragment(COL " \\n ")'],
+  ]) {
+    const doc = parseHtmlDocumentNative(html);
+    assert.equal(dump(doc, doc.templateContent(doc.firstChild(doc.head()))), expected, html);
+  }
+});
+
 test('template contents go into the content fragment', () => {
   const doc = parseHtmlDocumentNative('<template><p>x</p></template><div><template id=t><td>a</td></template></div>');
   const head = doc.head();
@@ -294,4 +306,19 @@ test('id index lists keep entry order when repeated html/body tags add attribute
   // repeated tags are merged, after the div and before the p respectively.
   assert.deepEqual(doc.elementsById('a').map((n) => doc.nodeName(n)), ['DIV', 'HTML', 'P', 'BODY']);
   assert.deepEqual(doc.elementsByClassName(doc.documentNode(), 'c').map((n) => doc.nodeName(n)), ['HTML', 'BODY', 'DIV', 'P']);
+});
+
+// Found by the differential fuzzer (scripts/fuzz-diff.js) against parse5.
+test('column group of a template: other characters are dropped one by one, whitespace after them kept', () => {
+  for (const [markup, texts] of [
+    ['<template><col>-\n</template>', ['\n']],
+    ['<template><col>a b\tc </template>', [' \t ']],
+    ['<template><col> x</template>', [' ']],
+  ]) {
+    const doc = native.parseHtmlDocumentNative(markup);
+    const content = doc.templateContent(doc.querySelector(doc.documentNode(), 'template'));
+    const kids = doc.childNodes(content);
+    assert.equal(doc.nodeName(kids[0]), 'COL', markup);
+    assert.deepEqual(kids.slice(1).map((k) => doc.nodeValue(k)), texts, markup);
+  }
 });

@@ -63,8 +63,25 @@ Tokenizer::Tokenizer(std::string_view input, Options options) : options_(options
   input = preprocess(input, options_, normalized_);
   begin_ = input.data();
   end_ = begin_ + input.size();
+  text_limit_ = end_;
   pos_ = begin_;
   if (options_.on_error) find_stream_errors();
+}
+
+void Tokenizer::restart(std::string_view input, const Resume& at, bool more) {
+  options_.on_error = nullptr;
+  stream_errors_.clear();
+  next_stream_error_ = 0;
+  begin_ = pos_ = input.data();
+  end_ = begin_ + input.size();
+  if (!more) text_limit_ = end_;
+  else text_limit_ = input.size() > lookahead_margin ? end_ - lookahead_margin : begin_;
+  state_ = at.state;
+  last_start_atom_ = at.last_start_atom;
+  if (at.last_start_atom == Atom::Unknown) last_start_tag_ = at.last_start_tag;
+  pending_ = Pending::None;
+  finished_ = false;
+  suspended_ = false;
 }
 
 std::string_view Tokenizer::preprocess(std::string_view input, const Options& options, std::string& buffer) {
@@ -427,6 +444,10 @@ Token& Tokenizer::deliver_pending() {
       token_.has_system_id = has_system_id_;
       token_.system_id = view(system_id_);
       token_.force_quirks = force_quirks_;
+      break;
+    case Pending::Suspended:
+      reset(token_, TokenKind::EndOfFile, doctype_fields_set_);
+      suspended_ = true;
       break;
     case Pending::EndOfFile:
     case Pending::None:

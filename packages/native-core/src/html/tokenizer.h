@@ -162,6 +162,39 @@ class Tokenizer {
   // "<![CDATA["), and clears the mark.
   [[nodiscard]] bool take_cdata_consulted() noexcept { return std::exchange(cdata_consulted_, false); }
 
+  // ---- input that arrives in pieces (parser/stream_parser.h) ----------------------------
+  // A place between tokens to go on from: the state the tree builder left, and the last
+  // start tag (for "appropriate end tag"). Together with consumed() it is all the
+  // tokenizer carries from one token to the next.
+  struct Resume {
+    State state = State::Data;
+    Atom last_start_atom = Atom::Unknown;
+    std::string last_start_tag;  // only for names without an atom
+  };
+  // Whether the last token handed out left nothing half-made (no token pending): the
+  // place after it is one to go on from.
+  [[nodiscard]] bool between_tokens() const noexcept { return pending_ == Pending::None; }
+  void save_resume(Resume& into) const {
+    into.state = state_;
+    into.last_start_atom = last_start_atom_;
+    if (last_start_atom_ == Atom::Unknown) into.last_start_tag = last_start_tag_;
+  }
+  // Starts again at `at` over `input`, the text from that place on (BOM gone, newlines
+  // normalised). With `more`, more text follows: the end of `input` is not the end of the
+  // file. A token that reaches that end may still change (a tag cut short, "&am" before
+  // "p;"), so the caller keeps it for the next round: every token whose making looked at
+  // the end leaves consumed() at the end (the states only look ahead over bytes they then
+  // consume, or hit the end of file). Long text is not kept whole: a text state entered
+  // more than `lookahead_margin` bytes before the end scans only up to that margin and
+  // stops there with its text (suspended() turns true, EndOfFile is handed out), which
+  // is a place to go on from like any token boundary. Parse errors are not reported in
+  // this mode (a token tried twice would report twice).
+  void restart(std::string_view input, const Resume& at, bool more);
+  [[nodiscard]] bool suspended() const noexcept { return suspended_; }
+  // More than any lookahead of the states: a named reference's longest name and the
+  // character after it, "DOCTYPE", "[CDATA[".
+  static constexpr std::size_t lookahead_margin = 64;
+
  private:
   // A piece of token text: a slice of the input, or of buf_ once it had to be rewritten
   // (lowercased, NUL replaced, character reference decoded). Offsets, not pointers, so
@@ -180,7 +213,7 @@ class Tokenizer {
     Piece value;
     bool dropped = false;  // a duplicate: parsed, then left out
   };
-  enum class Pending : std::uint8_t { None, Tag, Comment, Doctype, EndOfFile };
+  enum class Pending : std::uint8_t { None, Tag, Comment, Doctype, EndOfFile, Suspended };
 
   void run();  // runs the state machine until a non-character token (or EOF) is pending
   Token& deliver_pending();
@@ -265,6 +298,7 @@ class Tokenizer {
   void emit_current_comment();
   void emit_current_doctype();
   void emit_eof();
+  void suspend() { pending_ = Pending::Suspended; }
   [[nodiscard]] bool is_appropriate_end_tag() const noexcept;
 
   // Character references.
@@ -303,6 +337,9 @@ class Tokenizer {
   const char* begin_ = nullptr;
   const char* pos_ = nullptr;
   const char* end_ = nullptr;
+  // Where text states stop scanning when more input follows (restart); end_ otherwise.
+  const char* text_limit_ = nullptr;
+  bool suspended_ = false;
 
   State state_ = State::Data;
   State return_state_ = State::Data;

@@ -93,6 +93,9 @@ void Tokenizer::run() {
   // synchronised around the call; every exit writes it back.
   const char* p = pos_;
   const char* const end = end_;
+  // Text states scan up to here; past it only when they start there (see text_limit_).
+  const char* const limit = text_limit_;
+  auto text_end = [&] { return p < limit ? limit : end; };
   struct WriteBack {
     const char*& member;
     const char*& local;
@@ -120,10 +123,11 @@ void Tokenizer::run() {
   for (;;) {
     switch (state_) {
       case State::Data: {  // tokenizer: "data" state
-        const char* stop = scan_to<'<', '&', 0>(p, end);
+        const char* const stop_at = text_end();
+        const char* stop = scan_to<'<', '&', 0>(p, stop_at);
         emit_text(p, stop);
         p = stop;
-        if (p == end) return emit_eof();
+        if (p == stop_at) return p == end ? emit_eof() : suspend();
         const char c = *p++;
         if (c == '<') {
           state_ = State::TagOpen;
@@ -142,10 +146,11 @@ void Tokenizer::run() {
 
       case State::Rcdata: {  // tokenizer: "RCDATA" state
         for (;;) {
-          const char* stop = scan_to<'<', '&', 0>(p, end);
+          const char* const stop_at = text_end();
+          const char* stop = scan_to<'<', '&', 0>(p, stop_at);
           emit_text(p, stop);
           p = stop;
-          if (p == end) return emit_eof();
+          if (p == stop_at) return p == end ? emit_eof() : suspend();
           const char c = *p++;
           if (c == '<') {
             // The "RCDATA less-than sign" state gives a '<' not followed by '/' straight
@@ -172,10 +177,11 @@ void Tokenizer::run() {
       case State::ScriptData: {  // tokenizer: "script data" state
         const bool script = state_ == State::ScriptData;
         for (;;) {
-          const char* stop = scan_to<'<', 0>(p, end);
+          const char* const stop_at = text_end();
+          const char* stop = scan_to<'<', 0>(p, stop_at);
           emit_text(p, stop);
           p = stop;
-          if (p == end) return emit_eof();
+          if (p == stop_at) return p == end ? emit_eof() : suspend();
           if (*p++ == '<') {
             // As in RCDATA: a '<' that cannot start an end tag (or, in script data, an
             // escape) goes back as text without a trip through the less-than sign state.
@@ -193,10 +199,11 @@ void Tokenizer::run() {
       }
 
       case State::Plaintext: {  // tokenizer: "PLAINTEXT" state
-        const char* stop = scan_to<0>(p, end);
+        const char* const stop_at = text_end();
+        const char* stop = scan_to<0>(p, stop_at);
         emit_text(p, stop);
         p = stop;
-        if (p == end) return emit_eof();
+        if (p == stop_at) return p == end ? emit_eof() : suspend();
         ++p;
         error(ParseError::UnexpectedNullCharacter);
         emit_replacement_character();
@@ -392,10 +399,12 @@ void Tokenizer::run() {
         break;
 
       case State::ScriptDataEscaped: {  // tokenizer: "script data escaped" state
-        const char* stop = scan_to<'-', '<', 0>(p, end);
+        const char* const stop_at = text_end();
+        const char* stop = scan_to<'-', '<', 0>(p, stop_at);
         emit_text(p, stop);
         p = stop;
-        if (p == end) {
+        if (p == stop_at) {
+          if (p != end) return suspend();
           error(ParseError::EofInScriptHtmlCommentLikeText);
           return emit_eof();
         }
@@ -495,10 +504,12 @@ void Tokenizer::run() {
       }
 
       case State::ScriptDataDoubleEscaped: {  // tokenizer: "script data double escaped" state
-        const char* stop = scan_to<'-', '<', 0>(p, end);
+        const char* const stop_at = text_end();
+        const char* stop = scan_to<'-', '<', 0>(p, stop_at);
         emit_text(p, stop);
         p = stop;
-        if (p == end) {
+        if (p == stop_at) {
+          if (p != end) return suspend();
           error(ParseError::EofInScriptHtmlCommentLikeText);
           return emit_eof();
         }
@@ -1259,10 +1270,12 @@ void Tokenizer::run() {
       }
 
       case State::CdataSection: {  // tokenizer: "CDATA section" state
-        const char* stop = scan_to<']'>(p, end);
+        const char* const stop_at = text_end();
+        const char* stop = scan_to<']'>(p, stop_at);
         emit_text(p, stop);
         p = stop;
-        if (p == end) {
+        if (p == stop_at) {
+          if (p != end) return suspend();
           error(ParseError::EofInCdata);
           return emit_eof();
         }

@@ -166,6 +166,24 @@ class TreeBuilder {
   // The whole input as a fragment in the context element (HTML parsing fragment algorithm).
   void parse_fragment(std::string_view input, const QualifiedName& context);
 
+  // Fed a token at a time, for input that arrives in pieces (the stream parser): the
+  // caller takes each token from next_token(), may drop it unprocessed (it then runs the
+  // tokenizer again from an earlier place), hands the rest to process_token(), and calls
+  // finish() after the EndOfFile token. run() is this loop over one whole input.
+  void attach(Tokenizer& tokenizer) noexcept { tokenizer_ = &tokenizer; }
+  Token& next_token() {
+    tokenizer_->set_adjusted_current_node_in_html_namespace(adjusted_current_node_is_html());
+    return tokenizer_->next();  // trimmed in place, never copied
+  }
+  void process_token(Token& token) {
+    if (ignore_next_lf_ && skip_ignored_lf(token)) return;
+    process(token);
+  }
+  void finish() {
+    stop_parsing();
+    tokenizer_ = nullptr;
+  }
+
  private:
   using Entry = OpenElement<Handle>;
   using FormattingList = ActiveFormattingElements<Handle>;
@@ -246,7 +264,7 @@ class TreeBuilder {
   // Shared pieces of modes.
   Step in_table_anything_else(Token& t);
   void in_body_characters(std::string_view data);
-  void insert_whitespace_only(std::string_view data);
+  void insert_whitespace_only(std::string_view data, std::string_view error_code = "unexpected-char-in-frameset");
   void any_other_end_tag_in_body(const Token& t);
   void start_template(Token& t);
   void end_template();
@@ -439,16 +457,13 @@ void TreeBuilder<Sink>::parse_fragment(std::string_view input, const QualifiedNa
 
 template <TreeSink Sink>
 void TreeBuilder<Sink>::run(Tokenizer& tokenizer) {
-  tokenizer_ = &tokenizer;
+  attach(tokenizer);
   for (;;) {
-    tokenizer.set_adjusted_current_node_in_html_namespace(adjusted_current_node_is_html());
-    Token& token = tokenizer.next();  // trimmed in place, never copied
-    if (ignore_next_lf_ && skip_ignored_lf(token)) continue;
-    process(token);
+    Token& token = next_token();
+    process_token(token);
     if (token.kind == TokenKind::EndOfFile) break;
   }
-  stop_parsing();
-  tokenizer_ = nullptr;
+  finish();
 }
 
 template <TreeSink Sink>

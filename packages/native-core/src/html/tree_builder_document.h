@@ -343,15 +343,16 @@ typename TreeBuilder<Sink>::Step TreeBuilder<Sink>::after_body(Token& t) {
 }
 
 template <TreeSink Sink>
-void TreeBuilder<Sink>::insert_whitespace_only(std::string_view data) {
-  // The frameset modes keep whitespace and drop every other character with an error.
+void TreeBuilder<Sink>::insert_whitespace_only(std::string_view data, std::string_view error_code) {
+  // The frameset modes (and a column group in a template) keep whitespace and drop
+  // every other character with an error.
   while (!data.empty()) {
     const std::size_t ws = detail::leading_whitespace(data);
     insert_characters(data.substr(0, ws));
     data.remove_prefix(ws);
     std::size_t other = 0;
     while (other < data.size() && !detail::is_html_whitespace(data[other])) ++other;
-    if (other > 0) error("unexpected-char-in-frameset");
+    if (other > 0) error(error_code);
     data.remove_prefix(other);
   }
 }

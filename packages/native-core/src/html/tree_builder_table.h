@@ -209,6 +209,12 @@ typename TreeBuilder<Sink>::Step TreeBuilder<Sink>::in_column_group(Token& t) {
   using enum Atom;
   switch (t.kind) {
     case TokenKind::Character: {
+      if (!current_is(Colgroup)) {
+        // "Anything else" drops each other character but keeps the whitespace after it,
+        // so a run that mixes them is not cut at its first other character.
+        insert_whitespace_only(t.data, "unexpected-token-in-column-group");
+        return Step::Done;
+      }
       const std::size_t ws = detail::leading_whitespace(t.data);
       insert_characters(t.data.substr(0, ws));
       t.data.remove_prefix(ws);

@@ -18,6 +18,8 @@
 #include "lib/js_string.h"
 #include "lib/utf8_input.h"
 #include "parser/document_parser.h"
+#include "query/queries.h"
+#include "query/selector_cache.h"
 
 namespace nc::napi {
 namespace {
@@ -54,13 +56,52 @@ std::optional<JsError> read_piece(napi_env env, napi_value value, Piece& out) {
   return JsError{"InvalidArg", "The input must be a string, a Buffer or a Uint8Array"};
 }
 
+// What the "change the encoding" step looks at: the charset, http-equiv and content
+// attributes (absent: nullopt) of each meta element, in tree order with template
+// contents in their place. Gathered where the parse ran, so that a large document is not
+// searched on the JavaScript thread.
+using MetaDeclarations = std::vector<std::optional<std::string>>;
+
+MetaDeclarations meta_declarations(const DocumentStore& store) {
+  MetaDeclarations out;
+  SelectorCache cache;
+  std::vector<std::pair<std::vector<NodeId>, std::size_t>> stack;
+  auto push = [&](NodeId root) {
+    auto found = query_selector_all(store, cache, root, "meta, template");
+    if (found && !found->empty()) stack.emplace_back(std::move(*found), 0);
+  };
+  push(store.document());
+  while (!stack.empty()) {
+    auto& [list, next] = stack.back();
+    if (next == list.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const NodeId node = list[next++];
+    const auto name = store.node_name(node);
+    if (!name) continue;
+    if (*name == "TEMPLATE") {
+      if (auto content = store.template_content(node); content && *content) push(**content);
+      continue;
+    }
+    if (*name != "META") continue;
+    for (std::string_view attribute : {"charset", "http-equiv", "content"}) {
+      auto value = store.get_attribute(node, attribute);
+      out.push_back(value ? std::move(*value) : std::nullopt);
+    }
+  }
+  return out;
+}
+
 struct Parsed {
   std::optional<DocumentStore> store;
   std::optional<JsError> error;
+  std::optional<MetaDeclarations> declarations;  // when asked for
 };
 
 // Joins the pieces, repairs what came as bytes and parses. Runs on any thread.
-Parsed parse_pieces(const std::vector<Piece>& pieces, bool discard_bom, std::size_t tokenize_ahead_from) {
+Parsed parse_pieces(const std::vector<Piece>& pieces, bool discard_bom, std::size_t tokenize_ahead_from,
+                    bool declarations) {
   std::size_t total = 0;
   bool any_bytes = false;
   for (const Piece& p : pieces) total += p.text.size, any_bytes |= p.from_bytes;
@@ -70,7 +111,7 @@ Parsed parse_pieces(const std::vector<Piece>& pieces, bool discard_bom, std::siz
     input = pieces.front().text.view();
   } else if (total) {
     joined.reset(new (std::nothrow) char[total]);
-    if (!joined) return {std::nullopt, JsError{"GenericFailure", "Failed to copy the input: out of memory"}};
+    if (!joined) return {std::nullopt, JsError{"GenericFailure", "Failed to copy the input: out of memory"}, {}};
     std::size_t at = 0;
     for (const Piece& p : pieces) std::memcpy(joined.get() + at, p.text.data.get(), p.text.size), at += p.text.size;
     input = {joined.get(), total};
@@ -81,7 +122,7 @@ Parsed parse_pieces(const std::vector<Piece>& pieces, bool discard_bom, std::siz
     if (utf8_input::first_error(bytes, input.size()) != input.size()) {
       const std::size_t size = utf8_input::repair<false>(bytes, input.size(), nullptr);
       repaired.reset(new (std::nothrow) char[size]);
-      if (!repaired) return {std::nullopt, JsError{"GenericFailure", "Failed to copy the input: out of memory"}};
+      if (!repaired) return {std::nullopt, JsError{"GenericFailure", "Failed to copy the input: out of memory"}, {}};
       utf8_input::repair<true>(bytes, input.size(), repaired.get());
       input = {repaired.get(), size};
       joined.reset();
@@ -93,25 +134,49 @@ Parsed parse_pieces(const std::vector<Piece>& pieces, bool discard_bom, std::siz
   options.newlines_normalized = !any_bytes;
   options.tokenize_ahead_from = tokenize_ahead_from;
   auto store = parser::parse_html_document(input, options);
-  if (!store) return {std::nullopt, to_napi_error(store.error())};
-  return {std::move(*store), std::nullopt};
+  if (!store) return {std::nullopt, to_napi_error(store.error()), std::nullopt};
+  Parsed parsed{std::move(*store), std::nullopt, std::nullopt};
+  if (declarations) parsed.declarations = meta_declarations(*parsed.store);
+  return parsed;
 }
 
-napi_value make_document(napi_env env, DocumentStore store, const std::string& character_set) {
-  auto doc = std::make_unique<NativeDocument>(std::move(store));
+// The new document; with declarations, [document, declarations] (a flat array of
+// strings and nulls, three per meta element). nullptr after throwing.
+napi_value make_result(napi_env env, Parsed& parsed, const std::string& character_set) {
+  auto doc = std::make_unique<NativeDocument>(std::move(*parsed.store));
   doc->character_set = character_set;
-  return wrap_new_document(env, std::move(doc));
+  napi_value document = wrap_new_document(env, std::move(doc));
+  if (!document || !parsed.declarations) return document;
+  const MetaDeclarations& list = *parsed.declarations;
+  napi_value pair, values;
+  napi_status s = napi_create_array_with_length(env, 2, &pair);
+  if (s == napi_ok) s = napi_create_array_with_length(env, list.size(), &values);
+  for (std::size_t i = 0; s == napi_ok && i < list.size(); ++i) {
+    napi_value v;
+    s = list[i] ? create_js_string(env, *list[i], &v) : napi_get_null(env, &v);
+    if (s == napi_ok) s = napi_set_element(env, values, static_cast<std::uint32_t>(i), v);
+  }
+  if (s == napi_ok) s = napi_set_element(env, pair, 0, document);
+  if (s == napi_ok) s = napi_set_element(env, pair, 1, values);
+  if (s != napi_ok) return fail(env, s, "Failed to create an array");
+  return pair;
 }
 
-// discardBom and characterSet, the arguments after the input.
-std::optional<JsError> read_parse_options(napi_env env, napi_value* argv, bool& discard_bom, std::string& charset) {
+// discardBom, characterSet and declarations, the arguments after the input.
+struct RunOptions {
+  bool discard_bom = true;
+  std::string character_set;
+  bool declarations = false;
+};
+std::optional<JsError> read_run_options(napi_env env, napi_value* argv, RunOptions& out) {
   ArgState state;
   auto bom = ArgConverter<bool>::convert(env, argv[0], state);
   if (!bom) return bom.error();
   auto name = ArgConverter<std::string>::convert(env, argv[1], state);
   if (!name) return name.error();
-  discard_bom = *bom;
-  charset = std::move(*name);
+  auto declarations = ArgConverter<bool>::convert(env, argv[2], state);
+  if (!declarations) return declarations.error();
+  out = RunOptions{*bom, std::move(*name), *declarations};
   return std::nullopt;
 }
 
@@ -119,8 +184,7 @@ std::optional<JsError> read_parse_options(napi_env env, napi_value* argv, bool& 
 
 struct ParseJob {
   std::vector<Piece> pieces;
-  bool discard_bom = true;
-  std::string character_set;
+  RunOptions options;
   napi_async_work work = nullptr;  // from run until complete
   napi_deferred deferred = nullptr;
   bool queued = false;
@@ -146,7 +210,12 @@ void execute(napi_env, void* data) {
   if (job.cancelled.load(std::memory_order_relaxed)) return;
   // A parse on the pool does not take a second thread for its tokenizer: the pool's
   // threads are the cores it may use.
-  job.parsed = parse_pieces(job.pieces, job.discard_bom, std::numeric_limits<std::size_t>::max());
+  job.parsed = parse_pieces(job.pieces, job.options.discard_bom, std::numeric_limits<std::size_t>::max(),
+                            job.options.declarations);
+  // Freed here, not kept as a spare block: giving back a large input takes the
+  // JavaScript thread milliseconds.
+  for (Piece& p : job.pieces) delete[] p.text.data.release();
+  job.pieces.clear();
 }
 
 napi_value error_value(napi_env env, const JsError& error) {
@@ -162,7 +231,7 @@ void complete(napi_env env, napi_status status, void* data) {
   ParseJob& job = **ref;
   napi_delete_async_work(env, job.work);
   job.work = nullptr;
-  job.pieces.clear();  // given back on this thread, where the input blocks are kept warm
+  job.pieces.clear();  // left only by a job cancelled before it ran
   const napi_deferred deferred = std::exchange(job.deferred, nullptr);
   napi_value outcome = nullptr;
   bool resolved = false;
@@ -171,7 +240,7 @@ void complete(napi_env env, napi_status status, void* data) {
   } else if (job.parsed.error) {
     outcome = error_value(env, *job.parsed.error);
   } else if (job.parsed.store) {
-    outcome = make_document(env, std::move(*job.parsed.store), job.character_set);
+    outcome = make_result(env, job.parsed, job.options.character_set);
     resolved = outcome != nullptr;
     if (!resolved) napi_get_and_clear_last_exception(env, &outcome);
   }
@@ -188,27 +257,26 @@ void finalize_job(napi_env, void* data, void*) { delete static_cast<JobRef*>(dat
 }  // namespace
 
 napi_value parse_document(napi_env env, napi_callback_info info) noexcept {
-  std::size_t argc = 3;
-  napi_value argv[3];
+  std::size_t argc = 4;
+  napi_value argv[4];
   if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
     return fail(env, napi_generic_failure, "Failed to read the call's arguments");
   std::vector<Piece> pieces(1);
-  bool discard_bom = true;
-  std::string charset;
+  RunOptions options;
   std::optional<JsError> error = read_piece(env, argv[0], pieces[0]);
-  if (!error) error = read_parse_options(env, argv + 1, discard_bom, charset);
+  if (!error) error = read_run_options(env, argv + 1, options);
   if (error) {
     throw_error(env, *error);
     return nullptr;
   }
   html::ParseOptions defaults;
-  Parsed parsed = parse_pieces(pieces, discard_bom, defaults.tokenize_ahead_from);
+  Parsed parsed = parse_pieces(pieces, options.discard_bom, defaults.tokenize_ahead_from, options.declarations);
   pieces.clear();
   if (parsed.error) {
     throw_error(env, *parsed.error);
     return nullptr;
   }
-  return make_document(env, std::move(*parsed.store), charset);
+  return make_result(env, parsed, options.character_set);
 }
 
 napi_value parse_async_create(napi_env env, napi_callback_info) noexcept {
@@ -242,8 +310,8 @@ napi_value parse_async_append(napi_env env, napi_callback_info info) noexcept {
 }
 
 napi_value parse_async_run(napi_env env, napi_callback_info info) noexcept {
-  std::size_t argc = 3;
-  napi_value argv[3];
+  std::size_t argc = 4;
+  napi_value argv[4];
   if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
     return fail(env, napi_generic_failure, "Failed to read the call's arguments");
   ParseJob* job = unwrap_job(env, argv[0]);
@@ -252,7 +320,7 @@ napi_value parse_async_run(napi_env env, napi_callback_info info) noexcept {
     throw_error(env, JsError{"InvalidArg", "The parse job has already started"});
     return nullptr;
   }
-  if (auto error = read_parse_options(env, argv + 1, job->discard_bom, job->character_set)) {
+  if (auto error = read_run_options(env, argv + 1, job->options)) {
     throw_error(env, *error);
     return nullptr;
   }

@@ -101,12 +101,17 @@ StoreResult<OutputText> serialize_html(Doc& d, NodeId n, bool include_self) {
 // The encoding the document was decoded from ("UTF-8" for text given as a string).
 std::string character_set(Doc& d) { return d.character_set; }
 
+// noop(): does nothing. What any method costs at the least (unwrap, arguments,
+// the after-call bookkeeping), for the per-call benchmark.
+void noop(Doc&) {}
+
 constexpr auto extension_methods = std::to_array<MethodEntry>({
     {"attributeRecords", &invoke<&attribute_records>},
     {"characterSet", &invoke<&character_set>},
     {"createElementNS", &invoke<&create_element_ns>},
     {"elementNameId", &invoke<&element_name_id>},
     {"nameInfo", &invoke<&name_info>},
+    {"noop", &invoke<&noop>},
     {"removeAttributeRecord", &invoke<&remove_attribute_record>},
     {"serializeHtml", &invoke<&serialize_html>},
     {"setAttributeRecord", &invoke<&set_attribute_record>},

@@ -4,6 +4,7 @@
 
 #include <node_api.h>
 
+#include <cstdint>
 #include <memory>
 #include <span>
 
@@ -15,9 +16,17 @@ namespace nc::napi {
 // Float64Array of node numbers into an Array (absent if it could not be made).
 struct EnvironmentData {
   napi_ref constructor = nullptr;
+  // The builders of long lists (module.cpp), made when the module loads from Array and
+  // Object.setPrototypeOf as they are then: bare(n) (an array of length n without a
+  // prototype), finish(array) (gives it back Array.prototype) and from_numbers(Float64Array, n).
+  napi_ref bare_array = nullptr;
+  napi_ref finish_array = nullptr;
   napi_ref list_from_numbers = nullptr;
   // Shared with the documents, so that either may go first at teardown.
   std::shared_ptr<DocumentTracker> tracker = std::make_shared<DocumentTracker>();
+  // Whether this runtime makes and detaches external buffers (views.cpp): unknown until
+  // the first tree view is asked for.
+  enum class ExternalBuffers : std::uint8_t { Unknown, Refused, Work } external_buffers = ExternalBuffers::Unknown;
 };
 
 // A new instance of this environment's NativeDocument class around `doc`, made
@@ -31,5 +40,8 @@ struct ExportedFunction {
 };
 
 std::span<const ExportedFunction> exported_functions();
+
+// Defines the NativeDocumentParser class (document_parser_class.cpp) on `exports`.
+napi_status export_document_parser(napi_env env, napi_value exports);
 
 }  // namespace nc::napi

@@ -1,5 +1,5 @@
 // Typed use of native-core/dom, checked by `tsc --noEmit` (test/types.test.js); never run.
-import { parseHTML, createDocument, createWindow, serialize, nativeOf, idOf, DOMParser, Element, Text, HTMLTemplateElement } from 'native-core/dom';
+import { parseHTML, parseHTMLAsync, createDocument, createWindow, serialize, nativeOf, idOf, DOMParser, Element, Text, HTMLTemplateElement } from 'native-core/dom';
 import type { Document, NodeList, HTMLCollection } from 'native-core/dom';
 
 const doc: Document = parseHTML('<ul><li class="a">one</li></ul>');
@@ -27,5 +27,7 @@ const html: string = serialize(window.document) + serialize(parsed);
 const number = idOf(t);
 const same: boolean = nativeOf(t) === nativeOf(fresh) && number !== null;
 fresh.implementation.createHTMLDocument('title').title = 'changed';
+const later: Promise<Document> = parseHTMLAsync(new Uint8Array([0x3c, 0x70, 0x3e]), { encoding: 'windows-1252' });
+void later.then((d) => d.characterSet);
 
 export { html, same };

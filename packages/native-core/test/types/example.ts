@@ -1,8 +1,17 @@
 // Typed use of every NativeDocument method, checked by `tsc --noEmit` (test/types.test.js).
 // Imported by the package's own name, so the `exports` map and its types are checked too.
 // It is only compiled, never run.
-import { NativeDocument, parseHtmlDocument, parseHtmlDocumentAsync, parseHtmlDocumentNative } from 'native-core';
-import type { NativeCoreError, NodeNumber } from 'native-core';
+import {
+  NativeDocument,
+  parseHtmlDocument,
+  parseHtmlDocumentAsync,
+  parseHtmlDocumentNative,
+  TreeView,
+  treeView,
+  createDocumentParser,
+  createDocumentStream,
+} from 'native-core';
+import type { DocumentParser, DocumentStream, ElementName, NativeCoreError, NodeNumber } from 'native-core';
 
 const node = (n: NodeNumber): NodeNumber => n;
 const maybe = (n: NodeNumber | null): NodeNumber | null => n;
@@ -43,6 +52,7 @@ node(doc.appendChild(body, div));
 node(doc.insertBefore(div, note, null));
 node(doc.insertBefore(div, hello, note));
 node(doc.insertBefore(div, doc.createElement('i'), undefined));
+node(doc.insertBefore(div, doc.createElement('i'))); // the reference may be left out
 node(doc.removeChild(div, note));
 node(doc.replaceChild(div, note, hello));
 flag(doc.replaceChildren(div, [hello, note]));
@@ -50,11 +60,13 @@ flag(doc.appendChildren(div, [doc.createElement('b')]));
 nothing(doc.clearChildren(div));
 flag(doc.appendDocumentFragment(div, fragment));
 flag(doc.insertDocumentFragment(div, fragment, null));
+flag(doc.insertDocumentFragment(div, fragment));
 
 // text content, normalization, cloning
 node(doc.appendTextChild(div, 'text'));
 node(doc.appendChildWithTextInit(body, doc.createElement('p'), 'para'));
 node(doc.appendChildWithTextInit(body, doc.createElement('p'), null));
+node(doc.appendChildWithTextInit(body, doc.createElement('p')));
 node(doc.appendChildWithElementInit(body, doc.createElement('a'), ['href', 'title'], ['/x', 'X'], 'link'));
 node(doc.appendChildWithAttributeAndTextInit(body, doc.createElement('span'), 'class', 'tag', undefined));
 const copy = node(doc.cloneNode(div, true));
@@ -135,6 +147,30 @@ const signal = { aborted: false, addEventListener() {}, removeEventListener() {}
 const pending: Promise<NativeDocument> = parseHtmlDocumentAsync('<p>', { signal });
 void pending;
 
+// beside the 78
+nothing(doc.noop());
+
+// tree reads without a call
+const view: TreeView = treeView(doc);
+const own = new TreeView(fresh);
+flag(view.usesViews && own.usesViews);
+maybe(view.parent(body));
+maybe(view.firstChild(body));
+maybe(view.lastChild(body));
+maybe(view.previousSibling(body));
+maybe(view.nextSibling(body));
+count(view.nodeType(body));
+flag(view.hasChildNodes(body));
+maybe(view.firstElementChild(body));
+maybe(view.lastElementChild(body));
+maybe(view.previousElementSibling(body));
+maybe(view.nextElementSibling(body));
+count(view.childElementCount(body));
+nodes(view.childNodes(body));
+const id: number | null = view.nameId(body);
+const name: ElementName = view.elementName(body);
+text(name.localName + name.qualifiedName + (name.namespaceURI ?? '') + (name.prefix ?? '') + String(id));
+
 // errors carry a Node-API status name
 try {
   doc.nodeName(-1);
@@ -143,6 +179,19 @@ try {
   text(error.code);
   text(error.message);
 }
+
+// streaming: chunks of text or bytes in, a NativeDocument out
+const parser: DocumentParser = createDocumentParser({ contentType: 'text/html; charset=utf-8' });
+parser.write('<p>');
+parser.write(new Uint8Array([0x68, 0x69]));
+const streamedDoc: NativeDocument = parser.end();
+const sniffed: string | null = parser.encoding;
+const held: number = parser.retainedBytes;
+const sink: DocumentStream = createDocumentStream({ encoding: 'windows-1252' });
+sink.end(Buffer.from('<p>x'));
+const later: Promise<NativeDocument> = sink.document;
+// @ts-expect-error chunks are strings or bytes
+parser.write(42);
 
 // misuse the declarations reject
 // @ts-expect-error a node number is a number, not a string
@@ -158,4 +207,4 @@ doc.appendChildWithElementInit(body, div, [1], ['x'], null);
 // @ts-expect-error the input is text or bytes
 parseHtmlDocument(42);
 
-export { names, items, first, records, removed };
+export { names, items, first, records, removed, streamedDoc, sniffed, held, later };

@@ -1,0 +1,218 @@
+'use strict';
+// TreeView: reads of a NativeDocument's tree (links, node types, element names) answered
+// from typed arrays over the store's own records, without a Node-API call, with the same
+// results as the methods of the same names.
+//
+// The arrays stay private: a write into them would corrupt the store's links. They come
+// from the add-on's _treeViewBuffers(doc) as [header, slots, elements]; the native side
+// detaches all three before JavaScript runs again whenever a call moved or resized a
+// table, and before the store is freed. A read first checks the slot index against
+// header[0], the slot count; a detached header reads `undefined`, the check fails, and
+// the slow path asks for a fresh set once. Anything else the fast path does not take
+// (not a node number of a live slot, views refused by the runtime) goes to the method,
+// so errors are the methods' own.
+
+const BASE = 4294967296; // node number of slot 0
+const NODE_TYPE = [9, 10, 11, 1, 3, 8]; // DOM node type by the store's node kind
+const ELEMENT = 3; // the element kind
+const PAYLOAD = 0x1fffffff; // low 29 bits of a slot's sixth word; the kind is the top 3
+// Words of a slot: parent, first child, last child, previous sibling, next sibling, payload + kind.
+const SLOT = 6;
+const ELEMENT_RECORD = 3; // words of an element record; the name id is the first
+const HTML_NS = 'http://www.w3.org/1999/xhtml';
+
+// TreeView and treeView(doc) over the add-on's exports.
+function create(native) {
+  const treeViewBuffers = native._treeViewBuffers;
+  // Taken once, so that later changes to globals or to the prototype change nothing here.
+  const apply = Reflect.apply;
+  const freeze = Object.freeze;
+  const proto = native.NativeDocument.prototype;
+  const parentNode = proto.parentNode;
+  const firstChild = proto.firstChild;
+  const lastChild = proto.lastChild;
+  const nextSibling = proto.nextSibling;
+  const previousSibling = proto.previousSibling;
+  const nodeType = proto.nodeType;
+  const nodeName = proto.nodeName;
+  const firstElementChild = proto.firstElementChild;
+  const lastElementChild = proto.lastElementChild;
+  const nextElementSibling = proto.nextElementSibling;
+  const previousElementSibling = proto.previousElementSibling;
+  const childElementCount = proto.childElementCount;
+  const childNodes = proto.childNodes;
+  const nameInfo = proto.nameInfo;
+  const elementNameId = proto.elementNameId;
+  const toLowerCase = String.prototype.toLowerCase;
+  const weakGet = WeakMap.prototype.get;
+  const weakSet = WeakMap.prototype.set;
+  const noViews = new Int32Array(0);
+
+  class TreeView {
+    #doc;
+    #header = noViews; // [slot count]; empty until the first read, or once detached
+    #slots = noViews;
+    #elements = noViews;
+    #views = true; // false once the runtime refused external buffers
+    #names = []; // name id -> frozen name
+
+    constructor(doc) {
+      this.#doc = doc;
+      this.#attach(); // also rejects what is not a NativeDocument, with the methods' error
+    }
+
+    // True while reads come from the store's memory, false when they go through the methods.
+    get usesViews() {
+      return this.#views;
+    }
+
+    // A fresh set of arrays when the last one was detached (or never taken); false when
+    // the current set is live (the miss was real) or views are refused.
+    #attach() {
+      if (!this.#views || this.#header.length !== 0) return false;
+      const set = treeViewBuffers(this.#doc);
+      if (set === null) {
+        this.#views = false;
+        return false;
+      }
+      this.#header = set[0];
+      this.#slots = set[1];
+      this.#elements = set[2];
+      return true;
+    }
+
+    // The slot index of node number n, or -1 when the arrays cannot answer for it (the
+    // caller then asks the method). A failed check takes a fresh set of arrays once.
+    #index(n) {
+      const i = typeof n === 'number' ? n - BASE : -1;
+      return i < this.#header[0] && i >>> 0 === i ? i : this.#missed(n);
+    }
+
+    // Kept out of #index, so that the checks inline into every read and this does not.
+    #missed(n) {
+      return this.#attach() ? this.#index(n) : -1;
+    }
+
+    // The slot's word `field` as a node number, null for none.
+    #link(n, field, method) {
+      const i = this.#index(n);
+      if (i < 0) return apply(method, this.#doc, [n]);
+      const link = this.#slots[i * SLOT + field];
+      return link < 0 ? null : link + BASE;
+    }
+
+    parent(n) {
+      return this.#link(n, 0, parentNode);
+    }
+    firstChild(n) {
+      return this.#link(n, 1, firstChild);
+    }
+    lastChild(n) {
+      return this.#link(n, 2, lastChild);
+    }
+    previousSibling(n) {
+      return this.#link(n, 3, previousSibling);
+    }
+    nextSibling(n) {
+      return this.#link(n, 4, nextSibling);
+    }
+
+    // 1 element, 3 text, 8 comment, 9 document, 10 doctype, 11 fragment.
+    nodeType(n) {
+      const i = this.#index(n);
+      return i < 0 ? apply(nodeType, this.#doc, [n]) : NODE_TYPE[this.#slots[i * SLOT + 5] >>> 29];
+    }
+
+    hasChildNodes(n) {
+      return this.firstChild(n) !== null;
+    }
+
+    // The first element among the slot's word `field` and the siblings after it (step 4)
+    // or before it (step 3), as a node number; null when there is none.
+    #elementLink(n, field, step, method) {
+      const i = this.#index(n);
+      if (i < 0) return apply(method, this.#doc, [n]);
+      const slots = this.#slots;
+      let link = slots[i * SLOT + field];
+      while (link >= 0 && slots[link * SLOT + 5] >>> 29 !== ELEMENT) link = slots[link * SLOT + step];
+      return link < 0 ? null : link + BASE;
+    }
+
+    firstElementChild(n) {
+      return this.#elementLink(n, 1, 4, firstElementChild);
+    }
+    lastElementChild(n) {
+      return this.#elementLink(n, 2, 3, lastElementChild);
+    }
+    previousElementSibling(n) {
+      return this.#elementLink(n, 3, 3, previousElementSibling);
+    }
+    nextElementSibling(n) {
+      return this.#elementLink(n, 4, 4, nextElementSibling);
+    }
+
+    childElementCount(n) {
+      const i = this.#index(n);
+      if (i < 0) return apply(childElementCount, this.#doc, [n]);
+      const slots = this.#slots;
+      let count = 0;
+      for (let c = slots[i * SLOT + 1]; c >= 0; c = slots[c * SLOT + 4]) if (slots[c * SLOT + 5] >>> 29 === ELEMENT) count++;
+      return count;
+    }
+
+    // The children's node numbers, first to last, as a new array.
+    childNodes(n) {
+      const i = this.#index(n);
+      if (i < 0) return apply(childNodes, this.#doc, [n]);
+      const slots = this.#slots;
+      const out = [];
+      for (let c = slots[i * SLOT + 1]; c >= 0; c = slots[c * SLOT + 4]) out.push(c + BASE);
+      return out;
+    }
+
+    // The element's name id in its document (equal ids, equal qualified names); null for
+    // any other node.
+    nameId(n) {
+      const i = this.#index(n);
+      if (i < 0) return apply(nodeType, this.#doc, [n]) === 1 ? apply(elementNameId, this.#doc, [n]) : null;
+      const word = this.#slots[i * SLOT + 5];
+      return word >>> 29 === ELEMENT ? this.#elements[(word & PAYLOAD) * ELEMENT_RECORD] : null;
+    }
+
+    // The element's name as the DOM reports it: a frozen object shared by all elements
+    // of that name, { namespaceURI, prefix, localName, qualifiedName }, filled once per
+    // name id. For other nodes, a new one from nodeName.
+    elementName(n) {
+      const id = this.nameId(n);
+      return id === null ? this.#nodeName(n) : (this.#names[id] ?? this.#fillName(id));
+    }
+
+    #fillName(id) {
+      const info = apply(nameInfo, this.#doc, [id]);
+      const prefix = info[1];
+      const localName = info[2];
+      const qualifiedName = prefix === null ? localName : `${prefix}:${localName}`;
+      return (this.#names[id] = freeze({ namespaceURI: info[0], prefix, localName, qualifiedName }));
+    }
+
+    #nodeName(n) {
+      const localName = apply(toLowerCase, apply(nodeName, this.#doc, [n]), []);
+      return freeze({ namespaceURI: HTML_NS, prefix: null, localName, qualifiedName: localName });
+    }
+  }
+
+  const views = new WeakMap();
+  // The document's TreeView, made on first use and kept as long as the document.
+  function treeView(doc) {
+    let view = apply(weakGet, views, [doc]);
+    if (view === undefined) {
+      view = new TreeView(doc);
+      apply(weakSet, views, [doc, view]);
+    }
+    return view;
+  }
+
+  return { TreeView, treeView };
+}
+
+module.exports = { create };
