@@ -280,6 +280,8 @@ const pseudos = {
   // Type selectors: ASCII case-insensitive for HTML elements, exact for others.
   [PSEUDO.type]: (el, data) => el.localName === (el.namespaceURI === HTML_NS ? data.lower : data.name),
   [PSEUDO.has]: (el, data) => hasMatches(el, data),
+  [PSEUDO.is]: (el, data) => (data.match ??= compileList(data.list))(el),
+  [PSEUDO.not]: (el, data) => !(data.match ??= compileList(data.list))(el),
   [PSEUDO.anchor]: (el) => el === hasAnchor,
   [PSEUDO.scope]: (el) => el === scopeElement,
   [PSEUDO.root]: (el) => { const parent = el.parentNode; return parent !== null && parent.nodeType === 9; },
@@ -296,8 +298,16 @@ const pseudos = {
 // compiled function outlives any one state of the tree. XML mode keeps names as the
 // parser wrote them (it decides case itself, above and in getAttribute).
 const options = { adapter, xmlMode: true, cacheResults: false, relativeSelector: false, pseudos };
+// A list is matched by a loop over its compiled complex selectors (css-select would
+// nest one closure per selector, and a call per level on the stack).
 function compileList(ast) {
-  return engine()._compileUnsafe(ast, options);
+  const cssSelect = engine();
+  const complexes = ast.map((complex) => cssSelect._compileUnsafe([complex], options));
+  if (complexes.length === 1) return complexes[0];
+  return (el) => {
+    for (let i = 0; i < complexes.length; i++) if (complexes[i](el)) return true;
+    return false;
+  };
 }
 
 // ---- Routing and the four queries.

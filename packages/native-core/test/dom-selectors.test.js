@@ -254,10 +254,15 @@ test('deep trees: fallback queries, matches and closest walk without recursion',
   assert.equal(dom.querySelectorAll(dom.document, 'div:has(span:empty)').length, 0);
 });
 
-test('selector nesting beyond the parser\'s bound is a SyntaxError, not a crash', () => {
+test('selector nesting beyond the parser\'s bound is a SyntaxError; long lists run on either engine', () => {
   const dom = load(fixture);
   const deep = ':is('.repeat(5000) + 'p' + ')'.repeat(5000);
   assert.throws(() => dom.querySelector(dom.document, deep), (e) => e.name === 'SyntaxError');
   const fine = ':not('.repeat(10) + 'li' + ')'.repeat(10);
   assert.deepEqual(dom.querySelectorAll(dom.byId('list'), fine).map((el) => el.id), ['l1', 'l2', 'l3', 'l4']);
+  const many = 'li:empty, '.repeat(20000);
+  assert.deepEqual(dom.querySelectorAll(dom.document, `${many}p:empty`).map((el) => el.id), ['p2']);
+  assert.deepEqual(dom.querySelectorAll(dom.document, `:is(${many}p:empty)`).map((el) => el.id), ['p2']);
+  assert.equal(dom.querySelectorAll(dom.byId('list'), `:not(${many}li:empty)`).length, 4);
+  assert.equal(dom.querySelectorAll(dom.document, `${'li, '.repeat(20000)}p`).length, 7);
 });
