@@ -21,7 +21,7 @@ function load(html) {
   };
 }
 
-const fixture = `<!DOCTYPE html><html lang="en"><head><title>t</title></head><body>
+const fixture = `<!DOCTYPE html><html id="root" lang="en"><head><title>t</title></head><body>
 <div id="main" class="box wide" data-kind="Alpha">
   <p id="p1" class="note x-y">one</p>
   <p id="p2" class="note"></p>
@@ -50,7 +50,7 @@ const cases = [
   ['#main > p.note', 'p1 p2'],
   ['li + li', 'l2 l3 l4'],
   ['li ~ .item', 'l3 l4'],
-  [':root', ''],   // html has no id; checked separately below
+  [':root', 'root'],
   ['ul > li:nth-child(2n+1)', 'l1 l3'],
   ['li:nth-last-child(-n+2)', 'l3 l4'],
   ['div:has(> ul) > p:first-child', 'p1'],
@@ -99,10 +99,6 @@ test('selectors give the CSS answer through querySelectorAll, querySelector, mat
   const elements = dom.all();
   for (const [selector, expected] of cases) {
     const got = dom.querySelectorAll(dom.document, selector).map((el) => el.id).join(' ');
-    if (selector === ':root') {
-      assert.deepEqual(dom.querySelectorAll(dom.document, selector).map((el) => el.localName), ['html'], selector);
-      continue;
-    }
     assert.equal(got, expected, selector);
     const first = dom.querySelector(dom.document, selector);
     assert.equal(first === null ? '' : first.id, expected.split(' ')[0], `querySelector ${selector}`);
