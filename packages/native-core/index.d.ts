@@ -698,7 +698,7 @@ export interface DocumentStream extends Writable {
 
 /**
  * A document parser that parses each chunk as it is written.
- * @throws {TypeError} ERR_INVALID_ARG_TYPE when `options` is not an object, or a label is not a string.
+ * @throws {TypeError} when `options` is not an object (ERR_INVALID_ARG_TYPE), or a label is not a string.
  * @throws {RangeError} `Unknown encoding label: "<label>"` for an unknown label in `options`.
  */
 export declare function createDocumentParser(options?: ParseOptions): DocumentParser;
