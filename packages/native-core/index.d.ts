@@ -16,20 +16,42 @@ export interface NativeCoreError extends Error {
   code: string;
 }
 
+/**
+ * One HTML document in native memory: its nodes are named by node numbers, and every method
+ * takes and returns them.
+ */
 export declare class NativeDocument {
-  /** A fresh document holding html > (head, body). */
+  /**
+   * A fresh document holding html > (head, body).
+   * @throws {NativeCoreError} InvalidArg `Class constructor NativeDocument cannot be invoked without 'new'` when called without `new`.
+   */
   constructor();
 
   // --- document and factories
-  /** The document node: always slot 0, so always 4294967296. */
+  /**
+   * The document node: always slot 0, so always 4294967296.
+   * @throws {NativeCoreError} InvalidArg when `this` is not a NativeDocument.
+   */
   documentNode(): NodeNumber;
-  /** The `html` element, or the document node when it has none (recomputed by parses and fragment methods only). */
+  /**
+   * The `html` element, or the document node when it has none (recomputed by parses and fragment methods only).
+   * @throws {NativeCoreError} InvalidArg when `this` is not a NativeDocument.
+   */
   documentElement(): NodeNumber;
-  /** The first `head` below the document element, or the document element when there is none. */
+  /**
+   * The first `head` below the document element, or the document element when there is none.
+   * @throws {NativeCoreError} InvalidArg when `this` is not a NativeDocument.
+   */
   head(): NodeNumber;
-  /** The first `body` below the document element, or the document element when there is none. */
+  /**
+   * The first `body` below the document element, or the document element when there is none.
+   * @throws {NativeCoreError} InvalidArg when `this` is not a NativeDocument.
+   */
   body(): NodeNumber;
-  /** The first doctype among the document node's children, or null. */
+  /**
+   * The first doctype among the document node's children, or null.
+   * @throws {NativeCoreError} InvalidArg when `this` is not a NativeDocument.
+   */
   documentType(): NodeNumber | null;
   /**
    * The doctype's name, as stored (not case-folded).
@@ -64,7 +86,10 @@ export declare class NativeDocument {
    * @throws {NativeCoreError} StringExpected when a text argument is not a string.
    */
   createComment(data: string): NodeNumber;
-  /** A new, empty, detached document fragment. */
+  /**
+   * A new, empty, detached document fragment.
+   * @throws {NativeCoreError} InvalidArg when `this` is not a NativeDocument.
+   */
   createDocumentFragment(): NodeNumber;
   /**
    * A new detached doctype holding the three strings unchanged.
@@ -569,7 +594,10 @@ export declare class NativeDocument {
   serializeHtml(node: NodeNumber, includeSelf: boolean): string;
 
   // --- beside the 78 (not enumerable)
-  /** The encoding the document was decoded from: "UTF-8" for text given as a string, "Shift_JIS", "windows-1252", ... */
+  /**
+   * The encoding the document was decoded from: "UTF-8" for text given as a string, "Shift_JIS", "windows-1252", ...
+   * @throws {NativeCoreError} InvalidArg when `this` is not a NativeDocument.
+   */
   characterSet(): string;
   /**
    * Does nothing: the least any method call costs, for measuring.
@@ -580,9 +608,13 @@ export declare class NativeDocument {
 
 /** An element's name as the DOM reports it; one frozen object per distinct name of a document. */
 export interface ElementName {
+  /** The namespace: the HTML, SVG or MathML one, or any URI given to createElementNS; null for none. */
   readonly namespaceURI: string | null;
+  /** The prefix, or null. */
   readonly prefix: string | null;
+  /** The local name in its own case (`linearGradient`). */
   readonly localName: string;
+  /** prefix:localName, or localName without a prefix. */
   readonly qualifiedName: string;
 }
 
@@ -592,7 +624,10 @@ export interface ElementName {
  * the same names. Where the runtime refuses external buffers, every read is the method's.
  */
 export declare class TreeView {
-  /** @throws {NativeCoreError} InvalidArg when `doc` is not a NativeDocument. */
+  /**
+   * A view of `doc`'s tree; treeView(doc) gives the one kept with the document.
+   * @throws {NativeCoreError} InvalidArg when `doc` is not a NativeDocument.
+   */
   constructor(doc: NativeDocument);
   /** True while reads come from the store's memory, false when they go through the methods. */
   readonly usesViews: boolean;
@@ -602,21 +637,75 @@ export declare class TreeView {
    * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method.
    */
   parent(node: NodeNumber): NodeNumber | null;
+  /**
+   * The first child, or null; as firstChild.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method of the same name.
+   */
   firstChild(node: NodeNumber): NodeNumber | null;
+  /**
+   * The last child, or null; as lastChild.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method of the same name.
+   */
   lastChild(node: NodeNumber): NodeNumber | null;
+  /**
+   * The previous sibling, or null; as previousSibling.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method of the same name.
+   */
   previousSibling(node: NodeNumber): NodeNumber | null;
+  /**
+   * The next sibling, or null; as nextSibling.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method of the same name.
+   */
   nextSibling(node: NodeNumber): NodeNumber | null;
-  /** 1 element, 3 text, 8 comment, 9 document, 10 doctype, 11 fragment. */
+  /**
+   * 1 element, 3 text, 8 comment, 9 document, 10 doctype, 11 fragment.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method of the same name.
+   */
   nodeType(node: NodeNumber): number;
+  /**
+   * Whether the node has children; as hasChildNodes.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method of the same name.
+   */
   hasChildNodes(node: NodeNumber): boolean;
+  /**
+   * The first element child, or null; as firstElementChild.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method of the same name.
+   */
   firstElementChild(node: NodeNumber): NodeNumber | null;
+  /**
+   * The last element child, or null; as lastElementChild.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method of the same name.
+   */
   lastElementChild(node: NodeNumber): NodeNumber | null;
+  /**
+   * The previous element sibling, or null; as previousElementSibling.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method of the same name.
+   */
   previousElementSibling(node: NodeNumber): NodeNumber | null;
+  /**
+   * The next element sibling, or null; as nextElementSibling.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method of the same name.
+   */
   nextElementSibling(node: NodeNumber): NodeNumber | null;
+  /**
+   * The number of element children; as childElementCount.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method of the same name.
+   */
   childElementCount(node: NodeNumber): number;
+  /**
+   * The children in order, a new array each call; as childNodes.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method of the same name.
+   */
   childNodes(node: NodeNumber): NodeNumber[];
-  /** The element's name id in its document (as elementNameId: equal ids, equal names); null for other nodes. */
+  /**
+   * The element's name id in its document (as elementNameId: equal ids, equal names); null for other nodes.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method of the same name.
+   */
   nameId(node: NodeNumber): number | null;
+  /**
+   * The element's name (frozen, one object per name of the document); for other nodes a new one built from nodeName.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method of the same name.
+   */
   elementName(node: NodeNumber): ElementName;
 }
 
@@ -636,7 +725,9 @@ export interface ParseOptions {
 
 /** What parseHtmlDocumentAsync needs of an AbortSignal (a global AbortSignal fits). */
 export interface AbortSignalLike {
+  /** Whether it has been aborted. */
   readonly aborted: boolean;
+  /** What the parse is rejected with on abort. */
   readonly reason?: unknown;
   addEventListener(type: 'abort', listener: () => void, options?: { once?: boolean }): void;
   removeEventListener(type: 'abort', listener: () => void): void;
@@ -693,6 +784,7 @@ export interface DocumentParser {
 export interface DocumentStream extends Writable {
   /** The parsed document once the stream has finished; rejected when it fails. */
   readonly document: Promise<NativeDocument>;
+  /** The DocumentParser the stream writes to. */
   readonly parser: DocumentParser;
 }
 
@@ -704,7 +796,9 @@ export interface DocumentStream extends Writable {
 export declare function createDocumentParser(options?: ParseOptions): DocumentParser;
 
 /**
- * The same parse as a Writable stream; `document` gives the result. The errors of createDocumentParser and of
- * `write` come through the stream's `error` event and reject `document`.
+ * The same parse as a Writable stream; `document` gives the result. The parser's errors for a written chunk come
+ * through the stream's `error` event and reject `document`.
+ * @throws {TypeError} when `options` is not an object (ERR_INVALID_ARG_TYPE), or a label is not a string.
+ * @throws {RangeError} `Unknown encoding label: "<label>"` for an unknown label in `options`.
  */
 export declare function createDocumentStream(options?: ParseOptions): DocumentStream;

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const path = require('node:path');
 const ts = require('typescript');
-const { declaredMethods } = require('./types/declared');
+const { DECLARATIONS, declaredMethods } = require('./types/declared');
 
 const project = path.join(__dirname, 'types');
 
@@ -40,4 +40,40 @@ test('the typed example calls every declared method of NativeDocument', () => {
     .map((m) => m.name)
     .filter((name) => !called.has(name));
   assert.deepEqual(missing, [], 'declared methods the typed example never calls');
+});
+
+test('hover text: every method and exported function has a description and its thrown errors', () => {
+  // What an editor shows comes from the checker's documentation of each symbol.
+  const program = ts.createProgram([DECLARATIONS], { strict: true, noEmit: true, types: [] });
+  const checker = program.getTypeChecker();
+  const file = program.getSourceFile(DECLARATIONS);
+  const gaps = [];
+  const inspect = (symbol, name, callable) => {
+    const text = ts.displayPartsToString(symbol.getDocumentationComment(checker));
+    const tags = symbol.getJsDocTags(checker).map((t) => t.name);
+    if (!text.trim()) gaps.push(`${name}: no description`);
+    // A promise-returning function says instead that it rejects and never throws.
+    if (callable && !tags.includes('throws') && !/never throws/i.test(text)) gaps.push(`${name}: no @throws`);
+  };
+  const ours = ['NativeDocument', 'TreeView', 'DocumentParser', 'DocumentStream', 'ElementName'];
+  for (const s of file.statements) {
+    if ((ts.isClassDeclaration(s) || ts.isInterfaceDeclaration(s)) && ours.includes(s.name.text)) {
+      const owner = checker.getSymbolAtLocation(s.name);
+      if (ts.isClassDeclaration(s)) inspect(owner, s.name.text, false);
+      for (const m of s.members) {
+        const symbol = m.name ? checker.getSymbolAtLocation(m.name) : null;
+        if (ts.isConstructorDeclaration(m)) {
+          const signature = checker.getSignatureFromDeclaration(m);
+          const text = ts.displayPartsToString(signature.getDocumentationComment(checker));
+          if (!text.trim() || !signature.getJsDocTags().some((t) => t.name === 'throws')) gaps.push(`new ${s.name.text}: description or @throws missing`);
+        } else if (symbol) {
+          inspect(symbol, `${s.name.text}.${symbol.name}`, ts.isMethodDeclaration(m) || ts.isMethodSignature(m));
+        }
+      }
+    } else if (ts.isFunctionDeclaration(s) && s.name) {
+      inspect(checker.getSymbolAtLocation(s.name), s.name.text, true);
+    }
+  }
+  assert.deepEqual(gaps, []);
+  assert.ok(declaredMethods().length >= 78);
 });
