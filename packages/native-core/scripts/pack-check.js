@@ -17,6 +17,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { FLOOR, checkFloor, describe } = require('./glibc-floor.js');
+const { buildJobs } = require('./build.js');
 const { npmCli } = require('./system.js');
 
 const root = path.resolve(__dirname, '..');
@@ -208,6 +209,8 @@ const b = installInto('source', broken, baseEnv);
 check('npm install <tarball>', b.status === 0, b.time);
 if (b.status === 0) {
   check('install saw the prebuilt fail and built from source', /does not load here .*; building from source/.test(b.out));
+  const jobs = /building the Release add-on with (\d+) parallel jobs/.exec(b.out)?.[1];
+  check('the source build says how many compiler jobs it runs (one per core, at most 8)', Number(jobs) === buildJobs(), jobs);
   const cache = fs.readFileSync(path.join(b.dir, 'node_modules', 'native-core', 'build', 'Release', 'CMakeCache.txt'), 'utf8');
   const headers = /^NODE_API_INCLUDE_DIR:PATH=(.*)$/m.exec(cache)?.[1] ?? '';
   check('the build used the headers of node-api-headers', headers === path.join(b.dir, 'node_modules', 'node-api-headers', 'include'), headers);

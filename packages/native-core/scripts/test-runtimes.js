@@ -17,6 +17,7 @@ const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { buildJobs } = require('./build.js');
 const { ensureCommand, npmCli } = require('./system.js');
 
 const root = path.resolve(__dirname, '..');
@@ -42,20 +43,55 @@ const node = (major, version, known) => ({
   target: 'linux-x64',
   known,
 });
-// Failures a runtime is known to have, not the add-on's: each failing test must match.
+// Failures a runtime is known to have, not the add-on's: every failing test must match one
+// (its error text, as the runner prints it), or the row fails. `label` goes in the table.
 const REQUIRE_ESM = {
+  label: 'require() of an ES module',
   match: /ERR_REQUIRE_ESM|an ES module that require\(\) loads/,
   reason:
     'tests of parse5 8 and css-select 7 (ES modules only), and the selectors of native-core/dom that it runs on css-select: require() of an ES module works from Node.js 20.19 on',
 };
+const DENO_NO_DASH_E = {
+  label: 'a shell runs `deno -e`',
+  match: /unexpected argument '-e' found/,
+  reason:
+    "the out-of-memory test starts the runtime through a shell (for ulimit -v) with node's -e; Deno's CLI has no -e, and Deno rewrites node's command line only when child_process itself starts process.execPath",
+};
+const DENO_JS_FS = {
+  label: "Deno's fs.writeSync under a tampered Uint8Array",
+  match: /Invalid typed array length: 1000000000[\s\S]*at writeSync \(ext:deno_node\//,
+  reason:
+    "the tampered-globals test's child replaces Uint8Array.prototype.length; both parses settle, then Deno's node:fs, which is JavaScript over typed arrays, fails in the child's own final writeSync",
+};
 const RUNTIMES = [
-  node(18, '18.20.8', REQUIRE_ESM),
+  node(18, '18.20.8', [REQUIRE_ESM]),
   node(20, '20.20.2'),
   node(22, '22.24.0'),
   node(24, '24.24.0'),
   node(26, '26.15.1'),
-  { id: 'bun', label: 'Bun 1.5.0', pkg: '@oven/bun-linux-x64', version: '1.5.0', bin: 'bin/bun', kind: 'bun', target: 'linux-x64' },
-  { id: 'deno', label: 'Deno 2.9.6', pkg: '@deno/linux-x64-glibc', version: '2.9.6', bin: 'deno', kind: 'deno', target: 'linux-x64' },
+  {
+    id: 'bun',
+    label: 'Bun 1.5.0',
+    pkg: '@oven/bun-linux-x64',
+    version: '1.5.0',
+    bin: 'bin/bun',
+    kind: 'bun',
+    target: 'linux-x64',
+    // Bun's process.env is its own map: an assignment reaches child processes but not the
+    // getenv() of an add-on. The fallback file turns views off that way, so here the
+    // setting is in the real environment, as a Bun user has to put it.
+    fileEnv: { 'views-fallback.test.js': { NATIVE_CORE_TREE_VIEWS: '0' } },
+  },
+  {
+    id: 'deno',
+    label: 'Deno 2.9.6',
+    pkg: '@deno/linux-x64-glibc',
+    version: '2.9.6',
+    bin: 'deno',
+    kind: 'deno',
+    target: 'linux-x64',
+    known: [DENO_NO_DASH_E, DENO_JS_FS],
+  },
   {
     id: 'arm64',
     label: 'Node.js 24.24.0, linux-arm64 under qemu',
@@ -133,18 +169,39 @@ function counts(kind, out) {
   return m ? { pass: Number(m[1]), fail: Number(m[2]), skip: Number(m[3] || 0) } : { pass: NaN, fail: NaN, skip: NaN };
 }
 
-// The failing tests of a node:test run that the runtime's known failures do not explain.
-// A file that failed to load is explained by the error it printed.
-function unexplained(out, known) {
-  const summary = out.slice(out.lastIndexOf('✖ failing tests:'));
-  return summary
-    .split(/^test at /m)
-    .slice(1)
-    .filter((block) => {
-      if (known && known.match.test(block)) return false;
-      const file = /^✖ (\/\S+\.test\.js) \(/m.exec(block)?.[1];
-      return !(known && file && new RegExp(`${known.match.source}[^\n]* from ${file.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}`).test(out));
-    });
+// The failing tests of a run, each with its error text as the runner prints it.
+function failingTests(kind, out) {
+  if (kind === 'node') {
+    // After "✖ failing tests:", one "test at file:line:col" block each.
+    return out.slice(out.lastIndexOf('✖ failing tests:')).split(/^test at /m).slice(1);
+  }
+  if (kind === 'deno') {
+    // Each run's ERRORS section: "name => ./test/file.js:line:col" and the error below it.
+    const blocks = [];
+    for (const section of out.split(/^ ERRORS $/m).slice(1)) {
+      const errors = section.slice(0, section.search(/^ FAILURES $/m));
+      blocks.push(...errors.split(/^(?=.+ => \.\/\S+:\d+:\d+$)/m).filter((b) => / => \.\//.test(b)));
+    }
+    return blocks;
+  }
+  // bun: the error is printed above its "(fail) name" line.
+  return out.split(/^\(fail\) .*$/m).slice(0, -1).map((b) => b.slice(b.lastIndexOf('\n(pass) ') + 1));
+}
+
+// How many failing tests each known failure explains, and the failing tests none explains.
+// A node:test file that failed to load is explained by the error it printed for that file.
+function classify(kind, out, known) {
+  const explainedBy = new Map();
+  const unexplained = [];
+  for (const block of failingTests(kind, out)) {
+    const file = kind === 'node' ? /^✖ (\/\S+\.test\.js) \(/m.exec(block)?.[1] : undefined;
+    const hit = known.find(
+      (k) => k.match.test(block) || (file && new RegExp(`${k.match.source}[^\n]* from ${file.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}`).test(out)),
+    );
+    if (hit) explainedBy.set(hit, (explainedBy.get(hit) || 0) + 1);
+    else unexplained.push(block);
+  }
+  return { explainedBy, unexplained };
 }
 
 // Built once per target; cmake makes this quick when nothing changed.
@@ -157,6 +214,21 @@ function prebuilt(target) {
   return `Prebuild-${target}`;
 }
 
+// The parse5 differential drives the native tree dumper (a host program, the same for every
+// runtime): built in the checkout's Release build when that is configured, so that it runs.
+let dumperPath;
+function treeDumper() {
+  if (dumperPath !== undefined) return dumperPath;
+  const dir = path.join(root, 'build', 'Release');
+  dumperPath = null;
+  if (fs.existsSync(path.join(dir, 'CMakeCache.txt'))) {
+    const r = spawnSync('cmake', ['--build', dir, '--parallel', String(buildJobs()), '--target', 'bench_tree_dump'], { stdio: 'inherit' });
+    if (r.status === 0) dumperPath = path.join(dir, 'bench_tree_dump');
+  }
+  if (!dumperPath) console.log('test-runtimes: no bench_tree_dump (run npm run build first): the parse5 differential is skipped');
+  return dumperPath;
+}
+
 const results = [];
 for (const r of chosen) {
   if (r.qemu) ensureCommand('qemu-aarch64', 'qemu-user', 'test-runtimes');
@@ -166,21 +238,21 @@ for (const r of chosen) {
   // NO_COLOR only: Deno takes any FORCE_COLOR, also 0, as forcing colour.
   const env = { ...baseEnv, NATIVE_CORE_BUILD: variant, NO_COLOR: '1' };
   delete env.FORCE_COLOR;
-  // The parse5 differential drives the native tree dumper of a full build, when there is one.
-  const dumper = path.join(root, 'build', 'Release', 'bench_tree_dump');
-  if (fs.existsSync(dumper) && !env.NC_TREE_DUMP) env.NC_TREE_DUMP = dumper;
+  const dumper = treeDumper();
+  if (dumper && !env.NC_TREE_DUMP) env.NC_TREE_DUMP = dumper;
   console.log(`\n== ${r.label}: ${files.length} test files`);
   const started = Date.now();
-  // bun test runs all files in one process, so one file's process.env and module state
-  // would reach the next (the tree-view fallback file turns views off that way): a
-  // process per file, as node --test has it.
-  const batches = r.kind === 'bun' ? files.map((f) => [f]) : [files];
+  // bun test and deno test run all files in one process, so one file's process.env and
+  // module state would reach the next (the tree-view fallback file turns views off that
+  // way, for its child processes too): a process per file, as node --test has it.
+  const batches = r.kind === 'bun' || r.kind === 'deno' ? files.map((f) => [f]) : [files];
   let out = '';
   let status = 0;
   const c = { pass: 0, fail: 0, skip: 0 };
   for (const batch of batches) {
     const [cmd, args] = command(r, bin, batch);
-    const run = spawnSync(cmd, args, { cwd: root, env, encoding: 'utf8', maxBuffer: 256 << 20 });
+    const own = batch.length === 1 ? r.fileEnv?.[batch[0]] : undefined;
+    const run = spawnSync(cmd, args, { cwd: root, env: { ...env, ...own }, encoding: 'utf8', maxBuffer: 256 << 20 });
     const text = `${run.stdout || ''}${run.stderr || ''}`.replace(/\x1b\[[0-9;]*m/g, '');
     const n = counts(r.kind, text);
     for (const k of Object.keys(c)) c[k] += n[k];
@@ -189,13 +261,19 @@ for (const r of chosen) {
   }
   const seconds = ((Date.now() - started) / 1000).toFixed(0);
   const clean = status === 0 && c.fail === 0 && c.pass > 0;
-  const explained = !clean && r.known && c.pass > 0 && c.fail > 0 && unexplained(out, r.known).length === 0;
+  const { explainedBy, unexplained } = classify(r.kind, out, r.known || []);
+  // Known failures pass a row only when they are all its failures, counted alike.
+  const explainedCount = [...explainedBy.values()].reduce((a, b) => a + b, 0);
+  const explained = !clean && c.pass > 0 && c.fail > 0 && unexplained.length === 0 && explainedCount === c.fail;
   const ok = clean || explained;
-  if (!ok) process.stdout.write(out.split('\n').slice(-120).join('\n'));
-  if (explained) console.log(`  the ${c.fail} failures are known: ${r.known.reason}`);
-  else for (const line of out.split('\n').filter((l) => /# SKIP|^\s*﹣ |^\(skip\)| \.\.\. ignored/.test(l))) console.log(`  skipped: ${line.trim()}`);
+  if (!ok) {
+    for (const block of unexplained) process.stdout.write(`\n-- unexplained failure:\n${block.trim().split('\n').slice(0, 40).join('\n')}\n`);
+    if (!unexplained.length) process.stdout.write(out.split('\n').slice(-120).join('\n'));
+  }
+  for (const [k, n] of explainedBy) console.log(`  ${n} known failure${n === 1 ? '' : 's'}: ${k.reason}`);
+  for (const line of out.split('\n').filter((l) => /# SKIP|^\s*﹣ |^\(skip\)| \.\.\. ignored/.test(l))) console.log(`  skipped: ${line.trim()}`);
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${r.label}: ${c.pass} passed, ${c.fail} failed, ${c.skip} skipped (${seconds} s)`);
-  results.push({ r, c, ok, explained, seconds, files });
+  results.push({ r, c, ok, explained, explainedBy, seconds, files });
 }
 
 // Each runtime's last result is kept in the cache, so that a run of some of them still
@@ -203,9 +281,10 @@ for (const r of chosen) {
 const resultsFile = path.join(cache, 'results.json');
 const last = fs.existsSync(resultsFile) ? JSON.parse(fs.readFileSync(resultsFile, 'utf8')) : {};
 const today = new Date().toISOString().slice(0, 10);
-for (const { r, c, ok, explained, files } of results) {
+for (const { r, c, ok, explained, explainedBy, files } of results) {
   const part = files.length === allFiles.length ? 'all' : `${files.length} of ${allFiles.length}`;
-  const result = !ok ? 'FAIL' : explained ? `pass; the failures are known: ${r.known.reason}` : 'pass';
+  const known = [...explainedBy].map(([k, n]) => `${n} × ${k.label}`).join('; ');
+  const result = !ok ? 'FAIL' : explained ? `pass; known failures (below): ${known}` : 'pass';
   last[r.id] = { label: r.label, part, ...c, result, date: today };
 }
 fs.writeFileSync(resultsFile, JSON.stringify(last, null, 2));
