@@ -26,7 +26,9 @@ const option = (name, fallback) => {
   return i >= 0 && i + 1 < process.argv.length ? Number(process.argv[i + 1]) : fallback;
 };
 const outDir = path.join(root, 'build', 'FuzzDiff');
-const dumpProgram = path.join(root, 'build', process.env.NATIVE_CORE_BUILD || 'Release', 'bench_tree_dump');
+// NC_TREE_DUMP names the dumper as for the parse5 differential test (a build without the
+// native programs, such as a prebuilt one, has none of its own).
+const dumpProgram = process.env.NC_TREE_DUMP || path.join(root, 'build', process.env.NATIVE_CORE_BUILD || 'Release', 'bench_tree_dump');
 const allowList = JSON.parse(fs.readFileSync(path.join(root, 'fuzz', 'parse5-allow-list.json'), 'utf8'));
 
 // Each known parse5 fault names a pattern of the input it needs and of parse5's tree.
