@@ -166,7 +166,7 @@ function create(native) {
       if (i < 0) return apply(childNodes, this.#doc, [n]);
       const slots = this.#slots;
       const out = [];
-      for (let c = slots[i * SLOT + 1]; c >= 0; c = slots[c * SLOT + 4]) out.push(c + BASE);
+      for (let c = slots[i * SLOT + 1]; c >= 0; c = slots[c * SLOT + 4]) out[out.length] = c + BASE;
       return out;
     }
 
