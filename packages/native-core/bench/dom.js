@@ -23,12 +23,13 @@ const standardName = (node) => node.nodeName;
 // node-html-parser and domhandler (cheerio) name only their elements.
 const elementName = (node) => (node.nodeType === 1 && node.tagName) || '';
 
-function domWalk(root, name = standardName) {
+function domWalk(root, name = standardName, out = null) {
   let n = 0;
   let names = 0;
   let node = root;
   for (;;) {
     n++;
+    if (out !== null) out.push(node);
     names += name(node).length;
     const first = node.firstChild;
     if (first) {
@@ -69,18 +70,7 @@ function arrayWalk(root, out = null) {
 
 // Every node of the tree, by the same walk: for the memory task.
 function domNodes(root, out) {
-  let node = root;
-  for (;;) {
-    out.push(node);
-    const first = node.firstChild;
-    if (first) {
-      node = first;
-      continue;
-    }
-    while (node !== root && !node.nextSibling) node = node.parentNode;
-    if (node === root) break;
-    node = node.nextSibling;
-  }
+  domWalk(root, () => '', out);
 }
 
 function domScrape(doc) {

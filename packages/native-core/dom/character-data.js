@@ -61,16 +61,19 @@ function replaceData(node, offset, count, data) {
   setData(node, old.slice(0, offset) + data + old.slice(end));
 }
 
+// `new Text(data)` / `new Comment(data)`: a node of the current document; DOM code
+// passes TOKEN and the node's place instead.
+function placeOf(data, st, id, create) {
+  if (data === TOKEN) return [st, id, false];
+  const state = currentState();
+  return [state, create(state.nd, str(data)), true];
+}
+
 class Text extends CharacterData {
-  constructor(data = '', st, id) {
-    if (data === TOKEN) {
-      super(TOKEN, st, id);
-      return;
-    }
-    const state = currentState();
-    const created = state.nd.createTextNode(str(data));
-    super(TOKEN, state, created);
-    register(state, created, this);
+  constructor(data = '', st = null, id = null) {
+    const [state, node, made] = placeOf(data, st, id, (nd, d) => nd.createTextNode(d));
+    super(TOKEN, state, node);
+    if (made) register(state, node, this);
   }
 
   // "split a Text node"
@@ -103,15 +106,10 @@ class Text extends CharacterData {
 constants(Text, { nodeType: 3, nodeName: '#text' });
 
 class Comment extends CharacterData {
-  constructor(data = '', st, id) {
-    if (data === TOKEN) {
-      super(TOKEN, st, id);
-      return;
-    }
-    const state = currentState();
-    const created = state.nd.createComment(str(data));
-    super(TOKEN, state, created);
-    register(state, created, this);
+  constructor(data = '', st = null, id = null) {
+    const [state, node, made] = placeOf(data, st, id, (nd, d) => nd.createComment(d));
+    super(TOKEN, state, node);
+    if (made) register(state, node, this);
   }
 }
 constants(Comment, { nodeType: 8, nodeName: '#comment' });

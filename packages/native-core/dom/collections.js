@@ -2,6 +2,7 @@
 // collections.js: NodeList, HTMLCollection, DOMTokenList, NamedNodeMap and DOMStringMap.
 // Live collections are views: they keep the node numbers they computed together with
 // the document's mutation counter, and compute again only once the counter moved.
+const { mixin } = require('./node');
 const {
   ST, ID, TOKEN, HTML_NS, ASCII_WS, classes, nodeOf, str, ulong, needArgs, domError,
   isValidAttributeLocalName, asciiLower,
@@ -106,15 +107,20 @@ function* iterate(list) {
   for (let i = 0; i < source.length; i++) yield source.item(i);
 }
 
-class NodeList {
-  constructor(token, source) {
-    if (token !== TOKEN) throw new TypeError('Illegal constructor');
-    this[SOURCE] = source;
-  }
+// What NodeList and HTMLCollection share, copied onto each (no common prototype).
+class Indexed {
   get length() { return this[SOURCE].length; }
   item(index) {
     needArgs(arguments, 1, 'item');
     return this[SOURCE].item(ulong(index));
+  }
+  [Symbol.iterator]() { return iterate(this); }
+}
+
+class NodeList {
+  constructor(token, source) {
+    if (token !== TOKEN) throw new TypeError('Illegal constructor');
+    this[SOURCE] = source;
   }
   forEach(callback, thisArg = undefined) {
     if (typeof callback !== 'function') throw new TypeError("Failed to execute 'forEach' on 'NodeList': The callback provided as parameter 1 is not a function.");
@@ -124,7 +130,6 @@ class NodeList {
   *keys() { for (let i = 0; i < this[SOURCE].length; i++) yield i; }
   *values() { yield* iterate(this); }
   *entries() { let i = 0; for (const n of iterate(this)) yield [i++, n]; }
-  [Symbol.iterator]() { return iterate(this); }
 }
 
 class HTMLCollection {
@@ -132,17 +137,13 @@ class HTMLCollection {
     if (token !== TOKEN) throw new TypeError('Illegal constructor');
     this[SOURCE] = source;
   }
-  get length() { return this[SOURCE].length; }
-  item(index) {
-    needArgs(arguments, 1, 'item');
-    return this[SOURCE].item(ulong(index));
-  }
   namedItem(name) {
     needArgs(arguments, 1, 'namedItem');
     return namedElement(this, str(name));
   }
-  [Symbol.iterator]() { return iterate(this); }
 }
+mixin(NodeList, Indexed);
+mixin(HTMLCollection, Indexed);
 
 // "namedItem": the first element whose id is the key, or an HTML element whose name is.
 function namedElement(collection, key) {

@@ -328,10 +328,6 @@ class Element extends Node {
     needArgs(arguments, 1, 'matches');
     return selectors.matches(this, str(selectorText));
   }
-  webkitMatchesSelector(selectorText) {
-    needArgs(arguments, 1, 'webkitMatchesSelector');
-    return selectors.matches(this, str(selectorText));
-  }
   closest(selectorText) {
     needArgs(arguments, 1, 'closest');
     return selectors.closest(this, str(selectorText));
@@ -421,6 +417,7 @@ class Element extends Node {
   }
 }
 constants(Element, { nodeType: 1 });
+Object.defineProperty(Element.prototype, 'webkitMatchesSelector', { value: Element.prototype.matches, writable: true, configurable: true });
 mixin(Element, ParentNode, ChildNode, NonDocumentTypeChildNode);
 
 // "insert adjacent"

@@ -33,6 +33,8 @@ export declare class Node {
   readonly nodeType: number;
   readonly nodeName: string;
   readonly ownerDocument: Document | null;
+  /** "about:blank": documents have no URL. */
+  readonly baseURI: string;
   readonly parentNode: ParentNode | null;
   readonly parentElement: Element | null;
   readonly childNodes: NodeList<ChildNode>;

@@ -27,6 +27,21 @@ class Node {
   }
 
   get ownerDocument() { return this[ST].document; }
+  get baseURI() { return 'about:blank'; }
+
+  // Each interface answers these with a constant; here for code reading them off Node.prototype.
+  get nodeType() { return kind(this); }
+  get nodeName() {
+    switch (kind(this)) {
+      case 1: return this.tagName;
+      case 2: return this.name;
+      case 3: return '#text';
+      case 8: return '#comment';
+      case 9: return '#document';
+      case 10: return this.name;
+      default: return '#document-fragment';
+    }
+  }
 
   get parentNode() {
     const st = this[ST];
@@ -684,24 +699,15 @@ class ChildNode {
   }
 
   after(...nodes) {
-    const st = this[ST];
-    const r = st.reader;
-    const parent = r.parent(this[ID]);
-    if (parent === null) return;
-    const viable = viableNextSibling(st, this[ID], argumentIds(nodes, st));
-    const node = convertNodesIntoNode(nodes, st);
-    preInsert(node, nodeOf(st, parent), nodeOf(st, viable));
+    const target = viableTarget(this, nodes);
+    if (target !== null) preInsert(target.node, target.parent, target.viable);
   }
 
   replaceWith(...nodes) {
-    const st = this[ST];
-    const r = st.reader;
-    const parent = r.parent(this[ID]);
-    if (parent === null) return;
-    const viable = viableNextSibling(st, this[ID], argumentIds(nodes, st));
-    const node = convertNodesIntoNode(nodes, st);
-    if (r.parent(this[ID]) === parent) replace(this, node, nodeOf(st, parent));
-    else preInsert(node, nodeOf(st, parent), nodeOf(st, viable));
+    const target = viableTarget(this, nodes);
+    if (target === null) return;
+    if (target.parent[ID] === this[ST].reader.parent(this[ID])) replace(this, target.node, target.parent);
+    else preInsert(target.node, target.parent, target.viable);
   }
 
   remove() {
@@ -709,11 +715,18 @@ class ChildNode {
   }
 }
 
-function viableNextSibling(st, id, skip) {
+// after() and replaceWith(): the parent (none: null), the "viable next sibling" not
+// among the arguments, and the arguments converted into one node.
+function viableTarget(child, args) {
+  const st = child[ST];
   const r = st.reader;
-  let viable = r.nextSibling(id);
+  const parent = r.parent(child[ID]);
+  if (parent === null) return null;
+  const skip = argumentIds(args, st);
+  let viable = r.nextSibling(child[ID]);
   while (viable !== null && skip.has(viable)) viable = r.nextSibling(viable);
-  return viable;
+  const node = convertNodesIntoNode(args, st);
+  return { parent: nodeOf(st, parent), viable: nodeOf(st, viable), node };
 }
 
 class NonDocumentTypeChildNode {

@@ -374,3 +374,77 @@ test('lookups on a chain a million elements deep', () => {
   assert.deepEqual(doc.elementsByClassName(middle, 'k'), [leaf]);
   assert.deepEqual(doc.elementsByName(top, 'n'), [middle, leaf]);
 });
+
+// Past a few entries an element's names are found through a map beside the list: the list's
+// order, values and index entries must come out as with a short list.
+test('attributes: long lists keep order and values through random sets, removals and clones', () => {
+  let seed = 7;
+  const rand = (n) => ((seed = (seed * 1103515245 + 12345) >>> 0) >>> 8) % n;
+  const doc = new NativeDocument();
+  const el = doc.createElement('div');
+  doc.appendChild(doc.body(), el);
+  const model = new Map();
+  for (let step = 0; step < 3000; step++) {
+    const name = `n${rand(60)}`;
+    if (rand(4) === 0) {
+      doc.removeAttribute(el, name);
+      model.delete(name);
+    } else {
+      const value = String(step);
+      doc.setAttribute(el, name, value);
+      model.set(name, value);
+    }
+    if (step % 97 === 0 || step === 2999) {
+      assert.deepEqual(doc.attributeNames(el), [...model.keys()], `names at step ${step}`);
+      for (let k = 0; k < 60; k++) assert.equal(doc.getAttribute(el, `n${k}`), model.get(`n${k}`) ?? null);
+      const copy = doc.cloneNode(el, false);
+      assert.deepEqual(doc.attributeNames(copy), [...model.keys()]);
+      doc.setAttribute(copy, 'n0', 'copy');  // the copy's map is its own
+      assert.equal(doc.getAttribute(el, 'n0'), model.get('n0') ?? null);
+    }
+  }
+  // The map serves the selector engine and the form lookups too.
+  doc.setAttribute(el, 'name', 'x');
+  assert.deepEqual(doc.querySelectorAll(doc.documentNode(), '[name=x]'), [el]);
+  assert.deepEqual(doc.elementsByName(doc.documentNode(), 'x'), [el]);
+});
+
+test('attributes: long start tags keep the first of repeated names, also on foreign and merged elements', () => {
+  const list = Array.from({ length: 40 }, (_, i) => `a${i}="${i}"`).join(' ');
+  for (const [markup, tag] of [
+    [`<div ${list} a3="again" a39="again">`, 'div'],
+    [`<svg ${list} a3="again" a39="again"></svg>`, 'svg'],
+    [`<math ${list} a3="again"><mi ${list} a3="again"></mi></math>`, 'mi'],
+  ]) {
+    const doc = native.parseHtmlDocumentNative(markup);
+    const [el] = doc.querySelectorAll(doc.documentNode(), tag);
+    assert.equal(doc.attributeNames(el).length, 40, markup.slice(0, 12));
+    assert.equal(doc.getAttribute(el, 'a3'), '3');
+    assert.equal(doc.getAttribute(el, 'a39'), '39');
+  }
+  // A second <body> adds only the names the body lacks, keeping the first values.
+  const doc = native.parseHtmlDocumentNative(`<body a0="first" ${Array.from({ length: 20 }, (_, i) => `b${i}`).join(' ')}><body ${list}>`);
+  const names = doc.attributeNames(doc.body());
+  assert.equal(names.length, 60);
+  assert.deepEqual(names.slice(0, 3), ['a0', 'b0', 'b1']);
+  assert.equal(doc.getAttribute(doc.body(), 'a0'), 'first');
+  assert.equal(doc.getAttribute(doc.body(), 'a1'), '1');
+});
+
+test('attributes: class values of many tokens, repeats included, index each token once', () => {
+  const tokens = Array.from({ length: 50 }, (_, i) => `c${i}`);
+  const value = [...tokens, ...tokens.slice(0, 30)].join('  ');
+  const doc = native.parseHtmlDocumentNative(`<p class="${value}"></p><p class="c49 c7"></p>`);
+  const d = doc.documentNode();
+  const [first, second] = doc.querySelectorAll(d, 'p');
+  assert.deepEqual(doc.elementsByClassName(d, 'c0'), [first]);
+  assert.deepEqual(doc.elementsByClassName(d, 'c49 c7'), [first, second]);
+  // A query of many tokens, each one required.
+  assert.deepEqual(doc.elementsByClassName(d, tokens.join(' ')), [first]);
+  assert.deepEqual(doc.elementsByClassName(d, `${tokens.join(' ')} missing`), []);
+  doc.setAttribute(first, 'class', tokens.slice(25).join(' '));
+  assert.deepEqual(doc.elementsByClassName(d, 'c0'), []);
+  assert.deepEqual(doc.elementsByClassName(d, 'c30'), [first]);
+  doc.removeAttribute(first, 'class');
+  assert.deepEqual(doc.elementsByClassName(d, 'c49'), [second]);
+});

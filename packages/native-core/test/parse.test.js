@@ -307,3 +307,18 @@ test('id index lists keep entry order when repeated html/body tags add attribute
   assert.deepEqual(doc.elementsById('a').map((n) => doc.nodeName(n)), ['DIV', 'HTML', 'P', 'BODY']);
   assert.deepEqual(doc.elementsByClassName(doc.documentNode(), 'c').map((n) => doc.nodeName(n)), ['HTML', 'BODY', 'DIV', 'P']);
 });
+
+// Found by the differential fuzzer (scripts/fuzz-diff.js) against parse5.
+test('column group of a template: other characters are dropped one by one, whitespace after them kept', () => {
+  for (const [markup, texts] of [
+    ['<template><col>-\n</template>', ['\n']],
+    ['<template><col>a b\tc </template>', [' \t ']],
+    ['<template><col> x</template>', [' ']],
+  ]) {
+    const doc = native.parseHtmlDocumentNative(markup);
+    const content = doc.templateContent(doc.querySelector(doc.documentNode(), 'template'));
+    const kids = doc.childNodes(content);
+    assert.equal(doc.nodeName(kids[0]), 'COL', markup);
+    assert.deepEqual(kids.slice(1).map((k) => doc.nodeValue(k)), texts, markup);
+  }
+});

@@ -30,56 +30,7 @@ function findCorpus() {
   }
 }
 
-const NS = {
-  'http://www.w3.org/2000/svg': 'svg ',
-  'http://www.w3.org/1998/Math/MathML': 'math ',
-  'http://www.w3.org/1999/xlink': 'xlink ',
-  'http://www.w3.org/XML/1998/namespace': 'xml ',
-  'http://www.w3.org/2000/xmlns/': 'xmlns ',
-};
-
-// parse5's default tree in the html5lib format, with an explicit stack.
-function html5libDump(document) {
-  const lines = [];
-  const stack = [];
-  const pushChildren = (nodes, depth) => {
-    for (let i = nodes.length - 1; i >= 0; i--) stack.push([nodes[i], depth, false]);
-  };
-  pushChildren(document.childNodes, 0);
-  while (stack.length) {
-    const [node, depth, contentsLabel] = stack.pop();
-    const indent = '| ' + '  '.repeat(depth);
-    if (contentsLabel) {
-      lines.push(indent + 'content');
-      pushChildren(node.childNodes, depth + 1);
-      continue;
-    }
-    switch (node.nodeName) {
-      case '#documentType': {
-        const ids = node.publicId || node.systemId ? ` "${node.publicId}" "${node.systemId}"` : '';
-        lines.push(`${indent}<!DOCTYPE ${node.name}${ids}>`);
-        break;
-      }
-      case '#comment':
-        lines.push(`${indent}<!-- ${node.data} -->`);
-        break;
-      case '#text':
-        lines.push(`${indent}"${node.value}"`);
-        break;
-      default: {
-        const prefix = node.namespaceURI === 'http://www.w3.org/1999/xhtml' ? '' : NS[node.namespaceURI] || '';
-        lines.push(`${indent}<${prefix}${node.tagName}>`);
-        const attrs = node.attrs
-          .map((a) => [(a.namespace ? NS[a.namespace] || '' : '') + a.name, a.value])
-          .sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0));
-        for (const [name, value] of attrs) lines.push(`${indent}  ${name}="${value}"`);
-        if (node.content) stack.push([node.content, depth + 1, true]);
-        pushChildren(node.childNodes, depth + 1);
-      }
-    }
-  }
-  return lines.length ? lines.join('\n') + '\n' : '';
-}
+const { html5libDump } = require('./differential');
 
 const program = findDumpProgram();
 const corpus = findCorpus();

@@ -89,40 +89,7 @@ function pageSelectors(doc) {
   return out;
 }
 
-// A domhandler tree mirroring ours; `ids` maps its elements to our node numbers.
-function mirror(doc) {
-  const { Document, Element, Text, Comment, ProcessingInstruction } = require('domhandler');
-  const root = new Document([]);
-  const ids = new Map();
-  const lower = (s) => s.replace(/[A-Z]/g, (c) => c.toLowerCase());
-  const stack = [[doc.documentNode(), root]];
-  while (stack.length) {
-    const [node, parent] = stack.pop();
-    let prev = null;
-    for (const child of doc.childNodes(node)) {
-      let made;
-      switch (doc.nodeType(child)) {
-        case 1: {
-          const attribs = {};
-          for (const name of doc.attributeNames(child)) attribs[name] = doc.getAttribute(child, name);
-          made = new Element(lower(doc.nodeName(child)), attribs, []);
-          ids.set(made, child);
-          stack.push([child, made]);
-          break;
-        }
-        case 3: made = new Text(doc.nodeValue(child)); break;
-        case 8: made = new Comment(doc.nodeValue(child)); break;
-        default: made = new ProcessingInstruction('!doctype', '!doctype'); break;
-      }
-      made.parent = parent;
-      made.prev = prev;
-      if (prev) prev.next = made;
-      parent.children.push(made);
-      prev = made;
-    }
-  }
-  return { root, ids };
-}
+const { mirror } = require('./differential');
 
 test('querySelectorAll and querySelector agree with css-select over the real-page corpus', { skip }, () => {
   const CSSselect = require('css-select');

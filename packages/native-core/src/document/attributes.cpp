@@ -207,7 +207,7 @@ StoreResult<void> DocumentStore::set_attribute(NodeId node, std::string_view nam
   // two attributes, and each keeps its own index entry.
   // An existing entry keeps its position and its stored name and takes the new value.
   const std::uint32_t name_id = names_.intern(name);
-  return write_attribute(node, attribute_position(element_mut(node), name_id), name_id, name, value);
+  return write_attribute(node, attribute_position(slots_[node.index].payload, name_id), name_id, name, value);
 }
 
 StoreResult<void> DocumentStore::write_attribute(NodeId node, std::optional<std::uint32_t> at, std::uint32_t name_id,
@@ -216,7 +216,8 @@ StoreResult<void> DocumentStore::write_attribute(NodeId node, std::optional<std:
   const bool is_id = equals_ascii_lowercase(name, "id");
   const StringRef stored = store_text(value);
   const std::string_view key = texts_.view(stored);
-  ElementRecord& e = element_mut(node);
+  const std::uint32_t record = slots_[node.index].payload;
+  ElementRecord& e = elements_[record];
   std::optional<std::string_view> previous;
   if (at) {
     StringRef& slot = attributes_[e.first_attribute + *at].value;
@@ -225,6 +226,7 @@ StoreResult<void> DocumentStore::write_attribute(NodeId node, std::optional<std:
     slot = stored;
   } else {
     append_attribute(e, AttributeRecord{name_id, stored});
+    attribute_positions_.appended(record, name_id, e.attribute_count - 1, names_);
   }
   if (!is_class && !is_id) return {};
   if (previous && *previous == key) return {};
@@ -243,14 +245,17 @@ StoreResult<void> DocumentStore::remove_attribute(NodeId node, std::string_view 
   ensure_indexes();
   const std::optional<std::uint32_t> name_id = names_.find(name);
   if (!name_id) return {};
-  const auto at = attribute_position(element_mut(node), *name_id);
+  const std::uint32_t record = slots_[node.index].payload;
+  const auto at = attribute_position(record, *name_id);
   if (!at) return {};
   erase_attribute(node, *at, name);
   return {};
 }
 
 void DocumentStore::erase_attribute(NodeId node, std::uint32_t at, std::string_view name) {
-  ElementRecord& e = element_mut(node);
+  const std::uint32_t record = slots_[node.index].payload;
+  ElementRecord& e = elements_[record];
+  attribute_positions_.removed(record, attribute_records(e), at, names_);
   // Later entries move up one place; the list stays where it is.
   const StringRef removed_ref = attributes_[e.first_attribute + at].value;
   const std::optional<std::string_view> removed = texts_.view(removed_ref);
@@ -333,8 +338,16 @@ StoreResult<std::vector<NodeId>> DocumentStore::elements_by_class_name(NodeId ro
   auto qualifies = [&](const ElementData& e) {
     const auto value = e.attributes.get("class");
     if (!value) return false;
+    if (tokens.size() <= 8) {
+      for (std::string_view token : tokens)
+        if (!has_whitespace_token(*value, token)) return false;
+      return true;
+    }
+    // Many tokens asked for: one pass over the value, not one per token.
+    std::unordered_set<std::string_view> present;
+    for_each_class_token(*value, [&](std::string_view token) { present.insert(token); });
     for (std::string_view token : tokens)
-      if (!has_whitespace_token(*value, token)) return false;
+      if (!present.contains(token)) return false;
     return true;
   };
   std::size_t budget = walk_budget(*this);

@@ -2,6 +2,7 @@
 #include "document/document_store.h"
 
 #include <limits>
+#include <type_traits>
 
 namespace nc {
 
@@ -81,21 +82,38 @@ NodeId DocumentStore::create_element(std::string_view name) {
   return create_element_with_attributes(name, {});
 }
 
+template <typename Entry>
+void DocumentStore::fill_attributes(ElementRecord& record, std::span<const Entry> entries) {
+  // The record is not in the table yet, so a long list gets a map of its own here.
+  AttributePositionMap positions;
+  const bool mapped = entries.size() >= AttributePositions::from_count;
+  for (const Entry& a : entries) {
+    std::uint32_t name;
+    if constexpr (std::is_same_v<Entry, AttributeInit>) {
+      if (a.name.find_first_of("\"'") != std::string_view::npos) continue;
+      name = names_.intern(a.name);
+    } else {
+      name = a.name;
+    }
+    const StringRef value = store_text(a.value);
+    const std::optional<std::uint32_t> at =
+        position_in(attribute_records(record), mapped ? &positions : nullptr, names_, name);
+    if (at) {
+      attributes_[record.first_attribute + *at].value = value;  // a repeated name: the last value wins
+      continue;
+    }
+    if (mapped) positions.emplace(names_.canonical(name), record.attribute_count);
+    append_attribute(record, AttributeRecord{name, value});
+  }
+}
+
 NodeId DocumentStore::create_element_with_attributes(std::string_view name,
                                                      std::span<const AttributeInit> attributes) {
   const std::uint32_t name_id = has_upper(name) ? names_.intern(ascii_lowercase(name)) : names_.intern(name);
   ElementRecord record;
   record.name = name_id;
   record.first_attribute = static_cast<std::uint32_t>(attributes_.size());
-  for (const AttributeInit& a : attributes) {
-    if (a.name.find_first_of("\"'") != std::string_view::npos) continue;
-    const std::uint32_t attr = names_.intern(a.name);
-    const StringRef value = store_text(a.value);
-    if (const auto at = attribute_position(record, attr))
-      attributes_[record.first_attribute + *at].value = value;  // a repeated name: the last value wins
-    else
-      append_attribute(record, AttributeRecord{attr, value});
-  }
+  fill_attributes(record, attributes);
   const NodeId id = insert_element(record);
   index_node(id);
   ensure_template_content(id);
@@ -107,13 +125,7 @@ NodeId DocumentStore::create_element_with_named_attributes(std::uint32_t name,
   ElementRecord record;
   record.name = name;
   record.first_attribute = static_cast<std::uint32_t>(attributes_.size());
-  for (const NamedAttributeInit& a : attributes) {
-    const StringRef value = store_text(a.value);
-    if (const auto at = attribute_position(record, a.name))
-      attributes_[record.first_attribute + *at].value = value;
-    else
-      append_attribute(record, AttributeRecord{a.name, value});
-  }
+  fill_attributes(record, attributes);
   const NodeId id = insert_element(record);
   index_node(id);
   if (names_.canonical(name) == template_name) ensure_template_content(id);
@@ -133,13 +145,6 @@ NodeId DocumentStore::create_element_with_distinct_attributes(std::uint32_t name
   index_node(id);
   if (names_.canonical(name) == template_name) ensure_template_content(id);
   return id;
-}
-
-std::optional<std::uint32_t> DocumentStore::attribute_position(const ElementRecord& e, std::uint32_t name) const {
-  const std::uint32_t text = names_.canonical(name);
-  for (std::uint32_t i = 0; i < e.attribute_count; ++i)
-    if (names_.canonical(attributes_[e.first_attribute + i].name) == text) return i;
-  return std::nullopt;
 }
 
 void DocumentStore::append_attribute(ElementRecord& e, AttributeRecord entry) {
@@ -313,7 +318,7 @@ std::size_t DocumentStore::memory_estimate() const {
   // reclaim_unused, which keeps them below half of what the arena holds.
   const std::size_t written = texts_.written_bytes();
   bytes += (written > dead_text_bytes_ ? written - dead_text_bytes_ : 0) + names_.memory_estimate() + qualified_.memory_estimate();
-  bytes += tag_lists_.capacity() * sizeof(void*);
+  bytes += tag_lists_.capacity() * sizeof(void*) + attribute_positions_.memory_estimate();
   bytes += elements_.size() * 2 * sizeof(NodeId);
   for (const LookupIndex* index : {&id_index_, &class_index_, &tag_index_})
     bytes += index->bucket_count() * sizeof(void*) + index->size() * (sizeof(std::string) + 48);

@@ -2,7 +2,8 @@
 // A growing list of NodeSlot (never shrunk, never reused), the per-kind payload
 // tables, the id / class / tag lookup indexes and the document, html, head and
 // body pointers. Every operation validates the ids it takes and returns a value
-// or a StoreError; nothing here throws or recurses on tree depth.
+// or a StoreError; nothing here throws (but std::bad_alloc when memory runs out) or
+// recurses on tree depth.
 //
 // The operations are split by module, each in its own .cpp:
 //   document_store.cpp  creation, factories, names and values, doctype accessors
@@ -22,9 +23,11 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "document/attribute_positions.h"
 #include "document/node_slot.h"
 #include "document/record_table.h"
 #include "document/store_error.h"
@@ -64,7 +67,7 @@ struct NoLeave {
 // Splits a class value into its distinct tokens, in order (views into `value`).
 std::vector<std::string_view> class_tokens(std::string_view value);
 // Calls f(token) for every distinct token of a class value, in order, without allocating
-// for values of up to 16 tokens.
+// for values of up to 16 tokens; past those a hash set keeps the repeat check constant.
 template <typename F>
 void for_each_class_token(std::string_view value, F&& f);
 
@@ -430,9 +433,13 @@ class DocumentStore {
     ElementData data;
     data.name_id = e.name;
     data.name = names_.text(e.name);
-    data.attributes = AttributeList(attributes_.data() + e.first_attribute, e.attribute_count, &names_, &texts_);
+    const auto record = static_cast<std::uint32_t>(&e - elements_.data());
+    const AttributePositionMap* positions =
+        e.attribute_count < AttributePositions::from_count ? nullptr : attribute_positions_.of(record, attribute_records(e), names_);
+    data.attributes =
+        AttributeList(attributes_.data() + e.first_attribute, e.attribute_count, &names_, &texts_, positions);
     if (names_.canonical(e.name) == template_name) {
-      const auto it = template_contents_.find(static_cast<std::uint32_t>(&e - elements_.data()));
+      const auto it = template_contents_.find(record);
       if (it != template_contents_.end()) data.template_content = id_at(it->second);
     }
     return data;
@@ -440,9 +447,16 @@ class DocumentStore {
   [[nodiscard]] std::string_view text_at(NodeId id) const { return texts_.view(character_data_[slots_[id.index].payload]); }
   NodeId add_slot(NodeKind kind, std::uint32_t payload);
   NodeId insert_element(ElementRecord element);
-  // Index of the entry named `name` among the element's attributes, if any. Names
-  // compare by text, so `href` finds `xlink:href` (stored as "href") too.
-  [[nodiscard]] std::optional<std::uint32_t> attribute_position(const ElementRecord& e, std::uint32_t name) const;
+  // Index of the entry named `name` among the attributes of element record `record`, if
+  // any. Names compare by text, so `href` finds `xlink:href` (stored as "href") too.
+  [[nodiscard]] std::optional<std::uint32_t> attribute_position(std::uint32_t record, std::uint32_t name) const {
+    const ElementRecord& e = elements_[record];
+    return position_in(attribute_records(e), attribute_positions_.of(record, attribute_records(e), names_), names_, name);
+  }
+  // Fills the list of a record being made (the last of the attribute table) from
+  // (name number, value) pairs; a repeated name keeps its first place and takes the last value.
+  template <typename Entry>
+  void fill_attributes(ElementRecord& record, std::span<const Entry> entries);
   // Index of the entry with this namespace and local name, if any.
   [[nodiscard]] std::optional<std::uint32_t> attribute_position_ns(const ElementRecord& e, std::string_view namespace_uri,
                                                                    std::string_view local) const;
@@ -481,6 +495,7 @@ class DocumentStore {
   // too rare to give every element a field for it.
   std::unordered_map<std::uint32_t, std::uint32_t> template_contents_;
   RecordTable<AttributeRecord> attributes_;
+  mutable AttributePositions attribute_positions_;  // for long lists, see attribute_positions.h
   RecordTable<StringRef> character_data_;
   std::vector<DoctypeData> doctypes_;
   StringArena texts_;  // character data and attribute values
@@ -528,16 +543,15 @@ template <typename F>
 void for_each_class_token(std::string_view value, F&& f) {
   std::string_view seen[16];
   std::size_t count = 0;
-  std::vector<std::string_view> more;
+  std::unordered_set<std::string_view> more;
   for_each_whitespace_token(value, [&](std::string_view token) {
     bool repeated = false;
     for (std::size_t k = 0; k < count && !repeated; ++k) repeated = seen[k] == token;
-    for (std::size_t k = 0; k < more.size() && !repeated; ++k) repeated = more[k] == token;
     if (repeated) return false;
     if (count < 16)
       seen[count++] = token;
-    else
-      more.push_back(token);
+    else if (!more.insert(token).second)
+      return false;
     f(token);
     return false;
   });

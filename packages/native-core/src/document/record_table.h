@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <type_traits>
 
 #include "node/result.h"
@@ -88,9 +89,9 @@ class RecordTable {
       capacity_ = 0;
       return;
     }
-    NC_CHECK(n <= std::numeric_limits<std::size_t>::max() / sizeof(T), "node store is full");
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
     void* moved = std::realloc(data_, n * sizeof(T));
-    NC_CHECK(moved != nullptr, "out of memory for the node store");
+    if (moved == nullptr) throw std::bad_alloc();  // as a std::vector would; the binding decides
     data_ = static_cast<T*>(moved);
     capacity_ = n;
   }

@@ -248,18 +248,20 @@ napi_value to_js(napi_env env, const std::optional<T>& value) {
   return value ? to_js(env, *value) : js_null(env);
 }
 
+// Lists. No element is assigned to an array that has a prototype, so nothing a page has
+// put on the globals (Array, Array.prototype or Object.prototype setters, Symbol.iterator)
+// runs during a call or shapes its result: the elements of a short list are defined in one
+// napi_define_properties call, long ones are filled in an array without a prototype (see
+// EnvironmentData).
+inline constexpr std::size_t list_by_definition = 64;
+
+// The list of `count` values made by make(i), or nullptr after throwing.
+template <typename Make>
+napi_value make_list(napi_env env, std::size_t count, Make&& make);
+
 template <typename T>
 napi_value element_list_to_js(napi_env env, const std::vector<T>& list) {
-  napi_value array;
-  napi_status s = napi_create_array_with_length(env, list.size(), &array);
-  if (s != napi_ok) return fail(env, s, "Failed to create an array");
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    napi_value element = to_js(env, list[i]);
-    if (!element) return nullptr;
-    s = napi_set_element(env, array, static_cast<std::uint32_t>(i), element);
-    if (s != napi_ok) return fail(env, s, "Failed to set an array element");
-  }
-  return array;
+  return make_list(env, list.size(), [&](std::size_t i) { return to_js(env, list[i]); });
 }
 
 template <typename T>
@@ -267,9 +269,57 @@ napi_value to_js(napi_env env, const std::vector<T>& list) {
   return element_list_to_js(env, list);
 }
 
-// Node lists: short ones element by element, long ones through one typed array.
+// Node lists: short ones by Array.of, long ones through one Float64Array.
 napi_value node_list_to_js(napi_env env, const std::vector<NodeId>& list);
 inline napi_value to_js(napi_env env, const std::vector<NodeId>& list) { return node_list_to_js(env, list); }
+
+// The builders of this environment; nullptr after throwing when the module has none.
+struct ListBuilders {
+  napi_value bare_array, finish_array, from_numbers;
+};
+bool list_builders(napi_env env, ListBuilders& out);
+
+template <typename Make>
+napi_value make_list(napi_env env, std::size_t count, Make&& make) {
+  napi_value undefined, result;
+  if (count == 0) {  // nothing to assign
+    const napi_status s = napi_create_array(env, &result);
+    return s == napi_ok ? result : fail(env, s, "Failed to create an array");
+  }
+  napi_status s;
+  if (count <= list_by_definition) {
+    static constexpr const char* index_names[list_by_definition] = {
+        "0",  "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10", "11", "12", "13", "14", "15",
+        "16", "17", "18", "19", "20", "21", "22", "23", "24", "25", "26", "27", "28", "29", "30", "31",
+        "32", "33", "34", "35", "36", "37", "38", "39", "40", "41", "42", "43", "44", "45", "46", "47",
+        "48", "49", "50", "51", "52", "53", "54", "55", "56", "57", "58", "59", "60", "61", "62", "63"};
+    napi_property_descriptor elements[list_by_definition];
+    for (std::size_t i = 0; i < count; ++i) {
+      elements[i] = napi_property_descriptor{};
+      elements[i].utf8name = index_names[i];
+      elements[i].attributes = static_cast<napi_property_attributes>(napi_writable | napi_enumerable | napi_configurable);
+      if (!(elements[i].value = make(i))) return nullptr;
+    }
+    s = napi_create_array_with_length(env, count, &result);
+    if (s == napi_ok) s = napi_define_properties(env, result, count, elements);
+    return s == napi_ok ? result : fail(env, s, "Failed to create an array");
+  }
+  ListBuilders b;
+  if (!list_builders(env, b)) return nullptr;
+  napi_value length, array;
+  s = napi_get_undefined(env, &undefined);
+  if (s == napi_ok) s = napi_create_uint32(env, static_cast<std::uint32_t>(count), &length);
+  if (s == napi_ok) s = napi_call_function(env, undefined, b.bare_array, 1, &length, &array);
+  if (s != napi_ok) return fail(env, s, "Failed to create an array");
+  for (std::size_t i = 0; i < count; ++i) {
+    napi_value element = make(i);
+    if (!element) return nullptr;
+    s = napi_set_element(env, array, static_cast<std::uint32_t>(i), element);
+    if (s != napi_ok) return fail(env, s, "Failed to set an array element");
+  }
+  s = napi_call_function(env, undefined, b.finish_array, 1, &array, &result);
+  return s == napi_ok ? result : fail(env, s, "Failed to create an array");
+}
 
 inline napi_value js_undefined(napi_env env) {
   napi_value out;

@@ -1,5 +1,7 @@
 // The module's exported functions besides the NativeDocument class.
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <optional>
 #include <string>
 
@@ -14,7 +16,7 @@ namespace nc::napi {
 namespace {
 
 // parseHtmlDocumentNative(html): a new NativeDocument holding the parsed document.
-napi_value parse_html_document_native(napi_env env, napi_callback_info info) noexcept {
+napi_value parse_html_document(napi_env env, napi_callback_info info) {
   std::size_t argc = 1;
   napi_value argv[1];  // a missing argument reads as undefined
   const napi_status s = napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
@@ -45,6 +47,17 @@ napi_value parse_html_document_native(napi_env env, napi_callback_info info) noe
     return nullptr;
   }
   return wrap_new_document(env, std::make_unique<NativeDocument>(std::move(*store)));
+}
+
+// A parse fails cleanly: nothing but the new document has changed.
+napi_value parse_html_document_native(napi_env env, napi_callback_info info) noexcept {
+  try {
+    return parse_html_document(env, info);
+  } catch (const std::bad_alloc&) {
+    return throw_out_of_memory(env);
+  } catch (const std::length_error&) {
+    return throw_out_of_memory(env);
+  }
 }
 
 constexpr ExportedFunction functions[] = {

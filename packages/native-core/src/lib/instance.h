@@ -16,6 +16,11 @@ namespace nc::napi {
 // Float64Array of node numbers into an Array (absent if it could not be made).
 struct EnvironmentData {
   napi_ref constructor = nullptr;
+  // The builders of long lists (module.cpp), made when the module loads from Array and
+  // Object.setPrototypeOf as they are then: bare(n) (an array of length n without a
+  // prototype), finish(array) (gives it back Array.prototype) and from_numbers(Float64Array, n).
+  napi_ref bare_array = nullptr;
+  napi_ref finish_array = nullptr;
   napi_ref list_from_numbers = nullptr;
   // Shared with the documents, so that either may go first at teardown.
   std::shared_ptr<DocumentTracker> tracker = std::make_shared<DocumentTracker>();

@@ -8,6 +8,8 @@
 #include <node_api.h>
 
 #include <expected>
+#include <new>
+#include <stdexcept>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -78,7 +80,7 @@ bool convert_args(napi_env env, napi_value* argv, Tuple& out, ArgState& state) {
 using NoPrecheck = std::nullptr_t;
 
 template <auto Op, auto Precheck = nullptr>
-napi_value invoke(napi_env env, napi_callback_info info) noexcept {
+napi_value invoke_steps(napi_env env, napi_callback_info info) {
   using Traits = FunctionTraits<decltype(Op)>;
   using Args = typename Traits::Args;
   constexpr std::size_t n = std::tuple_size_v<Args>;
@@ -110,6 +112,18 @@ napi_value invoke(napi_env env, napi_callback_info info) noexcept {
     auto result = std::apply([&](auto&&... a) { return Op(*doc, std::move(a)...); }, std::move(args));
     report_external_memory(env, *doc);
     return finish(env, std::move(result));
+  }
+}
+
+// Allocation failure in a method is fatal (see fatal_out_of_memory).
+template <auto Op, auto Precheck = nullptr>
+napi_value invoke(napi_env env, napi_callback_info info) noexcept {
+  try {
+    return invoke_steps<Op, Precheck>(env, info);
+  } catch (const std::bad_alloc&) {
+    fatal_out_of_memory("a NativeDocument method");
+  } catch (const std::length_error&) {
+    fatal_out_of_memory("a NativeDocument method");
   }
 }
 

@@ -103,7 +103,8 @@ void track(napi_env env, NativeDocument& doc) {
 void finalize_environment(napi_env env, void* data, void*) {
   auto* env_data = static_cast<EnvironmentData*>(data);
   if (env_data->constructor) napi_delete_reference(env, env_data->constructor);
-  if (env_data->list_from_numbers) napi_delete_reference(env, env_data->list_from_numbers);
+  for (napi_ref r : {env_data->bare_array, env_data->finish_array, env_data->list_from_numbers})
+    if (r) napi_delete_reference(env, r);
   delete env_data;
 }
 
@@ -201,6 +202,31 @@ napi_value wrap_new_document(napi_env env, std::unique_ptr<NativeDocument> doc) 
 
 namespace {
 
+// The list builders, from the engine's own functions as they are when the module loads.
+// Long node lists cross as one Float64Array copied by a loop: setting elements one
+// Node-API call at a time costs far more per node. Elements go into an array without a
+// prototype, so the assignments find no setter on Array.prototype or Object.prototype.
+napi_status make_list_builders(napi_env env, EnvironmentData& env_data) {
+  static constexpr char source[] =
+      "(function () { 'use strict';"
+      " const ArrayCtor = Array, ArrayProto = Array.prototype, setPrototypeOf = Object.setPrototypeOf;"
+      " const bare = (n) => setPrototypeOf(new ArrayCtor(n), null);"
+      " const finish = (out) => setPrototypeOf(out, ArrayProto);"
+      " const fromNumbers = (numbers, n) => { const out = bare(n);"
+      " for (let i = 0; i < n; i++) out[i] = numbers[i]; return finish(out); };"
+      " return [bare, finish, fromNumbers]; })()";
+  napi_value text, made;
+  napi_status s = napi_create_string_utf8(env, source, sizeof(source) - 1, &text);
+  if (s == napi_ok) s = napi_run_script(env, text, &made);
+  napi_ref* refs[] = {&env_data.bare_array, &env_data.finish_array, &env_data.list_from_numbers};
+  for (std::uint32_t i = 0; s == napi_ok && i < std::size(refs); ++i) {
+    napi_value f;
+    s = napi_get_element(env, made, i, &f);
+    if (s == napi_ok) s = napi_create_reference(env, f, 1, refs[i]);
+  }
+  return s;
+}
+
 napi_value fail_registration(napi_env env, napi_status status, const char* what) {
   throw_error(env, JsError{std::string(status_name(status)), what});
   return nullptr;
@@ -245,15 +271,8 @@ napi_value init(napi_env env, napi_value exports) {
     delete env_data;
     return fail_registration(env, s, "Failed to register class `NativeDocument`");
   }
-  // Long node lists cross as one Float64Array turned into an Array by this loop:
-  // setting elements one Node-API call at a time costs far more per node.
-  napi_value source, helper;
-  static constexpr char list_source[] =
-      "(function (numbers) { const n = numbers.length; const out = new Array(n);"
-      " for (let i = 0; i < n; i++) out[i] = numbers[i]; return out; })";
-  if (napi_create_string_utf8(env, list_source, sizeof(list_source) - 1, &source) == napi_ok &&
-      napi_run_script(env, source, &helper) == napi_ok)
-    napi_create_reference(env, helper, 1, &env_data->list_from_numbers);
+  s = make_list_builders(env, *env_data);
+  if (s != napi_ok) return fail_registration(env, s, "Failed to register class `NativeDocument`");
   s = napi_set_named_property(env, exports, "NativeDocument", cls);
   if (s != napi_ok) return fail_registration(env, s, "Failed to register class `NativeDocument`");
   for (const ExportedFunction& f : exported_functions()) {
@@ -274,23 +293,31 @@ NAPI_MODULE_INIT() { return nc::napi::init(env, exports); }
 
 namespace nc::napi {
 
-napi_value node_list_to_js(napi_env env, const std::vector<NodeId>& list) {
-  constexpr std::size_t typed_from = 16;
+bool list_builders(napi_env env, ListBuilders& out) {
   EnvironmentData* env_data = nullptr;
-  napi_value helper = nullptr;
-  if (list.size() < typed_from || napi_get_instance_data(env, reinterpret_cast<void**>(&env_data)) != napi_ok ||
-      env_data == nullptr || env_data->list_from_numbers == nullptr ||
-      napi_get_reference_value(env, env_data->list_from_numbers, &helper) != napi_ok || helper == nullptr)
-    return element_list_to_js(env, list);
+  if (napi_get_instance_data(env, reinterpret_cast<void**>(&env_data)) == napi_ok && env_data &&
+      napi_get_reference_value(env, env_data->bare_array, &out.bare_array) == napi_ok && out.bare_array &&
+      napi_get_reference_value(env, env_data->finish_array, &out.finish_array) == napi_ok && out.finish_array &&
+      napi_get_reference_value(env, env_data->list_from_numbers, &out.from_numbers) == napi_ok && out.from_numbers)
+    return true;
+  throw_error(env, JsError{"GenericFailure", "Failed to create an array"});
+  return false;
+}
+
+napi_value node_list_to_js(napi_env env, const std::vector<NodeId>& list) {
+  if (list.size() <= list_by_definition) return element_list_to_js(env, list);
+  ListBuilders b;
+  if (!list_builders(env, b)) return nullptr;
   void* data = nullptr;
-  napi_value buffer, numbers, undefined, result;
+  napi_value buffer, args[2], undefined, result;
   napi_status s = napi_create_arraybuffer(env, list.size() * sizeof(double), &data, &buffer);
   if (s != napi_ok) return fail(env, s, "Failed to create an array");
   auto* out = static_cast<double*>(data);
   for (std::size_t i = 0; i < list.size(); ++i) out[i] = static_cast<double>(node_number(list[i]));
-  s = napi_create_typedarray(env, napi_float64_array, list.size(), buffer, 0, &numbers);
+  s = napi_create_typedarray(env, napi_float64_array, list.size(), buffer, 0, &args[0]);
+  if (s == napi_ok) s = napi_create_uint32(env, static_cast<std::uint32_t>(list.size()), &args[1]);
   if (s == napi_ok) s = napi_get_undefined(env, &undefined);
-  if (s == napi_ok) s = napi_call_function(env, undefined, helper, 1, &numbers, &result);
+  if (s == napi_ok) s = napi_call_function(env, undefined, b.from_numbers, 2, args, &result);
   if (s != napi_ok) return fail(env, s, "Failed to create an array");
   return result;
 }

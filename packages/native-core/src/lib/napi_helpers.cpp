@@ -65,8 +65,27 @@ void throw_error(napi_env env, const JsError& error) {
   napi_value code, message, object;
   if (napi_create_string_utf8(env, error.code.data(), error.code.size(), &code) != napi_ok) return;
   if (napi_create_string_utf8(env, error.message.data(), error.message.size(), &message) != napi_ok) return;
-  if (napi_create_error(env, code, message, &object) != napi_ok) return;
+  // `code` is defined, not assigned: an assignment would run a setter a page has put on
+  // Object.prototype or Error.prototype. The property comes out as napi_create_error's.
+  if (napi_create_error(env, nullptr, message, &object) != napi_ok) return;
+  napi_property_descriptor property{};
+  property.utf8name = "code";
+  property.value = code;
+  property.attributes = static_cast<napi_property_attributes>(napi_writable | napi_enumerable | napi_configurable);
+  if (napi_define_properties(env, object, 1, &property) != napi_ok) return;
   napi_throw(env, object);
+}
+
+napi_value throw_out_of_memory(napi_env env) {
+  throw_error(env, JsError{"GenericFailure", "out of memory"});
+  return nullptr;
+}
+
+void fatal_out_of_memory(const char* operation) {
+  std::string message = "out of memory in ";
+  message += operation;
+  message += "; the document may be half-changed";
+  napi_fatal_error("native-core", NAPI_AUTO_LENGTH, message.c_str(), message.size());
 }
 
 }  // namespace nc::napi

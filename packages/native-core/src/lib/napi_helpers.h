@@ -31,4 +31,12 @@ std::string_view type_name(napi_env env, napi_value value);
 // Throws `error`, unless an exception is already pending: then that one is taken and rethrown.
 void throw_error(napi_env env, const JsError& error);
 
+// Allocation failure (std::bad_alloc, std::length_error). An operation that was making a
+// new document fails cleanly: the half-made document is dropped and this throws an Error
+// "out of memory" (GenericFailure). Anywhere else a document may be left half-changed
+// (even reads build its indexes and caches), so the process ends with a fatal error
+// naming the operation rather than go on with a store it cannot trust.
+napi_value throw_out_of_memory(napi_env env);
+[[noreturn]] void fatal_out_of_memory(const char* operation);
+
 }  // namespace nc::napi

@@ -1,5 +1,6 @@
 // attribute.h: an element's attributes, an ordered list with unique names.
-// Names compare byte for byte (case-sensitive); every search runs first to last.
+// Names compare byte for byte (case-sensitive). A short list is searched first to last; a
+// long one through the name -> position map the store keeps for it.
 // The store keeps the entries as AttributeRecord (a name number and a text address);
 // AttributeList is a read-only view of one element's entries, valid until the store
 // next changes.
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "node/string_arena.h"
 
@@ -20,6 +22,9 @@ struct AttributeRecord {
 };
 static_assert(sizeof(AttributeRecord) == 12);
 
+// Name number -> position in one element's list (see document/attribute_positions.h).
+using AttributePositionMap = std::unordered_map<std::uint32_t, std::uint32_t>;
+
 // One entry as readers see it.
 struct Attribute {
   std::string_view name;
@@ -29,8 +34,9 @@ struct Attribute {
 class AttributeList {
  public:
   AttributeList() = default;
-  AttributeList(const AttributeRecord* first, std::size_t count, const NameTable* names, const StringArena* texts)
-      : first_(first), count_(count), names_(names), texts_(texts) {}
+  AttributeList(const AttributeRecord* first, std::size_t count, const NameTable* names, const StringArena* texts,
+                const AttributePositionMap* positions = nullptr)
+      : first_(first), count_(count), names_(names), texts_(texts), positions_(positions) {}
 
   [[nodiscard]] bool contains_key(std::string_view name) const { return find(name) != nullptr; }
   // The value of the entry with this name; none when absent.
@@ -64,6 +70,12 @@ class AttributeList {
 
  private:
   [[nodiscard]] const AttributeRecord* find(std::string_view name) const {
+    if (positions_) {
+      const std::optional<std::uint32_t> id = names_->find(name);
+      if (!id) return nullptr;
+      const auto it = positions_->find(*id);
+      return it == positions_->end() ? nullptr : &first_[it->second];
+    }
     for (std::size_t i = 0; i < count_; ++i)
       if (names_->text(first_[i].name) == name) return &first_[i];
     return nullptr;
@@ -72,6 +84,7 @@ class AttributeList {
   std::size_t count_ = 0;
   const NameTable* names_ = nullptr;
   const StringArena* texts_ = nullptr;
+  const AttributePositionMap* positions_ = nullptr;
 };
 
 }  // namespace nc

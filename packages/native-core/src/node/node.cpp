@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "node/attribute.h"
@@ -28,7 +29,7 @@ constexpr std::size_t largest_chunk = std::size_t{1} << 20;
 void StringArena::add_chunk(std::size_t capacity) {
   NC_CHECK(chunks_.size() < StringRef::max_chunks, "text arena is full");
   char* data = static_cast<char*>(std::malloc(capacity));
-  NC_CHECK(data != nullptr, "out of memory for text");
+  if (data == nullptr) throw std::bad_alloc();  // as a std::vector would; the binding decides
   Chunk chunk;
   chunk.data.reset(data);
   chunk.capacity = capacity;
