@@ -114,7 +114,15 @@ class Comment extends CharacterData {
 }
 constants(Comment, { nodeType: 8, nodeName: '#comment' });
 
+// Kept in the store as a comment; the target is the DOM's (st.instructions).
+class ProcessingInstruction extends CharacterData {
+  get target() { return this[ST].instructions.get(this[ID]); }
+  get nodeName() { return this.target; }
+}
+constants(ProcessingInstruction, { nodeType: 7 });
+
 classes.Text = Text;
+classes.ProcessingInstruction = ProcessingInstruction;
 classes.Comment = Comment;
 
-module.exports = { CharacterData, Text, Comment };
+module.exports = { CharacterData, Text, Comment, ProcessingInstruction };

@@ -115,6 +115,10 @@ class Indexed {
     return this[SOURCE].item(ulong(index));
   }
   [Symbol.iterator]() { return iterate(this); }
+  // util.inspect and console.log: the items, not the source behind them.
+  [Symbol.for('nodejs.util.inspect.custom')](depth, options, inspect) {
+    return `${this.constructor.name}(${this[SOURCE].length}) ${inspect([...iterate(this)], { ...options, depth: options.depth === null ? null : options.depth - 1 })}`;
+  }
 }
 
 class NodeList {
@@ -223,6 +227,14 @@ function elementsByTagNameNS(root, namespace, localName) {
   });
 }
 
+// HTML elements matching a simple selector the native engine answers (document.forms & co.).
+function elementsBySelector(root, selector) {
+  return lookup(root, `selector:${selector}`, (r) => {
+    const reader = r[ST].reader;
+    return r[ST].nd.querySelectorAll(r[ID], selector).filter((id) => reader.elementName(id).namespaceURI === HTML_NS);
+  });
+}
+
 function elementsByClassName(root, classNames) {
   return lookup(root, `class:${classNames}`, (r) => r[ST].nd.elementsByClassName(r[ID], classNames));
 }
@@ -322,6 +334,7 @@ class DOMTokenList {
   get value() { return classes.attributeValue(this[ELEMENT], this[ATTRIBUTE]) ?? ''; }
   set value(v) { classes.setAttributeValue(this[ELEMENT], this[ATTRIBUTE], str(v)); }
   toString() { return this.value; }
+  [Symbol.for('nodejs.util.inspect.custom')]() { return `DOMTokenList ${JSON.stringify(this[SOURCE].tokens())}`; }
   forEach(callback, thisArg = undefined) {
     if (typeof callback !== 'function') throw new TypeError("Failed to execute 'forEach' on 'DOMTokenList': The callback provided as parameter 1 is not a function.");
     const tokens = this[SOURCE].tokens();
@@ -356,11 +369,6 @@ class NamedNodeMap {
   constructor(token, element) {
     if (token !== TOKEN) throw new TypeError('Illegal constructor');
     this[SOURCE] = new AttributeSource(element);
-  }
-  get length() { return this[SOURCE].length; }
-  item(index) {
-    needArgs(arguments, 1, 'item');
-    return this[SOURCE].item(ulong(index));
   }
   getNamedItem(qualifiedName) {
     needArgs(arguments, 1, 'getNamedItem');
@@ -397,8 +405,8 @@ class NamedNodeMap {
     classes.removeRecord(element, record);
     return attr;
   }
-  [Symbol.iterator]() { return iterate(this); }
 }
+mixin(NamedNodeMap, Indexed);
 
 function namedAttribute(map, key) {
   const element = map[SOURCE].element;
@@ -494,5 +502,6 @@ classes.dataset = dataset;
 classes.elementsByTagName = elementsByTagName;
 classes.elementsByTagNameNS = elementsByTagNameNS;
 classes.elementsByClassName = elementsByClassName;
+classes.elementsBySelector = elementsBySelector;
 
 module.exports = { NodeList, HTMLCollection, DOMTokenList, NamedNodeMap, DOMStringMap };

@@ -86,6 +86,16 @@ class Document extends Node {
   get charset() { return this[ST].nd.characterSet(); }
   get inputEncoding() { return this[ST].nd.characterSet(); }
   get contentType() { return 'text/html'; }
+  get readyState() { return 'complete'; }
+  // The window of createWindow, else null.
+  get defaultView() { return this[ST].window ?? null; }
+
+  // The HTML document's collections, live.
+  get forms() { return classes.elementsBySelector(this, 'form'); }
+  get images() { return classes.elementsBySelector(this, 'img'); }
+  get scripts() { return classes.elementsBySelector(this, 'script'); }
+  get embeds() { return classes.elementsBySelector(this, 'embed'); }
+  get links() { return classes.elementsBySelector(this, 'a[href], area[href]'); }
   // Quirks mode is not kept by the core: a document with an html doctype counts as
   // standards mode, any other as quirks.
   get compatMode() {
@@ -187,8 +197,16 @@ class Document extends Node {
     throw domError('NotSupportedError', 'HTML documents have no CDATA sections');
   }
 
-  createProcessingInstruction(_target, _data) {
-    throw domError('NotSupportedError', 'processing instructions are not kept by this DOM');
+  createProcessingInstruction(target, data) {
+    needArgs(arguments, 2, 'createProcessingInstruction');
+    target = str(target);
+    data = str(data);
+    if (!XML_NAME.test(target)) throw domError('InvalidCharacterError', `"${target}" is not an XML name`);
+    if (data.includes('?>')) throw domError('InvalidCharacterError', 'the data contains "?>"');
+    const st = this[ST];
+    const id = st.nd.createComment(data);
+    st.instructions.set(id, target);
+    return nodeOf(st, id);
   }
 
   createAttribute(localName) {
@@ -248,6 +266,10 @@ class Document extends Node {
 }
 constants(Document, { nodeType: 9, nodeName: '#document' });
 mixin(Document, ParentNode);
+
+// XML's Name production (characters of the Basic Multilingual Plane).
+const NAME_START = ':A-Z_a-z\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u02FF\u0370-\u037D\u037F-\u1FFF\u200C-\u200D\u2070-\u218F\u2C00-\u2FEF\u3001-\uD7FF\uF900-\uFDCF\uFDF0-\uFFFD';
+const XML_NAME = new RegExp(`^[${NAME_START}][${NAME_START}\\-.0-9\u00B7\u0300-\u036F\u203F-\u2040]*$`);
 
 function htmlElement(doc) {
   const st = doc[ST];

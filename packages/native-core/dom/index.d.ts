@@ -99,7 +99,7 @@ export declare class CharacterData extends Node {
   insertData(offset: number, data: string): void;
   deleteData(offset: number, count: number): void;
   replaceData(offset: number, count: number, data: string): void;
-  readonly nodeType: 3 | 8;
+  readonly nodeType: 3 | 7 | 8;
   readonly ownerDocument: Document;
   nodeValue: string;
   textContent: string;
@@ -118,6 +118,12 @@ export declare class Comment extends CharacterData {
   /** A comment of the current window's document. */
   constructor(data?: string);
   readonly nodeType: 8;
+}
+
+/** Serialized as a comment (`<!--data-->`): the store keeps it as one. */
+export declare class ProcessingInstruction extends CharacterData {
+  readonly nodeType: 7;
+  readonly target: string;
 }
 
 export declare class DocumentType extends Node {
@@ -258,6 +264,14 @@ export declare class Document extends Node {
   readonly inputEncoding: string;
   readonly contentType: string;
   readonly compatMode: 'CSS1Compat' | 'BackCompat';
+  readonly readyState: 'complete';
+  /** The window of createWindow, else null. */
+  readonly defaultView: Window | null;
+  readonly forms: HTMLCollection;
+  readonly images: HTMLCollection;
+  readonly scripts: HTMLCollection;
+  readonly embeds: HTMLCollection;
+  readonly links: HTMLCollection;
   readonly doctype: DocumentType | null;
   readonly documentElement: Element | null;
   readonly head: HTMLElement | null;
@@ -274,8 +288,7 @@ export declare class Document extends Node {
   createAttributeNS(namespace: string | null, qualifiedName: string): Attr;
   /** Throws NotSupportedError: HTML documents have no CDATA sections. */
   createCDATASection(data: string): never;
-  /** Throws NotSupportedError: processing instructions are not kept. */
-  createProcessingInstruction(target: string, data: string): never;
+  createProcessingInstruction(target: string, data: string): ProcessingInstruction;
   getElementById(elementId: string): Element | null;
   getElementsByName(elementName: string): NodeList<Element>;
   getElementsByTagName(qualifiedName: string): HTMLCollection;
@@ -380,6 +393,7 @@ export interface Window {
   readonly CharacterData: typeof CharacterData;
   readonly Text: typeof Text;
   readonly Comment: typeof Comment;
+  readonly ProcessingInstruction: typeof ProcessingInstruction;
   readonly Document: typeof Document;
   readonly HTMLDocument: typeof Document;
   readonly DocumentType: typeof DocumentType;

@@ -4,7 +4,7 @@
 // touches; the NativeDocument stays the one owner of the tree.
 const { DOMException, ST, ID, nodeOf, serializeHtml, toNode } = require('./internal');
 const { Node } = require('./node');
-const { CharacterData, Text, Comment } = require('./character-data');
+const { CharacterData, Text, Comment, ProcessingInstruction } = require('./character-data');
 const element = require('./element');
 const { NodeList, HTMLCollection, DOMTokenList, NamedNodeMap, DOMStringMap } = require('./collections');
 const { Document, DocumentType, DocumentFragment, DOMImplementation, DOMParser, parseHTML, parseHTMLAsync, createDocument } = require('./document');
@@ -31,6 +31,7 @@ const interfaces = {
   CharacterData,
   Text,
   Comment,
+  ProcessingInstruction,
   Document,
   DocumentType,
   DocumentFragment,

@@ -5,7 +5,7 @@ const dom = createRequire(import.meta.url)('./index.js');
 
 export const {
   parseHTML, parseHTMLAsync, createDocument, createWindow, serialize, nativeOf, idOf, nodeFor,
-  DOMParser, DOMException, DOMImplementation, Node, CharacterData, Text, Comment, Document,
+  DOMParser, DOMException, DOMImplementation, Node, CharacterData, Text, Comment, ProcessingInstruction, Document,
   DocumentType, DocumentFragment, Element, Attr, HTMLElement, SVGElement, MathMLElement,
   HTMLTemplateElement, HTMLFormElement, HTMLLabelElement, HTMLSelectElement, HTMLInputElement,
   HTMLButtonElement, HTMLMeterElement, HTMLOutputElement, HTMLProgressElement, HTMLTextAreaElement,

@@ -33,7 +33,11 @@ class DocState {
     this.nodes = [];
     this.version = 0;
     this.templateHosts = new Map(); // content fragment number -> template element number
+    // The core has no processing instructions: they are comments in the store, with
+    // their targets here (node number -> target).
+    this.instructions = new Map();
     this.document = null;
+    this.window = null; // set by createWindow
   }
 }
 
@@ -59,7 +63,7 @@ function make(st, id) {
       break;
     }
     case 3: node = new classes.Text(TOKEN, st, id); break;
-    case 8: node = new classes.Comment(TOKEN, st, id); break;
+    case 8: node = st.instructions.has(id) ? new classes.ProcessingInstruction(TOKEN, st, id) : new classes.Comment(TOKEN, st, id); break;
     case 9: node = new classes.Document(TOKEN, st, id); break;
     case 10: node = new classes.DocumentType(TOKEN, st, id); break;
     default: node = new classes.DocumentFragment(TOKEN, st, id); break;

@@ -13,10 +13,16 @@ const {
   str, isNode, toNode, toNullableNode, needArgs, domError, selectors,
 } = require('./internal');
 
-// Kind of a node object: 2 for an Attr (which has no node number), else the core's.
+// Kind of a node object: 2 for an Attr (which has no node number), else typeOf's.
 function kind(node) {
   const id = node[ID];
-  return id === null ? 2 : node[ST].reader.nodeType(id);
+  return id === null ? 2 : typeOf(node[ST], id);
+}
+
+// The DOM's node type of a node number: the core's, 7 for a processing instruction.
+function typeOf(st, id) {
+  const t = st.reader.nodeType(id);
+  return t === 8 && st.instructions.size !== 0 && st.instructions.has(id) ? 7 : t;
 }
 
 class Node {
@@ -36,6 +42,7 @@ class Node {
       case 1: return this.tagName;
       case 2: return this.name;
       case 3: return '#text';
+      case 7: return this.target;
       case 8: return '#comment';
       case 9: return '#document';
       case 10: return this.name;
@@ -150,6 +157,29 @@ class Node {
   }
 }
 
+// util.inspect and console.log: a short form, not the document state behind the node.
+Object.defineProperty(Node.prototype, Symbol.for('nodejs.util.inspect.custom'), {
+  value: function inspect() {
+    const name = this.constructor.name;
+    switch (kind(this)) {
+      case 1: {
+        const attrs = this[ST].reader.attributes(this[ID]).map((a) => ` ${a.qualifiedName}=${JSON.stringify(a.value)}`).join('');
+        return `${name} <${this[ST].reader.elementName(this[ID]).qualifiedName}${attrs}>`;
+      }
+      case 2: return `${name} ${this.name}=${JSON.stringify(this.value)}`;
+      case 3:
+      case 7:
+      case 8: {
+        const data = this.data;
+        return `${name} ${JSON.stringify(data.length > 60 ? `${data.slice(0, 60)}…` : data)}`;
+      }
+      default: return `${name} ${this.nodeName}`;
+    }
+  },
+  configurable: true,
+  writable: true,
+});
+
 const NODE_CONSTANTS = {
   ELEMENT_NODE: 1, ATTRIBUTE_NODE: 2, TEXT_NODE: 3, CDATA_SECTION_NODE: 4, ENTITY_REFERENCE_NODE: 5,
   ENTITY_NODE: 6, PROCESSING_INSTRUCTION_NODE: 7, COMMENT_NODE: 8, DOCUMENT_NODE: 9,
@@ -247,7 +277,7 @@ function checkInsertion(node, parent, child, replacing) {
     throw domError('NotFoundError', replacing ? 'the node to replace is not a child of this node' : 'the reference node is not a child of this node');
   }
   const nt = kind(node);
-  if (nt !== 11 && nt !== 10 && nt !== 1 && nt !== 3 && nt !== 8) throw hre('this kind of node cannot be inserted');
+  if (nt !== 11 && nt !== 10 && nt !== 1 && nt !== 3 && nt !== 7 && nt !== 8) throw hre('this kind of node cannot be inserted');
   if (nt === 3 && pt === 9) throw hre('a document cannot hold text');
   if (nt === 10 && pt !== 9) throw hre('a doctype belongs only in a document');
   if (pt !== 9) return;
@@ -397,7 +427,11 @@ function copyTree(from, root, to, pairs) {
         return copy;
       }
       case 3: return td.createTextNode(fd.nodeValue(id));
-      case 8: return td.createComment(fd.nodeValue(id));
+      case 8: {
+        const copy = td.createComment(fd.nodeValue(id));
+        if (from.instructions.has(id)) to.instructions.set(copy, from.instructions.get(id));
+        return copy;
+      }
       case 10: return td.createDocumentType(fd.documentTypeName(id), fd.documentTypePublicId(id), fd.documentTypeSystemId(id));
       default: return td.createDocumentFragment();
     }
@@ -444,24 +478,29 @@ function cloneNode(node, deep) {
     return copy;
   }
   const id = st.nd.cloneNode(node[ID], deep);
-  // The copy's template contents have no known host yet: record them.
-  if (deep || st.reader.nodeType(id) === 1) recordTemplateHosts(st, id);
+  afterClone(st, node[ID], id);
   return nodeOf(st, id);
 }
 
-function recordTemplateHosts(st, root) {
+// What the core's clone does not know: the copies' template contents have their hosts,
+// copied processing instructions their targets. Both trees walked side by side.
+function afterClone(st, source, copy) {
   const r = st.reader;
-  const stack = [root];
+  const nd = st.nd;
+  const stack = [source, copy];
   while (stack.length) {
-    const id = stack.pop();
-    if (r.nodeType(id) === 1) {
-      const content = st.nd.templateContent(id);
-      if (content !== null) {
-        st.templateHosts.set(content, id);
-        stack.push(content);
-      }
+    const dst = stack.pop();
+    const src = stack.pop();
+    const type = r.nodeType(src);
+    if (type === 8 && st.instructions.has(src)) st.instructions.set(dst, st.instructions.get(src));
+    const content = type === 1 ? nd.templateContent(src) : null;
+    if (content !== null) {
+      const copyContent = nd.templateContent(dst);
+      st.templateHosts.set(copyContent, dst);
+      stack.push(content, copyContent);
     }
-    for (let c = r.firstChild(id); c !== null; c = r.nextSibling(c)) stack.push(c);
+    let d = r.firstChild(dst);
+    for (let c = r.firstChild(src); c !== null && d !== null; c = r.nextSibling(c), d = r.nextSibling(d)) stack.push(c, d);
   }
 }
 
@@ -476,7 +515,7 @@ function equalTrees(a, b) {
   while (stack.length) {
     const y = stack.pop();
     const x = stack.pop();
-    if (xr.nodeType(x) !== yr.nodeType(y) || !equalNodes(xs, x, ys, y)) return false;
+    if (typeOf(xs, x) !== typeOf(ys, y) || !equalNodes(xs, x, ys, y)) return false;
     let cx = xr.firstChild(x);
     let cy = yr.firstChild(y);
     while (cx !== null && cy !== null) {
@@ -506,8 +545,9 @@ function equalNodes(xs, x, ys, y) {
       return xa.every((p) => ya.some((q) => q.namespaceURI === p.namespaceURI && q.localName === p.localName && q.value === p.value));
     }
     case 3:
-    case 8:
       return xs.nd.nodeValue(x) === ys.nd.nodeValue(y);
+    case 8:
+      return xs.nd.nodeValue(x) === ys.nd.nodeValue(y) && xs.instructions.get(x) === ys.instructions.get(y);
     case 10:
       return xs.nd.documentTypeName(x) === ys.nd.documentTypeName(y) &&
         xs.nd.documentTypePublicId(x) === ys.nd.documentTypePublicId(y) &&
@@ -773,6 +813,5 @@ module.exports = {
   convertNodesIntoNode,
   cloneNode,
   newDocumentState,
-  recordTemplateHosts,
   childIds,
 };

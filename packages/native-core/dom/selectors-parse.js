@@ -188,7 +188,7 @@ const MAX_NESTING = 64;
 const PSEUDO = {
   scope: ' scope', root: ' root', empty: ' empty', checked: ' checked', disabled: ' disabled',
   enabled: ' enabled', never: ' never', nth: ' nth', noNamespace: ' no-namespace',
-  has: ' has', anchor: ' anchor', type: ' type',
+  has: ' has', anchor: ' anchor', type: ' type', is: ' is', not: ' not',
 };
 // The mixed-case element names of SVG (the HTML parser's SVG name table), lowercased.
 const FOREIGN_MIXED_CASE = new Set([
@@ -389,7 +389,7 @@ class Parser {
     if (this.is(']')) { this.pos++; return { type: 'attribute', name, action: 'exists', value: '', namespace: null, ignoreCase: null }; }
     let op = '';
     const tok = this.next();
-    if (tok?.t === 'delim' && tok.v in ATTRIBUTE_ACTIONS && tok.v !== '') {
+    if (tok?.t === 'delim' && tok.v !== '' && Object.hasOwn(ATTRIBUTE_ACTIONS, tok.v)) {
       op = tok.v;
       const eq = this.next();
       if (eq?.t !== 'delim' || eq.v !== '=') fail('expected "="');
@@ -453,12 +453,12 @@ class Parser {
         if (name === 'matches') this.native = false;
         const list = this.forgivingList();
         this.expect(')');
-        return { token: list.length ? { type: 'pseudo', name: 'is', data: list } : { type: 'pseudo', name: PSEUDO.never, data: null }, alternative: true };
+        return { token: list.length ? { type: 'pseudo', name: PSEUDO.is, data: { list, match: null } } : { type: 'pseudo', name: PSEUDO.never, data: null }, alternative: true };
       }
       case 'not': {
         const list = this.selectorList({ inner: true });
         this.expect(')');
-        return { token: { type: 'pseudo', name: 'not', data: list } };
+        return { token: { type: 'pseudo', name: PSEUDO.not, data: { list, match: null } } };
       }
       case 'has': {
         if (this.inHas) fail(':has() cannot be nested');

@@ -280,6 +280,8 @@ const pseudos = {
   // Type selectors: ASCII case-insensitive for HTML elements, exact for others.
   [PSEUDO.type]: (el, data) => el.localName === (el.namespaceURI === HTML_NS ? data.lower : data.name),
   [PSEUDO.has]: (el, data) => hasMatches(el, data),
+  [PSEUDO.is]: (el, data) => (data.match ??= compileList(data.list))(el),
+  [PSEUDO.not]: (el, data) => !(data.match ??= compileList(data.list))(el),
   [PSEUDO.anchor]: (el) => el === hasAnchor,
   [PSEUDO.scope]: (el) => el === scopeElement,
   [PSEUDO.root]: (el) => { const parent = el.parentNode; return parent !== null && parent.nodeType === 9; },
@@ -292,12 +294,26 @@ const pseudos = {
   [PSEUDO.nth]: (el, data) => nthMatches(el, data),
 };
 
+// css-select's input-type extensions, with the HTML rule that type values ignore case
+// (its own aliases rely on its HTML mode for that).
+for (const type of ['checkbox', 'file', 'password', 'radio', 'reset', 'image', 'submit']) pseudos[type] = `[type=${type} i]`;
+pseudos.button = ':is(button, input[type=button i])';
+pseudos.text = "input:is(:not([type!='']), [type=text i])";
+
 // Compiled once per selector text: css-select's result caches stay off, since the
 // compiled function outlives any one state of the tree. XML mode keeps names as the
 // parser wrote them (it decides case itself, above and in getAttribute).
 const options = { adapter, xmlMode: true, cacheResults: false, relativeSelector: false, pseudos };
+// A list is matched by a loop over its compiled complex selectors (css-select would
+// nest one closure per selector, and a call per level on the stack).
 function compileList(ast) {
-  return engine()._compileUnsafe(ast, options);
+  const cssSelect = engine();
+  const complexes = ast.map((complex) => cssSelect._compileUnsafe([complex], options));
+  if (complexes.length === 1) return complexes[0];
+  return (el) => {
+    for (let i = 0; i < complexes.length; i++) if (complexes[i](el)) return true;
+    return false;
+  };
 }
 
 // ---- Routing and the four queries.

@@ -1,7 +1,7 @@
 'use strict';
 // window.js: a window-like object holding a document and the global names a browser
 // has for the DOM interfaces, for code (test runners included) written against them.
-const { DOMException } = require('./internal');
+const { DOMException, ST } = require('./internal');
 const { setCurrentDocument } = require('./current');
 
 function createWindow(html = '') {
@@ -17,6 +17,7 @@ function createWindow(html = '') {
     CharacterData: dom.CharacterData,
     Text: dom.Text,
     Comment: dom.Comment,
+    ProcessingInstruction: dom.ProcessingInstruction,
     Document: dom.Document,
     HTMLDocument: dom.Document,
     DocumentType: dom.DocumentType,
@@ -32,6 +33,7 @@ function createWindow(html = '') {
   for (const [name, value] of Object.entries(dom)) {
     if (/^(HTML|SVG|MathML)\w*Element$/.test(name)) window[name] = value;
   }
+  document[ST].window = window;
   window.window = window;
   window.self = window;
   return window;

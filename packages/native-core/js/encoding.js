@@ -3,7 +3,8 @@
 // encoding sniffing algorithm (byte order mark, transport layer, prescan, default).
 // Legacy encodings are decoded by Node's own TextDecoder (ICU) except where it is absent
 // or wrong: windows-1252 (Node decodes it as ISO-8859-1), ISO-8859-16 (not in ICU),
-// x-user-defined and replacement (no TextDecoder has them) are decoded here.
+// x-user-defined and replacement (no TextDecoder has them) are decoded here. The parse
+// functions decode UTF-8 and every single-byte encoding natively (singleByteTable).
 
 // Encoding name (as the standard writes it) -> its labels.
 const ENCODINGS = {
@@ -361,27 +362,32 @@ const ISO_8859_16_HIGH =
   '\u00E0\u00E1\u00E2\u0103\u00E4\u0107\u00E6\u00E7\u00E8\u00E9\u00EA\u00EB\u00EC\u00ED\u00EE\u00EF' +
   '\u0111\u0144\u00F2\u00F3\u00F4\u0151\u00F6\u015B\u0171\u00F9\u00FA\u00FB\u00FC\u0119\u021B\u00FF';
 
-const latin1 = (chunk) => Buffer.from(chunk.buffer, chunk.byteOffset, chunk.byteLength).latin1Slice();
-
-// A single-byte encoding that agrees with ISO-8859-1 outside bytes [from, from + high.length):
-// the Latin-1 reading, with those bytes replaced through `high`.
-function singleByte(from, high) {
-  const hex = (n) => n.toString(16).padStart(4, '0');
-  const pattern = new RegExp(`[\\u${hex(from)}-\\u${hex(from + high.length - 1)}]`, 'g');
+// A single-byte decoder through a table of the 256 code points: the units are written
+// into a Uint16Array and read as UTF-16, one pass whatever the share of bytes to map.
+function tableDecoder(table) {
+  const utf16 = new TextDecoder('utf-16le');
   return {
     decode(chunk = new Uint8Array(0)) {
-      return latin1(chunk).replace(pattern, (c) => high[c.charCodeAt(0) - from]);
+      const units = new Uint16Array(chunk.length);
+      for (let i = 0; i < chunk.length; i++) units[i] = table[chunk[i]];
+      return utf16.decode(units);
     },
   };
 }
 
+// ISO-8859-1 with the code points of bytes [from, from + high.length) replaced by `high`.
+function singleByteTable8859(from, high) {
+  const table = new Uint16Array(256);
+  for (let b = 0; b < 256; b++) table[b] = b;
+  for (let i = 0; i < high.length; i++) table[from + i] = high.charCodeAt(i);
+  return table;
+}
+
 // x-user-defined: ASCII as itself, 0x80-0xFF to U+F780-U+F7FF.
-function userDefined() {
-  return {
-    decode(chunk = new Uint8Array(0)) {
-      return latin1(chunk).replace(/[\u0080-\u00FF]/g, (c) => String.fromCharCode(0xf700 + c.charCodeAt(0)));
-    },
-  };
+function userDefinedTable() {
+  const table = new Uint16Array(256);
+  for (let b = 0; b < 256; b++) table[b] = b < 0x80 ? b : 0xf700 + b;
+  return table;
 }
 
 // replacement: any input at all is one U+FFFD, then nothing.
@@ -396,15 +402,44 @@ function replacement() {
   };
 }
 
+const SINGLE_BYTE = new Set(['IBM866', 'ISO-8859-2', 'ISO-8859-3', 'ISO-8859-4', 'ISO-8859-5', 'ISO-8859-6', 'ISO-8859-7',
+  'ISO-8859-8', 'ISO-8859-8-I', 'ISO-8859-10', 'ISO-8859-13', 'ISO-8859-14', 'ISO-8859-15', 'ISO-8859-16', 'KOI8-R',
+  'KOI8-U', 'macintosh', 'windows-874', 'windows-1250', 'windows-1251', 'windows-1252', 'windows-1253', 'windows-1254',
+  'windows-1255', 'windows-1256', 'windows-1257', 'windows-1258', 'x-mac-cyrillic', 'x-user-defined']);
+const tables = new Map();
+
+// The code points of the 256 bytes of a single-byte encoding (a Uint16Array; U+FFFD where
+// a byte has none), so that such bytes can be decoded natively; null for other encodings,
+// and where Node has no decoder to read the table from. Made once per encoding.
+function singleByteTable(name) {
+  const encoding = resolveEncodingLabel(name);
+  if (!SINGLE_BYTE.has(encoding)) return null;
+  if (tables.has(encoding)) return tables.get(encoding);
+  let table = null;
+  if (encoding === 'windows-1252') table = singleByteTable8859(0x80, WINDOWS_1252_HIGH);
+  else if (encoding === 'ISO-8859-16') table = singleByteTable8859(0xa0, ISO_8859_16_HIGH);
+  else if (encoding === 'x-user-defined') table = userDefinedTable();
+  else {
+    try {
+      const all = new Uint8Array(256).map((_, i) => i);
+      const text = new TextDecoder(encoding).decode(all);
+      if (text.length === 256) table = Uint16Array.from(text, (c) => c.charCodeAt(0));
+    } catch {
+      table = null;
+    }
+  }
+  tables.set(encoding, table);
+  return table;
+}
+
 // A decoder for the encoding `name` (as resolveEncodingLabel gives it):
 // decode(chunk, { stream }) -> string, invalid bytes as U+FFFD, never an error. A byte
 // order mark of the encoding at the very start is dropped (UTF-8, UTF-16).
 function createDecoder(name) {
   const encoding = resolveEncodingLabel(name);
   if (encoding === null) throw new RangeError(`Unknown encoding label: ${JSON.stringify(String(name))}`);
-  if (encoding === 'windows-1252') return singleByte(0x80, WINDOWS_1252_HIGH);
-  if (encoding === 'ISO-8859-16') return singleByte(0xa0, ISO_8859_16_HIGH);
-  if (encoding === 'x-user-defined') return userDefined();
+  if (encoding === 'windows-1252' || encoding === 'ISO-8859-16' || encoding === 'x-user-defined')
+    return tableDecoder(singleByteTable(encoding));
   if (encoding === 'replacement') return replacement();
   let decoder;
   try {
@@ -429,4 +464,5 @@ module.exports = {
   bomEncoding,
   createDecoder,
   decode,
+  singleByteTable,
 };

@@ -30,7 +30,9 @@ function plan(input, options, caller) {
   }
   if (!isUint8Array(input)) throw new TypeError(`${caller}: the input must be a string, a Buffer or a Uint8Array`);
   const sniffed = encoding.sniffEncoding(input, { encoding: label, contentType });
-  const bom = sniffed.source === 'bom' ? encoding.bomEncoding(input)[1] : 0;
+  // The native UTF-8 reading is given the bytes after a byte order mark; the decoders
+  // drop the mark themselves (one, as the Encoding standard's "decode" does).
+  const bom = sniffed.source === 'bom' && sniffed.encoding === 'UTF-8' ? 3 : 0;
   return {
     text: null,
     bytes: bom ? input.subarray(bom) : input,
@@ -62,11 +64,13 @@ function redeclaredEncoding(metas, current) {
 }
 
 function create(native) {
-  // With `tentative`, [document, meta declarations].
+  // With `tentative`, [document, meta declarations]. UTF-8 and the single-byte encodings
+  // are decoded natively; the others by a decoder here.
   function parseOnce(text, bytes, name, tentative) {
     if (text !== null) return native._parseDocument(text, true, 'UTF-8', false);
-    const input = name === 'UTF-8' ? bytes : encoding.decode(bytes, name);
-    return native._parseDocument(input, false, name, tentative);
+    const table = encoding.singleByteTable(name) ?? undefined;
+    const input = name === 'UTF-8' || table ? bytes : encoding.decode(bytes, name);
+    return native._parseDocument(input, false, name, tentative, table);
   }
 
   // parseHtmlDocument(input, { encoding, contentType }): a NativeDocument.
@@ -83,6 +87,7 @@ function create(native) {
   // null once `stopped()` says the caller went away.
   async function runJob(p, name, stopped, started) {
     const job = native._parseAsyncCreate();
+    const table = p.text === null ? encoding.singleByteTable(name) ?? undefined : undefined;
     const turn = () => new Promise((resolve) => setImmediate(resolve));
     if (p.text !== null) {
       const s = p.text;
@@ -103,20 +108,23 @@ function create(native) {
       }
     } else {
       const b = p.bytes;
-      const decoder = name === 'UTF-8' ? null : encoding.createDecoder(name);
-      for (let at = 0; at < b.length || at === 0; at += BYTE_PIECE) {
+      // Bytes the pool thread decodes go over in large pieces; text decoded here, in
+      // pieces that take about as long to decode as those to copy.
+      const decoder = name === 'UTF-8' || table ? null : encoding.createDecoder(name);
+      const size = decoder ? STRING_PIECE : BYTE_PIECE;
+      for (let at = 0; at < b.length || at === 0; at += size) {
         if (at > 0) {
           await turn();
           if (stopped()) return null;
         }
-        const piece = b.subarray(at, at + BYTE_PIECE);
-        const last = at + BYTE_PIECE >= b.length;
+        const piece = b.subarray(at, at + size);
+        const last = at + size >= b.length;
         native._parseAsyncAppend(job, decoder ? decoder.decode(piece, { stream: !last }) : piece);
         if (b.length === 0) break;
       }
     }
     started(job);
-    return native._parseAsyncRun(job, p.text !== null, p.text !== null ? 'UTF-8' : name, p.tentative);
+    return native._parseAsyncRun(job, p.text !== null, p.text !== null ? 'UTF-8' : name, p.tentative, table);
   }
 
   // parseHtmlDocumentAsync(input, { encoding, contentType, signal }): a Promise of a

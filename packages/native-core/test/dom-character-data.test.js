@@ -3,7 +3,7 @@
 // IndexSizeError past the end, splitText and wholeText.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { createDocument, createWindow, Text, Comment, DocumentFragment } = require('../dom');
+const { createDocument, createWindow, Text, Comment, DocumentFragment, ProcessingInstruction } = require('../dom');
 
 const indexSize = (e) => e instanceof DOMException && e.name === 'IndexSizeError';
 
@@ -31,7 +31,8 @@ const cases = [
 
 test('CharacterData operations on Text and Comment', () => {
   const doc = createDocument();
-  for (const make of [(d) => doc.createTextNode(d), (d) => doc.createComment(d)]) {
+  const makers = [(d) => doc.createTextNode(d), (d) => doc.createComment(d), (d) => doc.createProcessingInstruction('pi', d)];
+  for (const make of makers) {
     for (const [call, before, expected, after] of cases) {
       const node = make(before);
       const where = `${call} on ${JSON.stringify(before)}`;
@@ -103,4 +104,29 @@ test('constructors: Text, Comment, DocumentFragment belong to the current window
   assert.equal(window.document.body.innerHTML, '<p>x</p>hi<!---->');
   assert.equal(text.nodeType, 3);
   assert.equal(comment.nodeName, '#comment');
+});
+
+test('processing instructions: target, name checks, and kept through insertion, cloning and adoption', () => {
+  const doc = createDocument();
+  const pi = doc.createProcessingInstruction('xml-stylesheet', 'href="a.css"');
+  assert.ok(pi instanceof ProcessingInstruction);
+  assert.deepEqual([pi.nodeType, pi.nodeName, pi.target, pi.data], [7, 'xml-stylesheet', 'xml-stylesheet', 'href="a.css"']);
+  doc.insertBefore(pi, doc.documentElement);
+  assert.equal(doc.firstChild, pi, 'a document takes processing instructions');
+  const clone = doc.cloneNode(true).firstChild;
+  assert.equal(clone.nodeType, 7);
+  assert.ok(clone.isEqualNode(pi));
+  assert.ok(!doc.createComment(pi.data).isEqualNode(pi), 'not equal to a comment of the same data');
+  assert.ok(!doc.createProcessingInstruction('other', pi.data).isEqualNode(pi));
+  const fragment = doc.createDocumentFragment();
+  fragment.append(doc.createProcessingInstruction('t', 'x'));
+  assert.equal(fragment.cloneNode(true).firstChild.target, 't');
+  const other = createDocument();
+  other.body.append(pi);
+  assert.equal(pi.target, 'xml-stylesheet');
+  assert.equal(other.body.firstChild.nodeType, 7);
+  for (const bad of ['', '1a', 'a b', '-x']) {
+    assert.throws(() => doc.createProcessingInstruction(bad, ''), (e) => e.name === 'InvalidCharacterError', bad);
+  }
+  assert.throws(() => doc.createProcessingInstruction('a', 'x?>y'), (e) => e.name === 'InvalidCharacterError');
 });

@@ -102,9 +102,26 @@ test('factories and their name checks', () => {
   assert.throws(() => doc.createElementNS(null, 'a:b'), (e) => e.name === 'NamespaceError');
   assert.throws(() => doc.createElementNS('http://www.w3.org/1999/xhtml', '1a'), (e) => e.name === 'InvalidCharacterError');
   assert.throws(() => doc.createCDATASection('x'), (e) => e.name === 'NotSupportedError');
+  assert.equal(doc.createProcessingInstruction('t', 'd').target, 't');
   assert.throws(() => doc.createElement(), TypeError);
   const attr = doc.createAttributeNS('urn:x', 'p:local');
   assert.deepEqual([attr.namespaceURI, attr.prefix, attr.localName, attr.name], ['urn:x', 'p', 'local', 'p:local']);
+});
+
+test('document.forms, images, scripts, embeds, links: live', () => {
+  const doc = parseHTML('<form></form><img><a href=x>1</a><a>2</a><map><area href=y></map><script></script><embed><svg><a href=z></a></svg>');
+  assert.equal(doc.forms.length, 1);
+  assert.equal(doc.images.length, 1);
+  assert.equal(doc.scripts.length, 1);
+  assert.equal(doc.embeds.length, 1);
+  assert.deepEqual([...doc.links].map((a) => a.getAttribute('href')), ['x', 'y'], 'HTML a and area with href');
+  assert.equal(doc.forms, doc.forms);
+  doc.body.append(doc.createElement('form'));
+  assert.equal(doc.forms.length, 2);
+  assert.equal(doc.readyState, 'complete');
+  assert.equal(doc.defaultView, null);
+  const window = createWindow('');
+  assert.equal(window.document.defaultView, window);
 });
 
 test('getElementById, getElementsByName; fragments have getElementById too', () => {

@@ -332,3 +332,14 @@ test('Node constants on the interface and on nodes; interfaces not constructible
   assert.ok(a instanceof dom.HTMLElement && a instanceof dom.Element && a instanceof Node);
   assert.ok(a instanceof dom.HTMLParagraphElement);
 });
+
+test('util.inspect shows a node or a list briefly, not the document behind it', () => {
+  const { inspect } = require('node:util');
+  const doc = parseHTML('<ul id=x><li>one</li></ul>');
+  const ul = doc.getElementById('x');
+  assert.equal(inspect(ul), 'HTMLUListElement <ul id="x">');
+  assert.equal(inspect(ul.firstChild.firstChild), 'Text "one"');
+  assert.equal(inspect(ul.childNodes), 'NodeList(1) [ HTMLLIElement <li> ]');
+  assert.equal(inspect(ul.attributes), 'NamedNodeMap(1) [ Attr id="x" ]');
+  assert.equal(inspect(doc), 'Document #document');
+});

@@ -21,7 +21,7 @@ function load(html) {
   };
 }
 
-const fixture = `<!DOCTYPE html><html lang="en"><head><title>t</title></head><body>
+const fixture = `<!DOCTYPE html><html id="root" lang="en"><head><title>t</title></head><body>
 <div id="main" class="box wide" data-kind="Alpha">
   <p id="p1" class="note x-y">one</p>
   <p id="p2" class="note"></p>
@@ -50,7 +50,7 @@ const cases = [
   ['#main > p.note', 'p1 p2'],
   ['li + li', 'l2 l3 l4'],
   ['li ~ .item', 'l3 l4'],
-  [':root', ''],   // html has no id; checked separately below
+  [':root', 'root'],
   ['ul > li:nth-child(2n+1)', 'l1 l3'],
   ['li:nth-last-child(-n+2)', 'l3 l4'],
   ['div:has(> ul) > p:first-child', 'p1'],
@@ -89,6 +89,7 @@ const cases = [
   ['div:not(:has(li:empty))', 'main plain'],
   ['p:lang(en)', 'p1 p2 p3'],
   ['li:contains(3)', 'l3'],
+  [':checkbox, form :text, :button', 'c1 c2 t1 in-legend in-fs b1'],
   ['p::before, #l1', 'l1'],
   [':is(), li:where(#l1, :unknown)', 'l1'],
   ['form :is(:checked, :disabled)', 'c1 o1 o2 o4 fs in-fs'],
@@ -99,10 +100,6 @@ test('selectors give the CSS answer through querySelectorAll, querySelector, mat
   const elements = dom.all();
   for (const [selector, expected] of cases) {
     const got = dom.querySelectorAll(dom.document, selector).map((el) => el.id).join(' ');
-    if (selector === ':root') {
-      assert.deepEqual(dom.querySelectorAll(dom.document, selector).map((el) => el.localName), ['html'], selector);
-      continue;
-    }
     assert.equal(got, expected, selector);
     const first = dom.querySelector(dom.document, selector);
     assert.equal(first === null ? '' : first.id, expected.split(' ')[0], `querySelector ${selector}`);
@@ -254,10 +251,15 @@ test('deep trees: fallback queries, matches and closest walk without recursion',
   assert.equal(dom.querySelectorAll(dom.document, 'div:has(span:empty)').length, 0);
 });
 
-test('selector nesting beyond the parser\'s bound is a SyntaxError, not a crash', () => {
+test('selector nesting beyond the parser\'s bound is a SyntaxError; long lists run on either engine', () => {
   const dom = load(fixture);
   const deep = ':is('.repeat(5000) + 'p' + ')'.repeat(5000);
   assert.throws(() => dom.querySelector(dom.document, deep), (e) => e.name === 'SyntaxError');
   const fine = ':not('.repeat(10) + 'li' + ')'.repeat(10);
   assert.deepEqual(dom.querySelectorAll(dom.byId('list'), fine).map((el) => el.id), ['l1', 'l2', 'l3', 'l4']);
+  const many = 'li:empty, '.repeat(20000);
+  assert.deepEqual(dom.querySelectorAll(dom.document, `${many}p:empty`).map((el) => el.id), ['p2']);
+  assert.deepEqual(dom.querySelectorAll(dom.document, `:is(${many}p:empty)`).map((el) => el.id), ['p2']);
+  assert.equal(dom.querySelectorAll(dom.byId('list'), `:not(${many}li:empty)`).length, 4);
+  assert.equal(dom.querySelectorAll(dom.document, `${'li, '.repeat(20000)}p`).length, 7);
 });

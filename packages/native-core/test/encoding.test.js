@@ -118,6 +118,24 @@ test('decoders: invalid bytes become U+FFFD; encodings Node decodes wrongly or n
   const sjis = enc.createDecoder('shift_jis');
   assert.equal(sjis.decode(Uint8Array.of(0x82), { stream: true }) + sjis.decode(Uint8Array.of(0xa0)), '\u3042');
   assert.throws(() => enc.createDecoder('utf-7'), RangeError);
+  // A Node without ICU has only its UTF-8 and UTF-16LE decoders: the legacy encodings are
+  // a clear error, and the ones decoded here still work.
+  const { TextDecoder: real } = globalThis;
+  globalThis.TextDecoder = class {
+    constructor(label) {
+      if (!/^utf-(8|16le)$/i.test(label)) throw new RangeError(`The "${label}" encoding is not supported`);
+      return new real(label);
+    }
+  };
+  try {
+    assert.throws(() => enc.createDecoder('sjis'), {
+      message: 'native-core: this Node.js has no decoder for Shift_JIS (it was built without full ICU)',
+    });
+    assert.equal(enc.decode(Uint8Array.of(0x80), 'windows-1252'), '\u20AC');
+    assert.equal(parseHtmlDocument(bytes('<p>\x80')).textContent(4294967299), '\u20AC');
+  } finally {
+    globalThis.TextDecoder = real;
+  }
 });
 
 test('parseHtmlDocument: bytes in the sniffed encoding, characterSet reports it', () => {
@@ -133,6 +151,8 @@ test('parseHtmlDocument: bytes in the sniffed encoding, characterSet reports it'
     ['\xFE\xFF\x00<\x00p\x00>\x04B', {}, 'UTF-16BE', '\u0442'],
     // A second BOM after the one that chose the encoding is text.
     ['\xEF\xBB\xBF\xEF\xBB\xBFx', {}, 'UTF-8', '\uFEFFx'],
+    ['\xFF\xFE\xFF\xFEA\x00', {}, 'UTF-16LE', '\uFEFFA'],
+    ['\xFE\xFF\xFE\xFF\x00A', { encoding: 'utf-8' }, 'UTF-16BE', '\uFEFFA'],
     ['<p>abc', { encoding: 'hz-gb-2312' }, 'replacement', '\uFFFD'],
   ];
   for (const [input, options, charset, text] of cases) {
@@ -144,6 +164,26 @@ test('parseHtmlDocument: bytes in the sniffed encoding, characterSet reports it'
   const whole = bytes('xx<p>mid</p>yy');
   const doc = parseHtmlDocument(new Uint8Array(whole.buffer, whole.byteOffset + 2, 10));
   assert.equal(doc.textContent(doc.body()), 'mid');
+});
+
+test('single-byte encodings decode natively to what their decoders give, sync and async', async () => {
+  const high = Uint8Array.from({ length: 128 }, (_, i) => 0x80 + i);
+  const names = ['IBM866', 'ISO-8859-2', 'ISO-8859-3', 'ISO-8859-4', 'ISO-8859-5', 'ISO-8859-6', 'ISO-8859-7', 'ISO-8859-8',
+    'ISO-8859-8-I', 'ISO-8859-10', 'ISO-8859-13', 'ISO-8859-14', 'ISO-8859-15', 'ISO-8859-16', 'KOI8-R', 'KOI8-U',
+    'macintosh', 'windows-874', 'windows-1250', 'windows-1251', 'windows-1252', 'windows-1253', 'windows-1254',
+    'windows-1255', 'windows-1256', 'windows-1257', 'windows-1258', 'x-mac-cyrillic', 'x-user-defined'];
+  for (const name of names) {
+    assert.ok(enc.singleByteTable(name) instanceof Uint16Array, name);
+    const input = Buffer.concat([bytes('<p>'), high]);
+    const expected = enc.decode(high, name);
+    const doc = parseHtmlDocument(input, { encoding: name });
+    assert.equal(doc.textContent(doc.body()), expected, name);
+    const later = await native.parseHtmlDocumentAsync(input, { encoding: name });
+    assert.equal(later.textContent(later.body()), expected, name);
+    assert.equal(later.characterSet(), name);
+  }
+  assert.equal(enc.singleByteTable('shift_jis'), null);
+  assert.equal(enc.singleByteTable('utf-8'), null);
 });
 
 test('parseHtmlDocument: a <meta> past the prescan changes a guessed encoding, never a given one', () => {

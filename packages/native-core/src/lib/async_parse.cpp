@@ -4,6 +4,7 @@
 // repairs, tokenizing, tree construction and the store are built on a pool thread.
 #include "lib/async_parse.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -93,15 +94,47 @@ MetaDeclarations meta_declarations(const DocumentStore& store) {
   return out;
 }
 
+// discardBom, characterSet, declarations and table, the arguments after the input.
+struct RunOptions {
+  bool discard_bom = true;
+  std::string character_set;
+  bool declarations = false;
+  // Bytes are of a single-byte encoding with these code points; else UTF-8.
+  std::optional<std::array<char16_t, 256>> table;
+};
+std::optional<JsError> read_run_options(napi_env env, napi_value* argv, RunOptions& out) {
+  ArgState state;
+  auto bom = ArgConverter<bool>::convert(env, argv[0], state);
+  if (!bom) return bom.error();
+  auto name = ArgConverter<std::string>::convert(env, argv[1], state);
+  if (!name) return name.error();
+  auto declarations = ArgConverter<bool>::convert(env, argv[2], state);
+  if (!declarations) return declarations.error();
+  out = RunOptions{*bom, std::move(*name), *declarations, std::nullopt};
+  napi_valuetype type;
+  if (napi_typeof(env, argv[3], &type) != napi_ok || type == napi_undefined) return std::nullopt;
+  bool typed = false;
+  napi_typedarray_type kind;
+  std::size_t length = 0;
+  void* data = nullptr;
+  if (napi_is_typedarray(env, argv[3], &typed) != napi_ok || !typed ||
+      napi_get_typedarray_info(env, argv[3], &kind, &length, &data, nullptr, nullptr) != napi_ok ||
+      kind != napi_uint16_array || length != 256)
+    return JsError{"InvalidArg", "The decoding table must be a Uint16Array of 256 code points"};
+  out.table.emplace();
+  std::memcpy(out.table->data(), data, 256 * sizeof(char16_t));
+  return std::nullopt;
+}
+
 struct Parsed {
   std::optional<DocumentStore> store;
   std::optional<JsError> error;
   std::optional<MetaDeclarations> declarations;  // when asked for
 };
 
-// Joins the pieces, repairs what came as bytes and parses. Runs on any thread.
-Parsed parse_pieces(const std::vector<Piece>& pieces, bool discard_bom, std::size_t tokenize_ahead_from,
-                    bool declarations) {
+// Joins the pieces, makes what came as bytes well-formed UTF-8 and parses. Runs on any
+// thread.
+Parsed parse_pieces(const std::vector<Piece>& pieces, const RunOptions& run, std::size_t tokenize_ahead_from) {
   std::size_t total = 0;
   bool any_bytes = false;
   for (const Piece& p : pieces) total += p.text.size, any_bytes |= p.from_bytes;
@@ -117,8 +150,16 @@ Parsed parse_pieces(const std::vector<Piece>& pieces, bool discard_bom, std::siz
     input = {joined.get(), total};
   }
   std::unique_ptr<char[]> repaired;
-  if (any_bytes) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
+  if (any_bytes && run.table) {
+    const char16_t* table = run.table->data();
+    const std::size_t size = utf8_input::from_single_byte<false>(bytes, input.size(), table, nullptr);
+    repaired.reset(new (std::nothrow) char[size ? size : 1]);
+    if (!repaired) return {std::nullopt, JsError{"GenericFailure", "Failed to copy the input: out of memory"}, {}};
+    utf8_input::from_single_byte<true>(bytes, input.size(), table, repaired.get());
+    input = {repaired.get(), size};
+    joined.reset();
+  } else if (any_bytes) {
     if (utf8_input::first_error(bytes, input.size()) != input.size()) {
       const std::size_t size = utf8_input::repair<false>(bytes, input.size(), nullptr);
       repaired.reset(new (std::nothrow) char[size]);
@@ -129,14 +170,14 @@ Parsed parse_pieces(const std::vector<Piece>& pieces, bool discard_bom, std::siz
     }
   }
   html::ParseOptions options;
-  options.discard_bom = discard_bom;
+  options.discard_bom = run.discard_bom;
   // Text from strings had its newlines normalised as it was copied; bytes had not.
   options.newlines_normalized = !any_bytes;
   options.tokenize_ahead_from = tokenize_ahead_from;
   auto store = parser::parse_html_document(input, options);
   if (!store) return {std::nullopt, to_napi_error(store.error()), std::nullopt};
   Parsed parsed{std::move(*store), std::nullopt, std::nullopt};
-  if (declarations) parsed.declarations = meta_declarations(*parsed.store);
+  if (run.declarations) parsed.declarations = meta_declarations(*parsed.store);
   return parsed;
 }
 
@@ -160,24 +201,6 @@ napi_value make_result(napi_env env, Parsed& parsed, const std::string& characte
   if (s == napi_ok) s = napi_set_element(env, pair, 1, values);
   if (s != napi_ok) return fail(env, s, "Failed to create an array");
   return pair;
-}
-
-// discardBom, characterSet and declarations, the arguments after the input.
-struct RunOptions {
-  bool discard_bom = true;
-  std::string character_set;
-  bool declarations = false;
-};
-std::optional<JsError> read_run_options(napi_env env, napi_value* argv, RunOptions& out) {
-  ArgState state;
-  auto bom = ArgConverter<bool>::convert(env, argv[0], state);
-  if (!bom) return bom.error();
-  auto name = ArgConverter<std::string>::convert(env, argv[1], state);
-  if (!name) return name.error();
-  auto declarations = ArgConverter<bool>::convert(env, argv[2], state);
-  if (!declarations) return declarations.error();
-  out = RunOptions{*bom, std::move(*name), *declarations};
-  return std::nullopt;
 }
 
 // --- the job ----------------------------------------------------------------------------
@@ -210,8 +233,7 @@ void execute(napi_env, void* data) {
   if (job.cancelled.load(std::memory_order_relaxed)) return;
   // A parse on the pool does not take a second thread for its tokenizer: the pool's
   // threads are the cores it may use.
-  job.parsed = parse_pieces(job.pieces, job.options.discard_bom, std::numeric_limits<std::size_t>::max(),
-                            job.options.declarations);
+  job.parsed = parse_pieces(job.pieces, job.options, std::numeric_limits<std::size_t>::max());
   // Freed here, not kept as a spare block: giving back a large input takes the
   // JavaScript thread milliseconds.
   for (Piece& p : job.pieces) delete[] p.text.data.release();
@@ -257,8 +279,8 @@ void finalize_job(napi_env, void* data, void*) { delete static_cast<JobRef*>(dat
 }  // namespace
 
 napi_value parse_document(napi_env env, napi_callback_info info) noexcept {
-  std::size_t argc = 4;
-  napi_value argv[4];
+  std::size_t argc = 5;
+  napi_value argv[5];
   if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
     return fail(env, napi_generic_failure, "Failed to read the call's arguments");
   std::vector<Piece> pieces(1);
@@ -270,7 +292,7 @@ napi_value parse_document(napi_env env, napi_callback_info info) noexcept {
     return nullptr;
   }
   html::ParseOptions defaults;
-  Parsed parsed = parse_pieces(pieces, options.discard_bom, defaults.tokenize_ahead_from, options.declarations);
+  Parsed parsed = parse_pieces(pieces, options, defaults.tokenize_ahead_from);
   pieces.clear();
   if (parsed.error) {
     throw_error(env, *parsed.error);
@@ -310,8 +332,8 @@ napi_value parse_async_append(napi_env env, napi_callback_info info) noexcept {
 }
 
 napi_value parse_async_run(napi_env env, napi_callback_info info) noexcept {
-  std::size_t argc = 4;
-  napi_value argv[4];
+  std::size_t argc = 5;
+  napi_value argv[5];
   if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
     return fail(env, napi_generic_failure, "Failed to read the call's arguments");
   ParseJob* job = unwrap_job(env, argv[0]);

@@ -1,7 +1,8 @@
-// utf8_input.h: bytes that claim to be UTF-8 made into well-formed UTF-8 for the parser,
-// as the Encoding standard's UTF-8 decoder reads them: each maximal subpart of an
-// ill-formed sequence (the longest prefix of a well-formed sequence, or a lone bad byte)
-// becomes one U+FFFD. Knows nothing of Node-API.
+// utf8_input.h: bytes made into well-formed UTF-8 for the parser. Bytes that claim to be
+// UTF-8 are read as the Encoding standard's UTF-8 decoder reads them: each maximal
+// subpart of an ill-formed sequence (the longest prefix of a well-formed sequence, or a
+// lone bad byte) becomes one U+FFFD. Bytes of a single-byte encoding go through its table.
+// Knows nothing of Node-API.
 #pragma once
 
 #include <cstddef>
@@ -83,6 +84,40 @@ std::size_t repair(const unsigned char* p, std::size_t n, char* out) {
     if constexpr (Write) std::memcpy(out + o, "\xEF\xBF\xBD", 3);
     o += 3;
     i += bad;
+  }
+  return o;
+}
+
+// Bytes of a single-byte encoding as UTF-8, through the table of the code points of the
+// 256 bytes (none above U+FFFF): written to `out` when Write, else only measured. ASCII
+// runs are copied as they are when the table keeps ASCII (every such encoding does).
+template <bool Write>
+std::size_t from_single_byte(const unsigned char* p, std::size_t n, const char16_t* table, char* out) {
+  bool ascii_kept = true;
+  for (unsigned b = 0; b < 0x80; ++b) ascii_kept &= table[b] == b;
+  std::size_t i = 0, o = 0;
+  while (i < n) {
+    if (ascii_kept && i + 16 <= n && text_forms::is_ascii(p + i, 16)) {
+      if constexpr (Write) std::memcpy(out + o, p + i, 16);
+      i += 16, o += 16;
+      continue;
+    }
+    const char16_t c = table[p[i++]];
+    if (c < 0x80) {
+      if constexpr (Write) out[o] = static_cast<char>(c);
+      o += 1;
+    } else if (c < 0x800) {
+      if constexpr (Write)
+        out[o] = static_cast<char>(0xC0 | (c >> 6)), out[o + 1] = static_cast<char>(0x80 | (c & 0x3F));
+      o += 2;
+    } else {
+      if constexpr (Write) {
+        out[o] = static_cast<char>(0xE0 | (c >> 12));
+        out[o + 1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[o + 2] = static_cast<char>(0x80 | (c & 0x3F));
+      }
+      o += 3;
+    }
   }
   return o;
 }
