@@ -199,6 +199,14 @@ function elementName(element) {
   return element[NAME];
 }
 
+function tagNameOf(element) {
+  const name = elementName(element);
+  if (name.namespaceURI !== HTML_NS) return name.qualifiedName;
+  let upper = upperNames.get(name.qualifiedName);
+  if (upper === undefined) upperNames.set(name.qualifiedName, (upper = asciiUpper(name.qualifiedName)));
+  return upper;
+}
+
 class Element extends Node {
   constructor(token, st, id, name) {
     super(token, st, id);
@@ -209,14 +217,8 @@ class Element extends Node {
   get prefix() { return elementName(this).prefix; }
   get localName() { return elementName(this).localName; }
 
-  get tagName() {
-    const name = elementName(this);
-    if (name.namespaceURI !== HTML_NS) return name.qualifiedName;
-    let upper = upperNames.get(name.qualifiedName);
-    if (upper === undefined) upperNames.set(name.qualifiedName, (upper = asciiUpper(name.qualifiedName)));
-    return upper;
-  }
-  get nodeName() { return this.tagName; }
+  get tagName() { return tagNameOf(this); }
+  get nodeName() { return tagNameOf(this); }
 
   get id() { return attributeValue(this, 'id') ?? ''; }
   set id(v) { setAttributeValue(this, 'id', str(v)); }

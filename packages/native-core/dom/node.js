@@ -29,6 +29,10 @@ class Node {
   constructor(token, st, id) {
     if (token !== TOKEN) throw new TypeError('Illegal constructor');
     this[ST] = st;
+    // null first, so that the field holds any value rather than unboxed doubles: read
+    // through a megamorphic load (every getter's `this` is one of many classes), a double
+    // field is copied into a new heap number on every read.
+    this[ID] = null;
     this[ID] = id;
   }
 
