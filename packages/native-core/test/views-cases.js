@@ -52,10 +52,13 @@ function allNodes(doc) {
   return out;
 }
 
+// Converted to a number, it would run code of the caller's inside the read.
+const ranCode = { valueOf: () => { throw new Error('valueOf ran'); } };
+
 // Every read of every node (and of a few numbers that name none) equals the method's.
 function assertSameReads(view, doc, step) {
   const nodes = allNodes(doc);
-  const odd = [BASE + nodes.length, BASE + nodes.length + 1000, -1, 0, 5, BASE + 0.5, 2 * BASE, NaN, 2 ** 53, '4294967296', null, undefined, 12n];
+  const odd = [BASE + nodes.length, BASE + nodes.length + 1000, -1, 0, 5, BASE + 0.5, 2 * BASE, NaN, 2 ** 53, '4294967296', null, undefined, 12n, ranCode];
   for (const n of [...nodes, ...odd]) {
     for (const [name, method] of reads) {
       const got = outcome(() => view[name](n));
