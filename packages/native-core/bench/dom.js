@@ -107,7 +107,9 @@ async function libraries() {
   const dom = require(path.join(packageRoot, 'dom'));
   const linkedom = await load('linkedom');
   const { Window } = await load('happy-dom');
-  const { JSDOM } = require(require.resolve('jsdom', { paths: [repoRoot] }));
+  const { JSDOM, VirtualConsole } = require(require.resolve('jsdom', { paths: [repoRoot] }));
+  // jsdom reports every stylesheet it cannot parse on the console; nothing here reads it.
+  const quiet = { virtualConsole: new VirtualConsole() };
   const nhp = require(require.resolve('node-html-parser', { paths: [repoRoot] }));
   const cheerio = require(require.resolve('cheerio', { paths: [repoRoot] }));
   const standard = { scrape: domScrape, walk: domWalk, edit: domEdit, nodes: domNodes };
@@ -135,7 +137,7 @@ async function libraries() {
       // the event loop turns: without this a pass over the corpus runs out of memory.
       done: (doc) => doc.defaultView.happyDOM.close(),
     },
-    jsdom: { ...standard, parse: (t) => new JSDOM(t).window.document, build: () => domBuild(new JSDOM('').window.document) },
+    jsdom: { ...standard, parse: (t) => new JSDOM(t, quiet).window.document, build: () => domBuild(new JSDOM('', quiet).window.document) },
     'node-html-parser': {
       parse: (t) => nhp.parse(t),
       scrape: (root) => {
