@@ -527,19 +527,45 @@ export declare class NativeDocument {
   textContent(node: NodeNumber): string;
 
   // --- additions beside the 78 (not enumerable): qualified names and attribute records
-  /** [namespaceURI, prefix, localName] of an element name number (see elementNameId). */
+  /**
+   * [namespaceURI, prefix, localName] of an element name number (see elementNameId).
+   * @throws {NativeCoreError} InvalidArg `invalid name id 123` for a number the document never gave; NumberExpected when it is not a number.
+   */
   nameInfo(nameId: number): [string | null, string | null, string];
-  /** The number of the element's qualified name: equal numbers, equal names. */
+  /**
+   * The number of the element's qualified name: equal numbers, equal names.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …` when `element` names no node of this document, or one that is not an element.
+   * @throws {NativeCoreError} NumberExpected / InvalidArg when a node argument is not a number / is negative.
+   */
   elementNameId(element: NodeNumber): number;
-  /** A detached element with that namespace, prefix and local name ("" means null); no checks. */
+  /**
+   * A detached element with that namespace, prefix and local name ("" means null); no checks.
+   * @throws {NativeCoreError} StringExpected when a text argument is not a string (null and undefined are allowed where typed).
+   */
   createElementNS(namespaceURI: string | null | undefined, prefix: string | null | undefined, localName: string): NodeNumber;
-  /** All attributes in order, five entries each: [qualifiedName, value, namespaceURI, prefix, localName, ...]. */
+  /**
+   * All attributes in order, five entries each: [qualifiedName, value, namespaceURI, prefix, localName, ...].
+   * @throws {NativeCoreError} GenericFailure `invalid node id …` when `element` names no node of this document, or one that is not an element.
+   * @throws {NativeCoreError} NumberExpected / InvalidArg when a node argument is not a number / is negative.
+   */
   attributeRecords(element: NodeNumber): (string | null)[];
-  /** Sets the value of the attribute (namespaceURI, localName) in place, or appends it with `prefix`. */
+  /**
+   * Sets the value of the attribute (namespaceURI, localName) in place, or appends it with `prefix`.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …` when `element` names no node of this document, or one that is not an element.
+   * @throws {NativeCoreError} NumberExpected / InvalidArg when a node argument is not a number / is negative; StringExpected when a text argument is not a string.
+   */
   setAttributeRecord(element: NodeNumber, namespaceURI: string | null | undefined, prefix: string | null | undefined, localName: string, value: string): void;
-  /** Removes the attribute (namespaceURI, localName); whether there was one. */
+  /**
+   * Removes the attribute (namespaceURI, localName); whether there was one.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …` when `element` names no node of this document, or one that is not an element.
+   * @throws {NativeCoreError} NumberExpected / InvalidArg when a node argument is not a number / is negative; StringExpected when a text argument is not a string.
+   */
   removeAttributeRecord(element: NodeNumber, namespaceURI: string | null | undefined, localName: string): boolean;
-  /** The HTML standard's serialization: outer HTML with includeSelf, else inner HTML (a document: its children). */
+  /**
+   * The HTML standard's serialization: outer HTML with includeSelf, else inner HTML (a document: its children).
+   * @throws {NativeCoreError} GenericFailure `invalid node id …` when `node` names no node of this document.
+   * @throws {NativeCoreError} NumberExpected / InvalidArg when a node argument is not a number / is negative; BooleanExpected when `includeSelf` is not a boolean.
+   */
   serializeHtml(node: NodeNumber, includeSelf: boolean): string;
 
   // --- beside the 78 (not enumerable)
@@ -585,7 +611,10 @@ export declare class TreeView {
   elementName(node: NodeNumber): ElementName;
 }
 
-/** Parses a complete HTML document (WHATWG algorithm, scripting on) into a new NativeDocument. */
+/**
+ * Parses a complete HTML document (WHATWG algorithm, scripting on) into a new NativeDocument; never throws for any text.
+ * @throws {NativeCoreError} StringExpected when `html` is not a string.
+ */
 export declare function parseHtmlDocumentNative(html: string): NativeDocument;
 
 /** Options of parseHtmlDocument and parseHtmlDocumentAsync; the encoding ones apply to bytes. */
@@ -613,9 +642,16 @@ export interface AsyncParseOptions extends ParseOptions {
 /** The HTML input: text, or bytes decoded by the HTML encoding-sniffing algorithm. */
 export type HtmlInput = string | Uint8Array;
 
-/** Parses a document given as a string, a Buffer or a Uint8Array (bytes: BOM, transport encoding, prescan, windows-1252). */
+/**
+ * Parses a document given as a string, a Buffer or a Uint8Array (bytes: BOM, transport encoding, prescan, windows-1252).
+ * @throws {TypeError} when `input` is not a string, a Buffer or a Uint8Array, `options` is not an object, or a label is not a string.
+ * @throws {RangeError} `Unknown encoding label: "<label>"` for an unknown `options.encoding`, `Unknown encoding label in contentType: "<label>"` for an unknown charset.
+ */
 export declare function parseHtmlDocument(input: HtmlInput, options?: ParseOptions): NativeDocument;
-/** The same parse on the libuv thread pool: a Promise of the NativeDocument. Rejects (never throws) on bad arguments. */
+/**
+ * The same parse on the libuv thread pool: a Promise of the NativeDocument. Never throws: it rejects with the
+ * errors of parseHtmlDocument, with a TypeError when `signal` is not an AbortSignal, and with the signal's reason on abort.
+ */
 export declare function parseHtmlDocumentAsync(input: HtmlInput, options?: AsyncParseOptions): Promise<NativeDocument>;
 
 /** The document's TreeView, made on first use and kept as long as the document. */

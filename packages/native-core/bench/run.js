@@ -28,6 +28,7 @@ const suites = [
   { key: 'walk', script: 'walk.js', args: ['--seconds', seconds] },
   { key: 'calls', script: 'calls.js', args: ['--seconds', seconds] },
   { key: 'queries', script: 'queries.js', args: [] },
+  { key: 'wide', script: 'wide.js', args: [] },
   { key: 'async', script: 'async.js', args: ['--seconds', seconds] },
   { key: 'dom', script: 'dom.js', args: ['--seconds', seconds] },
 ].filter((s) => !only || only.includes(s.key));

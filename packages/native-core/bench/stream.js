@@ -7,7 +7,7 @@
 //
 // Throughput in MB/s of page bytes (1 MB = 10^6 bytes of UTF-8), the document out:
 //   native-core (stream, strings)  createDocumentParser(), write(64 KB string slices), end()
-//   native-core (stream, bytes)    the same with 64 KB Buffer slices (UTF-8 decoded incrementally)
+//   native-core (stream, bytes)    the same with 64 KB Buffer slices, labelled UTF-8 (repaired natively)
 //   native-core (one-shot)         parseHtmlDocumentNative(page)
 //   htmlparser2 Parser.write       new Parser(new DomHandler()), write(64 KB string slices), end()
 // Each case runs whole passes over the corpus for S seconds (default 2) in R rounds
@@ -43,7 +43,8 @@ async function cases() {
     return out;
   });
   const streamed = (chunks) => {
-    const p = native.createDocumentParser();
+    // The pages are UTF-8 (the corpus is read as such): labelled so, whatever their <meta> says.
+    const p = native.createDocumentParser(typeof chunks[0] === 'string' ? {} : { encoding: 'utf-8' });
     for (const c of chunks) p.write(c);
     return p.end();
   };

@@ -389,7 +389,7 @@ class Parser {
     if (this.is(']')) { this.pos++; return { type: 'attribute', name, action: 'exists', value: '', namespace: null, ignoreCase: null }; }
     let op = '';
     const tok = this.next();
-    if (tok?.t === 'delim' && tok.v in ATTRIBUTE_ACTIONS && tok.v !== '') {
+    if (tok?.t === 'delim' && tok.v !== '' && Object.hasOwn(ATTRIBUTE_ACTIONS, tok.v)) {
       op = tok.v;
       const eq = this.next();
       if (eq?.t !== 'delim' || eq.v !== '=') fail('expected "="');

@@ -294,6 +294,12 @@ const pseudos = {
   [PSEUDO.nth]: (el, data) => nthMatches(el, data),
 };
 
+// css-select's input-type extensions, with the HTML rule that type values ignore case
+// (its own aliases rely on its HTML mode for that).
+for (const type of ['checkbox', 'file', 'password', 'radio', 'reset', 'image', 'submit']) pseudos[type] = `[type=${type} i]`;
+pseudos.button = ':is(button, input[type=button i])';
+pseudos.text = "input:is(:not([type!='']), [type=text i])";
+
 // Compiled once per selector text: css-select's result caches stay off, since the
 // compiled function outlives any one state of the tree. XML mode keeps names as the
 // parser wrote them (it decides case itself, above and in getAttribute).

@@ -3,7 +3,8 @@
 // encoding sniffing algorithm (byte order mark, transport layer, prescan, default).
 // Legacy encodings are decoded by Node's own TextDecoder (ICU) except where it is absent
 // or wrong: windows-1252 (Node decodes it as ISO-8859-1), ISO-8859-16 (not in ICU),
-// x-user-defined and replacement (no TextDecoder has them) are decoded here.
+// x-user-defined and replacement (no TextDecoder has them) are decoded here. The parse
+// functions decode UTF-8 and every single-byte encoding natively (singleByteTable).
 
 // Encoding name (as the standard writes it) -> its labels.
 const ENCODINGS = {
@@ -362,8 +363,7 @@ const ISO_8859_16_HIGH =
   '\u0111\u0144\u00F2\u00F3\u00F4\u0151\u00F6\u015B\u0171\u00F9\u00FA\u00FB\u00FC\u0119\u021B\u00FF';
 
 // A single-byte decoder through a table of the 256 code points: the units are written
-// into a Uint16Array and read as UTF-16, which measures several times faster than
-// building the string any other way in JavaScript.
+// into a Uint16Array and read as UTF-16, one pass whatever the share of bytes to map.
 function tableDecoder(table) {
   const utf16 = new TextDecoder('utf-16le');
   return {

@@ -77,4 +77,6 @@ console.log(`native-core: building the ${variant} add-on with ${jobs} parallel j
 // `npm install` builds the add-on only; `--all` (used by the test script) adds the
 // native test and benchmark programs.
 const targets = arg.includes('--all') ? [] : ['--target', 'native_core'];
-run(['--build', buildDir, '--parallel', jobs, ...targets]);
+// --config picks the configuration of multi-config generators (Visual Studio, Xcode).
+const config = variant === 'Release' ? 'Release' : 'Debug';
+run(['--build', buildDir, '--config', config, '--parallel', jobs, ...targets]);

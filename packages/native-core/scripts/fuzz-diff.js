@@ -117,7 +117,11 @@ function minimize(html) {
   return html;
 }
 
-if (process.argv.includes('--worker')) {
+module.exports = { treeBatch, selectorBatch };
+
+if (require.main !== module) {
+  // Required by a test: nothing to run.
+} else if (process.argv.includes('--worker')) {
   const kind = process.argv[process.argv.indexOf('--worker') + 1];
   const from = option('--from', 0);
   const to = option('--to', 0);

@@ -11,6 +11,8 @@
 //   node scripts/fuzz.js html_tree store  only these targets
 //   node scripts/fuzz.js --long html_tree=5e6   a target with its own execution count
 //   node scripts/fuzz.js --setup          install the compiler, build, make seeds; no run
+//   node scripts/fuzz.js --tally          executions and crash files per target over every
+//                                         run's logs in build/Fuzz (runs stopped early included)
 // The targets run in parallel, one process each, under nice.
 // The compiler must be able to use libstdc++'s <expected> (clang 16 or later); when the
 // machine lacks one, Debian's clang-16 and its runtime are installed with apt-get.
@@ -189,6 +191,25 @@ async function runAll(seedDirs) {
   };
   await Promise.all(Array.from({ length: Math.min(jobs, queue.length) }, worker));
   return [...totals.values()];
+}
+
+if (args.includes('--tally')) {
+  // libFuzzer prints its final stats also when stopped by SIGINT.
+  const sum = new Map(targets.map((t) => [t, { runs: 0, executions: 0 }]));
+  for (const f of fs.existsSync(out) ? fs.readdirSync(out).filter((f) => f.endsWith('.log')) : []) {
+    const target = f.split('.')[0];
+    const executed = /stat::number_of_executed_units:\s*(\d+)/.exec(fs.readFileSync(path.join(out, f), 'utf8'));
+    if (!sum.has(target) || !executed) continue;
+    sum.get(target).runs++;
+    sum.get(target).executions += Number(executed[1]);
+  }
+  console.log('target                runs   executions  crash files');
+  for (const [t, s] of sum) {
+    const dir = path.join(out, 'crashes', t);
+    const crashes = fs.existsSync(dir) ? fs.readdirSync(dir).length : 0;
+    console.log(`${t.padEnd(20)} ${String(s.runs).padStart(5)} ${String(s.executions).padStart(12)} ${String(crashes).padStart(12)}`);
+  }
+  process.exit(0);
 }
 
 const cxx = compiler();

@@ -17,6 +17,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { FLOOR, checkFloor, describe } = require('./glibc-floor.js');
+const { npmCli } = require('./system.js');
 
 const root = path.resolve(__dirname, '..');
 const keep = process.argv.includes('--keep');
@@ -42,13 +43,6 @@ function check(label, ok, detail = '') {
   console.log(`  ${ok ? 'ok  ' : 'FAIL'} ${label}${detail ? `: ${detail}` : ''}`);
   if (!ok) failures.push(label);
   return ok;
-}
-
-function npmCli() {
-  const bundled = path.resolve(path.dirname(process.execPath), '..', 'lib', 'node_modules', 'npm', 'bin', 'npm-cli.js');
-  if (fs.existsSync(bundled)) return bundled;
-  const which = spawnSync('sh', ['-c', 'command -v npm'], { encoding: 'utf8' }).stdout.trim();
-  return fs.realpathSync(which);
 }
 
 // A scratch project with the tarball installed; returns the install's output and status.

@@ -10,12 +10,14 @@
 //   node scripts/prebuild.js                    build both and copy them to prebuilds/
 //   node scripts/prebuild.js --only linux-x64   one of them (to build/ only, with --no-copy)
 //   node scripts/prebuild.js --clean            remove prebuilds/ again (postpack)
+// NATIVE_CORE_PREBUILDS=linux-x64 limits `npm pack` (prepack) to the targets named.
 'use strict';
 const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { buildJobs } = require('./build.js');
 const { checkFloor, describe } = require('./glibc-floor.js');
+const { ensureCommand } = require('./system.js');
 
 const root = path.resolve(__dirname, '..');
 const prebuilds = path.join(root, 'prebuilds');
@@ -42,29 +44,12 @@ if (process.platform !== 'linux' || process.arch !== 'x64') {
   process.exit(1);
 }
 const onlyAt = args.indexOf('--only');
-const chosen = onlyAt >= 0 ? args[onlyAt + 1].split(',') : Object.keys(TARGETS);
+const named = onlyAt >= 0 ? args[onlyAt + 1] : process.env.NATIVE_CORE_PREBUILDS;
+const chosen = named ? named.split(',') : Object.keys(TARGETS);
 for (const name of chosen) {
   if (!TARGETS[name]) {
     console.error(`prebuild: unknown target ${name} (${Object.keys(TARGETS).join(', ')})`);
     process.exit(2);
-  }
-}
-
-function have(cmd) {
-  return spawnSync(cmd, ['--version'], { stdio: 'ignore' }).status === 0;
-}
-
-// Installs a Debian package when the command it brings is missing.
-function ensureTool(cmd, pkg) {
-  if (have(cmd)) return;
-  console.log(`prebuild: installing ${pkg} (apt-get)`);
-  const sudo = process.getuid && process.getuid() !== 0 ? ['sudo'] : [];
-  const apt = (a) => execFileSync(sudo[0] || 'apt-get', sudo.length ? ['apt-get', ...a] : a, { stdio: 'inherit' });
-  apt(['update', '-qq']);
-  apt(['install', '-y', '-qq', pkg]);
-  if (!have(cmd)) {
-    console.error(`prebuild: ${cmd} is still missing after installing ${pkg}`);
-    process.exit(1);
   }
 }
 
@@ -81,7 +66,7 @@ function elfMachine(file) {
 // Builds one target; returns the built file, checked.
 function build(name) {
   const t = TARGETS[name];
-  ensureTool(t.cxx, t.apt);
+  ensureCommand(t.cxx, t.apt, 'prebuild');
   const buildDir = path.join(root, 'build', `Prebuild-${name}`);
   const run = (a) => execFileSync('cmake', a, { stdio: 'inherit' });
   const configure = [

@@ -89,6 +89,7 @@ const cases = [
   ['div:not(:has(li:empty))', 'main plain'],
   ['p:lang(en)', 'p1 p2 p3'],
   ['li:contains(3)', 'l3'],
+  [':checkbox, form :text, :button', 'c1 c2 t1 in-legend in-fs b1'],
   ['p::before, #l1', 'l1'],
   [':is(), li:where(#l1, :unknown)', 'l1'],
   ['form :is(:checked, :disabled)', 'c1 o1 o2 o4 fs in-fs'],

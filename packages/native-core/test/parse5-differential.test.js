@@ -75,3 +75,16 @@ function compareCorpus(scripting) {
 
 test('parse5 differential: every corpus page builds the same tree (scripting on)', { skip }, () => compareCorpus(true));
 test('parse5 differential: every corpus page builds the same tree (scripting off)', { skip }, () => compareCorpus(false));
+
+// A slice of the differential fuzzer's run (npm run fuzz:diff does 10^6 of each).
+test('generated documents build parse5 trees and generated selectors select as css-select does', { skip }, () => {
+  const { treeBatch, selectorBatch } = require('../scripts/fuzz-diff');
+  for (const scripting of [true, false]) {
+    const trees = treeBatch(scripting ? 0 : 1000, scripting ? 1000 : 2000, scripting);
+    assert.equal(trees.compared, 1000);
+    assert.deepEqual(trees.differences.map((d) => d.html), []);
+  }
+  const selectors = selectorBatch(0, 100, 10);
+  assert.equal(selectors.compared, 1000);
+  assert.deepEqual(selectors.differences.map((d) => `${d.selector} on ${d.html}`), []);
+});

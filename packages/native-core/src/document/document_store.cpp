@@ -70,14 +70,6 @@ NodeId DocumentStore::insert_element(ElementRecord element) {
   return add_slot(NodeKind::Element, static_cast<std::uint32_t>(elements_.size() - 1));
 }
 
-namespace {
-bool has_upper(std::string_view name) {
-  for (char c : name)
-    if (c >= 'A' && c <= 'Z') return true;
-  return false;
-}
-}  // namespace
-
 NodeId DocumentStore::create_element(std::string_view name) {
   return create_element_with_attributes(name, {});
 }
@@ -109,7 +101,7 @@ void DocumentStore::fill_attributes(ElementRecord& record, std::span<const Entry
 
 NodeId DocumentStore::create_element_with_attributes(std::string_view name,
                                                      std::span<const AttributeInit> attributes) {
-  const std::uint32_t name_id = has_upper(name) ? names_.intern(ascii_lowercase(name)) : names_.intern(name);
+  const std::uint32_t name_id = has_ascii_upper(name) ? names_.intern(ascii_lowercase(name)) : names_.intern(name);
   ElementRecord record;
   record.name = name_id;
   record.first_attribute = static_cast<std::uint32_t>(attributes_.size());

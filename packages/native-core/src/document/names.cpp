@@ -3,24 +3,14 @@
 #include "document/document_store.h"
 
 namespace nc {
-namespace {
-
-bool has_upper(std::string_view name) {
-  for (char c : name)
-    if (c >= 'A' && c <= 'Z') return true;
-  return false;
-}
-
-}  // namespace
-
 std::uint32_t DocumentStore::intern_qualified_name(NameRole role, std::uint32_t namespace_id, std::string_view prefix,
                                                    std::string_view local) {
   const bool element = role == NameRole::Element;
-  const bool plain = prefix.empty() && (element ? namespace_id == ns::html && !has_upper(local) : namespace_id == ns::none);
+  const bool plain = prefix.empty() && (element ? namespace_id == ns::html && !has_ascii_upper(local) : namespace_id == ns::none);
   if (plain) return names_.intern(local);
   if (const auto found = qualified_.find(role, namespace_id, prefix, local)) return *found;
   // Element texts are lowercased, as createElement stores them; attribute texts are kept.
-  const std::uint32_t text = element && has_upper(local) ? names_.intern(ascii_lowercase(local)) : names_.intern(local);
+  const std::uint32_t text = element && has_ascii_upper(local) ? names_.intern(ascii_lowercase(local)) : names_.intern(local);
   const std::uint32_t id = names_.add_alias(text);
   qualified_.add(id, role, namespace_id, prefix, local, names_.text(text));
   return id;

@@ -19,6 +19,8 @@ namespace nc {
 std::string ascii_lowercase(std::string_view text);
 // Raises a-z to A-Z; every other byte stays.
 std::string ascii_uppercase(std::string_view text);
+// Whether any byte is A-Z.
+bool has_ascii_upper(std::string_view text);
 // Whether `text` spells `lower` (given in lower case) ignoring ASCII case.
 bool equals_ascii_lowercase(std::string_view text, std::string_view lower);
 

@@ -134,6 +134,12 @@ std::string ascii_lowercase(std::string_view text) {
   return out;
 }
 
+bool has_ascii_upper(std::string_view text) {
+  for (const char c : text)
+    if (c >= 'A' && c <= 'Z') return true;
+  return false;
+}
+
 bool equals_ascii_lowercase(std::string_view text, std::string_view lower) {
   if (text.size() != lower.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -8,8 +8,10 @@
 // compared exactly, adjacent character tokens coalesced on both sides; parse error codes
 // are not part of the verdict: their codes (in order, positions ignored) are checked
 // for information only, and --errors lists the cases where they differ. Cases that
-// cannot run as written are counted as skipped, with the reason. Exit code 1 when a
-// case fails, 2 when the data is missing.
+// cannot run as written are counted as skipped, with the reason. Every case runs a
+// second time with its input arriving in pieces of 1 and of 3 bytes (the tokenizer
+// restarted as the stream parser restarts it), which must give the same tokens. Exit
+// code 1 when a case fails, 2 when the data is missing.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -142,6 +144,64 @@ bool expected_tokens(const JsonValue& output, bool double_escaped, TokenList& li
   return true;
 }
 
+void record(const html::Token& t, TokenList& list) {
+  switch (t.kind) {
+    case html::TokenKind::EndOfFile: list.flush(); return;
+    case html::TokenKind::Character: list.text(t.data); break;
+    case html::TokenKind::Comment: list.token("[\"Comment\", " + json_quoted(t.data) + "]"); break;
+    case html::TokenKind::EndTag: list.token("[\"EndTag\", " + json_quoted(t.name) + "]"); break;
+    case html::TokenKind::StartTag: {
+      Attributes attrs;
+      for (const auto& a : t.attributes) attrs.emplace_back(std::string(a.name), std::string(a.value));
+      list.token(start_tag_form(t.name, std::move(attrs), t.self_closing));
+      break;
+    }
+    case html::TokenKind::Doctype: {
+      const std::string name(t.name), pub(t.public_id), sys(t.system_id);
+      list.token(doctype_form(t.has_name ? &name : nullptr, t.has_public_id ? &pub : nullptr,
+                              t.has_system_id ? &sys : nullptr, !t.force_quirks));
+      break;
+    }
+  }
+}
+
+// The tokens of `input` arriving `piece` bytes at a time, the tokenizer driven as the
+// stream parser drives it: restarted at the last token boundary over what is left plus
+// the next piece, a token kept only when its making stopped short of the end so far.
+void tokens_in_pieces(const std::string& input, html::Tokenizer::State state, const std::string* last_start_tag,
+                      std::size_t piece, TokenList& list) {
+  std::string normalized;
+  const std::string_view text = html::Tokenizer::preprocess(input, html::Tokenizer::Options{false, nullptr, nullptr, false}, normalized);
+  html::Tokenizer tokenizer(std::string_view{}, html::Tokenizer::Options{false, nullptr, nullptr, true});
+  html::Tokenizer::Resume resume;
+  resume.state = state;
+  if (last_start_tag) {
+    resume.last_start_atom = html::lookup_atom(*last_start_tag);
+    resume.last_start_tag = *last_start_tag;
+  }
+  std::string held;
+  std::size_t at = 0;
+  for (std::size_t round = 0; round <= text.size() + 1; ++round) {
+    const bool final = at >= text.size();
+    if (!final) held.append(text.substr(at, piece));
+    at += piece;
+    tokenizer.restart(held, resume, !final);
+    std::size_t kept_from = 0;
+    for (;;) {
+      const html::Token& t = tokenizer.next();
+      if (!final && (tokenizer.suspended() || tokenizer.consumed() == held.size())) {
+        if (tokenizer.suspended()) kept_from = tokenizer.consumed(), tokenizer.save_resume(resume);
+        break;
+      }
+      record(t, list);
+      if (t.kind == html::TokenKind::EndOfFile) return;
+      if (tokenizer.between_tokens()) kept_from = tokenizer.consumed(), tokenizer.save_resume(resume);
+    }
+    held.erase(0, kept_from);
+  }
+  list.token("[\"(tokenizer did not reach end of file)\"]");
+}
+
 void actual_tokens(const std::string& input, html::Tokenizer::State state, const std::string* last_start_tag,
                    TokenList& list, std::vector<std::string>& errors) {
   html::Tokenizer::Options options;
@@ -161,24 +221,8 @@ void actual_tokens(const std::string& input, html::Tokenizer::State state, const
       break;
     }
     const html::Token& t = tokenizer.next();
-    switch (t.kind) {
-      case html::TokenKind::EndOfFile: list.flush(); return;
-      case html::TokenKind::Character: list.text(t.data); break;
-      case html::TokenKind::Comment: list.token("[\"Comment\", " + json_quoted(t.data) + "]"); break;
-      case html::TokenKind::EndTag: list.token("[\"EndTag\", " + json_quoted(t.name) + "]"); break;
-      case html::TokenKind::StartTag: {
-        Attributes attrs;
-        for (const auto& a : t.attributes) attrs.emplace_back(std::string(a.name), std::string(a.value));
-        list.token(start_tag_form(t.name, std::move(attrs), t.self_closing));
-        break;
-      }
-      case html::TokenKind::Doctype: {
-        const std::string name(t.name), pub(t.public_id), sys(t.system_id);
-        list.token(doctype_form(t.has_name ? &name : nullptr, t.has_public_id ? &pub : nullptr,
-                                t.has_system_id ? &sys : nullptr, !t.force_quirks));
-        break;
-      }
-    }
+    record(t, list);
+    if (t.kind == html::TokenKind::EndOfFile) return;
   }
   list.flush();
 }
@@ -211,6 +255,7 @@ int main(int argc, char** argv) {
   }
 
   std::size_t passed = 0, failed = 0, skipped = 0, errors_same = 0, errors_differ = 0;
+  std::size_t pieces_passed = 0, pieces_failed = 0;
   std::map<std::string, std::pair<std::size_t, std::string>> skip_reasons;  // reason -> count, first case
   auto skip = [&](const std::string& reason, const std::string& name) {
     ++skipped;
@@ -313,6 +358,18 @@ int main(int argc, char** argv) {
           }
         }
         const std::string want = expected.joined(), got = actual.joined();
+        for (const std::size_t piece : {1, 3}) {
+          TokenList in_pieces;
+          tokens_in_pieces(input, found->state, last_start_tag, piece, in_pieces);
+          const std::string streamed = in_pieces.joined();
+          if (streamed == want) {
+            ++pieces_passed;
+          } else {
+            ++pieces_failed;
+            std::printf("FAIL %s in pieces of %zu bytes\n  input:    %s\n  expected: %s\n  actual:   %s\n", name.c_str(),
+                        piece, json_quoted(input).c_str(), want.c_str(), streamed.c_str());
+          }
+        }
         if (want == got) {
           ++passed;
         } else {
@@ -332,5 +389,6 @@ int main(int argc, char** argv) {
   std::printf("parse error codes (informational): %zu cases match, %zu differ%s\n", errors_same, errors_differ,
               errors_differ && !list_error_differences ? " (--errors lists them)" : "");
   std::printf("tokenizer: %zu passed, %zu failed\n", passed, failed);
-  return failed == 0 ? 0 : 1;
+  std::printf("tokenizer (input in pieces of 1 and 3 bytes): %zu passed, %zu failed\n", pieces_passed, pieces_failed);
+  return failed == 0 && pieces_failed == 0 ? 0 : 1;
 }
