@@ -358,8 +358,7 @@ napi_value parse_async_run(napi_env env, napi_callback_info info) noexcept {
     if (job->work) napi_delete_async_work(env, job->work);
     job->work = nullptr;
     if (job->deferred) {
-      napi_reject_deferred(env, job->deferred,
-                           error_value(env, JsError{std::string(status_name(s)), "Failed to start the parse"}));
+      napi_reject_deferred(env, job->deferred, error_value(env, status_error(s, "Failed to start the parse")));
       job->deferred = nullptr;
     }
     delete ref;

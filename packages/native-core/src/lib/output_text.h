@@ -26,8 +26,7 @@ struct OutputText {
 };
 inline napi_value to_js(napi_env env, OutputText text) {
   napi_value out;
-  const napi_status s = create_js_string(env, *text.buffer, &out);
-  return s == napi_ok ? out : fail(env, s, "Failed to create a string");
+  return ok(env, create_js_string(env, *text.buffer, &out), "Failed to create a string") ? out : nullptr;
 }
 
 }  // namespace nc::napi
