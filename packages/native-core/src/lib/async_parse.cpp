@@ -227,7 +227,13 @@ void execute(napi_env, void* data) {
   if (job.cancelled.load(std::memory_order_relaxed)) return;
   // A parse on the pool does not take a second thread for its tokenizer: the pool's
   // threads are the cores it may use.
-  job.parsed = parse_pieces(job.pieces, job.options, std::numeric_limits<std::size_t>::max());
+  try {
+    job.parsed = parse_pieces(job.pieces, job.options, std::numeric_limits<std::size_t>::max());
+  } catch (const std::bad_alloc&) {  // the half-made document is gone; the promise is rejected
+    job.parsed = Parsed{std::nullopt, JsError{"GenericFailure", "out of memory"}, std::nullopt};
+  } catch (const std::length_error&) {
+    job.parsed = Parsed{std::nullopt, JsError{"GenericFailure", "out of memory"}, std::nullopt};
+  }
   // Freed here, not kept as a spare block: giving back a large input takes the
   // JavaScript thread milliseconds.
   for (Piece& p : job.pieces) delete[] p.text.data.release();
@@ -256,7 +262,13 @@ void complete(napi_env env, napi_status status, void* data) {
   } else if (job.parsed.error) {
     outcome = error_value(env, *job.parsed.error);
   } else if (job.parsed.store) {
-    outcome = make_result(env, job.parsed, job.options.character_set);
+    try {
+      outcome = make_result(env, job.parsed, job.options.character_set);
+    } catch (const std::bad_alloc&) {
+      throw_out_of_memory(env);
+    } catch (const std::length_error&) {
+      throw_out_of_memory(env);
+    }
     resolved = outcome != nullptr;
     if (!resolved) napi_get_and_clear_last_exception(env, &outcome);
   }
@@ -272,7 +284,8 @@ void finalize_job(napi_env, void* data, void*) { delete static_cast<JobRef*>(dat
 
 }  // namespace
 
-napi_value parse_document(napi_env env, napi_callback_info info) noexcept {
+namespace {
+napi_value parse_document_steps(napi_env env, napi_callback_info info) {
   std::size_t argc = 5;
   napi_value argv[5];
   if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
@@ -293,6 +306,18 @@ napi_value parse_document(napi_env env, napi_callback_info info) noexcept {
     return nullptr;
   }
   return make_result(env, parsed, options.character_set);
+}
+}  // namespace
+
+// A parse fails cleanly on allocation failure: nothing but the new document has changed.
+napi_value parse_document(napi_env env, napi_callback_info info) noexcept {
+  try {
+    return parse_document_steps(env, info);
+  } catch (const std::bad_alloc&) {
+    return throw_out_of_memory(env);
+  } catch (const std::length_error&) {
+    return throw_out_of_memory(env);
+  }
 }
 
 napi_value parse_async_create(napi_env env, napi_callback_info) noexcept {
