@@ -38,7 +38,7 @@ std::optional<JsError> read_piece(napi_env env, napi_value value, Piece& out) {
   if (napi_typeof(env, value, &type) != napi_ok) return JsError{"InvalidArg", "Failed to read the input"};
   if (type == napi_string) {
     if (read_js_string(env, value, out.text, /*normalize_newlines=*/true)) return std::nullopt;
-    return JsError{"GenericFailure", "Failed to copy the input: out of memory"};
+    return JsError{"GenericFailure", "out of memory"};
   }
   bool typed = false;
   if (type == napi_object && napi_is_typedarray(env, value, &typed) == napi_ok && typed) {
@@ -47,7 +47,7 @@ std::optional<JsError> read_piece(napi_env env, napi_value value, Piece& out) {
     void* data = nullptr;
     if (napi_get_typedarray_info(env, value, &kind, &length, &data, nullptr, nullptr) == napi_ok &&
         kind == napi_uint8_array) {
-      if (!out.text.allocate(length + 1)) return JsError{"GenericFailure", "Failed to copy the input: out of memory"};
+      if (!out.text.allocate(length + 1)) return JsError{"GenericFailure", "out of memory"};
       if (length) std::memcpy(out.text.data.get(), data, length);  // a detached buffer has none
       out.text.size = length;
       out.from_bytes = true;
@@ -144,7 +144,7 @@ Parsed parse_pieces(const std::vector<Piece>& pieces, const RunOptions& run, std
     input = pieces.front().text.view();
   } else if (total) {
     joined.reset(new (std::nothrow) char[total]);
-    if (!joined) return {std::nullopt, JsError{"GenericFailure", "Failed to copy the input: out of memory"}, {}};
+    if (!joined) return {std::nullopt, JsError{"GenericFailure", "out of memory"}, {}};
     std::size_t at = 0;
     for (const Piece& p : pieces) std::memcpy(joined.get() + at, p.text.data.get(), p.text.size), at += p.text.size;
     input = {joined.get(), total};
@@ -155,7 +155,7 @@ Parsed parse_pieces(const std::vector<Piece>& pieces, const RunOptions& run, std
     const char16_t* table = run.table->data();
     const std::size_t size = utf8_input::from_single_byte<false>(bytes, input.size(), table, nullptr);
     repaired.reset(new (std::nothrow) char[size ? size : 1]);
-    if (!repaired) return {std::nullopt, JsError{"GenericFailure", "Failed to copy the input: out of memory"}, {}};
+    if (!repaired) return {std::nullopt, JsError{"GenericFailure", "out of memory"}, {}};
     utf8_input::from_single_byte<true>(bytes, input.size(), table, repaired.get());
     input = {repaired.get(), size};
     joined.reset();
@@ -163,7 +163,7 @@ Parsed parse_pieces(const std::vector<Piece>& pieces, const RunOptions& run, std
     if (utf8_input::first_error(bytes, input.size()) != input.size()) {
       const std::size_t size = utf8_input::repair<false>(bytes, input.size(), nullptr);
       repaired.reset(new (std::nothrow) char[size]);
-      if (!repaired) return {std::nullopt, JsError{"GenericFailure", "Failed to copy the input: out of memory"}, {}};
+      if (!repaired) return {std::nullopt, JsError{"GenericFailure", "out of memory"}, {}};
       utf8_input::repair<true>(bytes, input.size(), repaired.get());
       input = {repaired.get(), size};
       joined.reset();
@@ -346,7 +346,13 @@ napi_value parse_async_append(napi_env env, napi_callback_info info) noexcept {
     throw_error(env, *error);
     return nullptr;
   }
-  job->pieces.push_back(std::move(piece));
+  try {
+    job->pieces.push_back(std::move(piece));
+  } catch (const std::bad_alloc&) {
+    return throw_out_of_memory(env);
+  } catch (const std::length_error&) {
+    return throw_out_of_memory(env);
+  }
   return js_undefined(env);
 }
 
