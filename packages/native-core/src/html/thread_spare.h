@@ -10,8 +10,8 @@
 //   ~Owner() { ThreadSpare<Owner>::give_back(spares()); }
 // so a new container is one more name there. Taking leaves an empty set behind, so a
 // parse started while another runs on the same thread simply starts from empty
-// containers. A set that one huge page grew past `max_kept_bytes` is freed rather than
-// kept, so no page pins memory for the thread's lifetime.
+// containers. A set that one huge page grew past its cap (node/retention.h) is freed
+// rather than kept, so no page pins memory for the thread's lifetime.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-namespace html {
+#include "node/retention.h"
 
-inline constexpr std::size_t max_kept_bytes = std::size_t{4} << 20;
+namespace html {
 
 // Heap bytes held by a container's capacity, for the cap above.
 template <typename T>
@@ -48,13 +48,14 @@ class ThreadSpare {
     members = std::exchange(spare<C...>(), std::tuple<C...>{});
   }
   // Clears `members`, keeping their capacity, and keeps them for the next parse unless
-  // they hold more than max_kept_bytes.
+  // they hold more than the cap.
   template <typename... C>
   static void give_back(std::tuple<C&...> members) {
     std::apply(
         [](C&... c) {
           (c.clear(), ...);
-          if ((capacity_bytes(c) + ...) <= max_kept_bytes) spare<C...>() = std::forward_as_tuple(std::move(c)...);
+          if ((capacity_bytes(c) + ...) <= nc::retention::parser_spare_set_bytes)
+            spare<C...>() = std::forward_as_tuple(std::move(c)...);
         },
         members);
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "html/thread_spare.h"
+#include "node/retention.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST(ThreadSpare, SetOverTheCapIsFreed) {
   Owner held;  // whatever an earlier test left
   html::ThreadSpare<Owner>::take(held.spares());
   Owner big;
-  big.numbers.reserve(html::max_kept_bytes / sizeof(int) + 1);
+  big.numbers.reserve(nc::retention::parser_spare_set_bytes / sizeof(int) + 1);
   html::ThreadSpare<Owner>::give_back(big.spares());
   Owner after;
   html::ThreadSpare<Owner>::take(after.spares());
