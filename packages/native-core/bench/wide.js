@@ -4,7 +4,7 @@
 // their time per thousand flat as N grows (the growth column shows the exponent k of
 // time ~ N^k between the two largest N); a quadratic one multiplies it by ten per step.
 //
-//   node bench/wide.js [--counts 1000,10000,100000] [--json file]
+//   node bench/wide.js [--counts 1000,10000,100000] [--repeats 3] [--json file]
 'use strict';
 const fs = require('node:fs');
 const { parseHtmlDocumentNative, NativeDocument } = require('..');
@@ -80,12 +80,18 @@ const cases = {
 };
 
 const results = {};
+// The best of a few runs, each on a fresh set-up: one run is at the mercy of a busy machine.
+const repeats = Number(option('--repeats', '3'));
 for (const n of counts) {
   for (const [name, make] of Object.entries(cases)) {
-    const run = make(n);
-    const t = process.hrtime.bigint();
-    run();
-    (results[name] ??= {})[n] = Number(process.hrtime.bigint() - t) / 1e6;
+    let best = Infinity;
+    for (let r = 0; r < repeats; r++) {
+      const run = make(n);
+      const t = process.hrtime.bigint();
+      run();
+      best = Math.min(best, Number(process.hrtime.bigint() - t) / 1e6);
+    }
+    (results[name] ??= {})[n] = best;
   }
 }
 

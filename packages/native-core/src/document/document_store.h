@@ -543,14 +543,14 @@ template <typename F>
 void for_each_class_token(std::string_view value, F&& f) {
   std::string_view seen[16];
   std::size_t count = 0;
-  std::unordered_set<std::string_view> more;
+  TokenSet more;
   for_each_whitespace_token(value, [&](std::string_view token) {
     bool repeated = false;
     for (std::size_t k = 0; k < count && !repeated; ++k) repeated = seen[k] == token;
     if (repeated) return false;
     if (count < 16)
       seen[count++] = token;
-    else if (!more.insert(token).second)
+    else if (!more.insert(token))
       return false;
     f(token);
     return false;
