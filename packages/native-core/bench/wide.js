@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Cost of wide elements: one element with N distinct attributes or N class tokens, built by
-// the parser and by setAttribute, then looked up name by name. Near-linear operations keep
-// their time per thousand flat as N grows (the growth column shows the exponent k of
+// the parser and by setAttribute, then looked up name by name; and one parent of N
+// children, its far siblings compared. Near-linear operations keep their time per
+// thousand flat as N grows (the growth column shows the exponent k of
 // time ~ N^k between the two largest N); a quadratic one multiplies it by ten per step.
 //
 //   node bench/wide.js [--counts 1000,10000,100000] [--repeats 3] [--json file]
@@ -76,6 +77,14 @@ const cases = {
     const value = tokens(n);
     doc.setAttribute(el, 'class', value);
     return () => doc.elementsByClassName(doc.documentNode(), value);
+  },
+  // A wide parent: far siblings compared, first against last inwards.
+  'compareDocumentPosition N sibling pairs': (n) => {
+    const doc = parseHtmlDocumentNative(`<ul>${'<li>'.repeat(n)}</ul>`);
+    const items = doc.childNodes(doc.querySelector(doc.documentNode(), 'ul'));
+    return () => {
+      for (let i = 0; i < n; i++) doc.compareDocumentPosition(items[i], items[n - 1 - i]);
+    };
   },
 };
 
