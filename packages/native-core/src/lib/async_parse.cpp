@@ -17,6 +17,7 @@
 #include "lib/instance.h"
 #include "lib/invoke.h"
 #include "lib/js_string.h"
+#include "lib/parse_defaults.h"
 #include "lib/utf8_input.h"
 #include "parser/document_parser.h"
 #include "query/queries.h"
@@ -298,8 +299,7 @@ napi_value parse_document_steps(napi_env env, napi_callback_info info) {
     throw_error(env, *error);
     return nullptr;
   }
-  html::ParseOptions defaults;
-  Parsed parsed = parse_pieces(pieces, options, defaults.tokenize_ahead_from);
+  Parsed parsed = parse_pieces(pieces, options, document_parse_options().tokenize_ahead_from);
   pieces.clear();
   if (parsed.error) {
     throw_error(env, *parsed.error);
