@@ -70,10 +70,12 @@ function removeRecord(element, record) {
 
 // getAttribute's answer; also for DOMTokenList and DOMStringMap.
 function attributeValue(element, name) {
-  return element[ST].reader.attributeValue(element[ID], lookupName(element, name));
+  const html = isHTMLElement(element);
+  return element[ST].reader.attributeValue(element[ID], html ? asciiLower(name) : name, html);
 }
 function setAttributeValue(element, name, value) {
-  element[ST].reader.setAttributeByName(element[ID], lookupName(element, name), value);
+  const html = isHTMLElement(element);
+  element[ST].reader.setAttributeByName(element[ID], html ? asciiLower(name) : name, value, html);
   attributeChanged(element);
 }
 function removeAttributeByName(element, name) {
@@ -451,9 +453,22 @@ function toAttr(v, where) {
 }
 
 // [SameObject] members, made on first read and kept on the node object.
+// One shape for every node's record, so that making one is cheap and reads stay fast.
+class Members {
+  constructor() {
+    this.classList = undefined;
+    this.attributes = undefined;
+    this.dataset = undefined;
+    this.elements = undefined;
+    this.labels = undefined;
+    this.options = undefined;
+    this.implementation = undefined;
+  }
+}
+
 function cached(node, key, make) {
   let members = node[MEMBERS];
-  if (members === undefined) node[MEMBERS] = members = Object.create(null);
+  if (members === undefined) node[MEMBERS] = members = new Members();
   return members[key] ?? (members[key] = make());
 }
 
