@@ -17,6 +17,7 @@
 #include "lib/instance.h"
 #include "lib/invoke.h"
 #include "lib/js_string.h"
+#include "lib/parse_defaults.h"
 #include "lib/utf8_input.h"
 #include "parser/document_parser.h"
 #include "query/queries.h"
@@ -38,7 +39,7 @@ std::optional<JsError> read_piece(napi_env env, napi_value value, Piece& out) {
   if (napi_typeof(env, value, &type) != napi_ok) return JsError{"InvalidArg", "Failed to read the input"};
   if (type == napi_string) {
     if (read_js_string(env, value, out.text, /*normalize_newlines=*/true)) return std::nullopt;
-    return JsError{"GenericFailure", "Failed to copy the input: out of memory"};
+    return JsError{"GenericFailure", "out of memory"};
   }
   bool typed = false;
   if (type == napi_object && napi_is_typedarray(env, value, &typed) == napi_ok && typed) {
@@ -47,7 +48,7 @@ std::optional<JsError> read_piece(napi_env env, napi_value value, Piece& out) {
     void* data = nullptr;
     if (napi_get_typedarray_info(env, value, &kind, &length, &data, nullptr, nullptr) == napi_ok &&
         kind == napi_uint8_array) {
-      if (!out.text.allocate(length + 1)) return JsError{"GenericFailure", "Failed to copy the input: out of memory"};
+      if (!out.text.allocate(length + 1)) return JsError{"GenericFailure", "out of memory"};
       if (length) std::memcpy(out.text.data.get(), data, length);  // a detached buffer has none
       out.text.size = length;
       out.from_bytes = true;
@@ -144,7 +145,7 @@ Parsed parse_pieces(const std::vector<Piece>& pieces, const RunOptions& run, std
     input = pieces.front().text.view();
   } else if (total) {
     joined.reset(new (std::nothrow) char[total]);
-    if (!joined) return {std::nullopt, JsError{"GenericFailure", "Failed to copy the input: out of memory"}, {}};
+    if (!joined) return {std::nullopt, JsError{"GenericFailure", "out of memory"}, {}};
     std::size_t at = 0;
     for (const Piece& p : pieces) std::memcpy(joined.get() + at, p.text.data.get(), p.text.size), at += p.text.size;
     input = {joined.get(), total};
@@ -155,7 +156,7 @@ Parsed parse_pieces(const std::vector<Piece>& pieces, const RunOptions& run, std
     const char16_t* table = run.table->data();
     const std::size_t size = utf8_input::from_single_byte<false>(bytes, input.size(), table, nullptr);
     repaired.reset(new (std::nothrow) char[size ? size : 1]);
-    if (!repaired) return {std::nullopt, JsError{"GenericFailure", "Failed to copy the input: out of memory"}, {}};
+    if (!repaired) return {std::nullopt, JsError{"GenericFailure", "out of memory"}, {}};
     utf8_input::from_single_byte<true>(bytes, input.size(), table, repaired.get());
     input = {repaired.get(), size};
     joined.reset();
@@ -163,7 +164,7 @@ Parsed parse_pieces(const std::vector<Piece>& pieces, const RunOptions& run, std
     if (utf8_input::first_error(bytes, input.size()) != input.size()) {
       const std::size_t size = utf8_input::repair<false>(bytes, input.size(), nullptr);
       repaired.reset(new (std::nothrow) char[size]);
-      if (!repaired) return {std::nullopt, JsError{"GenericFailure", "Failed to copy the input: out of memory"}, {}};
+      if (!repaired) return {std::nullopt, JsError{"GenericFailure", "out of memory"}, {}};
       utf8_input::repair<true>(bytes, input.size(), repaired.get());
       input = {repaired.get(), size};
       joined.reset();
@@ -189,18 +190,12 @@ napi_value make_result(napi_env env, Parsed& parsed, const std::string& characte
   napi_value document = wrap_new_document(env, std::move(doc));
   if (!document || !parsed.declarations) return document;
   const MetaDeclarations& list = *parsed.declarations;
-  napi_value pair, values;
-  napi_status s = napi_create_array_with_length(env, 2, &pair);
-  if (s == napi_ok) s = napi_create_array_with_length(env, list.size(), &values);
-  for (std::size_t i = 0; s == napi_ok && i < list.size(); ++i) {
-    napi_value v;
-    s = list[i] ? create_js_string(env, *list[i], &v) : napi_get_null(env, &v);
-    if (s == napi_ok) s = napi_set_element(env, values, static_cast<std::uint32_t>(i), v);
-  }
-  if (s == napi_ok) s = napi_set_element(env, pair, 0, document);
-  if (s == napi_ok) s = napi_set_element(env, pair, 1, values);
-  if (s != napi_ok) return fail(env, s, "Failed to create an array");
-  return pair;
+  // make_list: no element assignment a setter on Array.prototype could catch.
+  napi_value values = make_list(env, list.size(), [&](std::size_t i) {
+    return list[i] ? to_js(env, std::string_view(*list[i])) : js_null(env);
+  });
+  if (!values) return nullptr;
+  return make_list(env, 2, [&](std::size_t i) { return i == 0 ? document : values; });
 }
 
 // --- the job ----------------------------------------------------------------------------
@@ -233,7 +228,13 @@ void execute(napi_env, void* data) {
   if (job.cancelled.load(std::memory_order_relaxed)) return;
   // A parse on the pool does not take a second thread for its tokenizer: the pool's
   // threads are the cores it may use.
-  job.parsed = parse_pieces(job.pieces, job.options, std::numeric_limits<std::size_t>::max());
+  try {
+    job.parsed = parse_pieces(job.pieces, job.options, std::numeric_limits<std::size_t>::max());
+  } catch (const std::bad_alloc&) {  // the half-made document is gone; the promise is rejected
+    job.parsed = Parsed{std::nullopt, JsError{"GenericFailure", "out of memory"}, std::nullopt};
+  } catch (const std::length_error&) {
+    job.parsed = Parsed{std::nullopt, JsError{"GenericFailure", "out of memory"}, std::nullopt};
+  }
   // Freed here, not kept as a spare block: giving back a large input takes the
   // JavaScript thread milliseconds.
   for (Piece& p : job.pieces) delete[] p.text.data.release();
@@ -262,7 +263,13 @@ void complete(napi_env env, napi_status status, void* data) {
   } else if (job.parsed.error) {
     outcome = error_value(env, *job.parsed.error);
   } else if (job.parsed.store) {
-    outcome = make_result(env, job.parsed, job.options.character_set);
+    try {
+      outcome = make_result(env, job.parsed, job.options.character_set);
+    } catch (const std::bad_alloc&) {
+      throw_out_of_memory(env);
+    } catch (const std::length_error&) {
+      throw_out_of_memory(env);
+    }
     resolved = outcome != nullptr;
     if (!resolved) napi_get_and_clear_last_exception(env, &outcome);
   }
@@ -278,7 +285,8 @@ void finalize_job(napi_env, void* data, void*) { delete static_cast<JobRef*>(dat
 
 }  // namespace
 
-napi_value parse_document(napi_env env, napi_callback_info info) noexcept {
+namespace {
+napi_value parse_document_steps(napi_env env, napi_callback_info info) {
   std::size_t argc = 5;
   napi_value argv[5];
   if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
@@ -291,14 +299,25 @@ napi_value parse_document(napi_env env, napi_callback_info info) noexcept {
     throw_error(env, *error);
     return nullptr;
   }
-  html::ParseOptions defaults;
-  Parsed parsed = parse_pieces(pieces, options, defaults.tokenize_ahead_from);
+  Parsed parsed = parse_pieces(pieces, options, document_parse_options().tokenize_ahead_from);
   pieces.clear();
   if (parsed.error) {
     throw_error(env, *parsed.error);
     return nullptr;
   }
   return make_result(env, parsed, options.character_set);
+}
+}  // namespace
+
+// A parse fails cleanly on allocation failure: nothing but the new document has changed.
+napi_value parse_document(napi_env env, napi_callback_info info) noexcept {
+  try {
+    return parse_document_steps(env, info);
+  } catch (const std::bad_alloc&) {
+    return throw_out_of_memory(env);
+  } catch (const std::length_error&) {
+    return throw_out_of_memory(env);
+  }
 }
 
 napi_value parse_async_create(napi_env env, napi_callback_info) noexcept {
@@ -327,7 +346,13 @@ napi_value parse_async_append(napi_env env, napi_callback_info info) noexcept {
     throw_error(env, *error);
     return nullptr;
   }
-  job->pieces.push_back(std::move(piece));
+  try {
+    job->pieces.push_back(std::move(piece));
+  } catch (const std::bad_alloc&) {
+    return throw_out_of_memory(env);
+  } catch (const std::length_error&) {
+    return throw_out_of_memory(env);
+  }
   return js_undefined(env);
 }
 

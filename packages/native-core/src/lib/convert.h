@@ -178,8 +178,15 @@ struct ArgConverter<std::vector<E>> {
     std::vector<E> out;
     out.reserve(length);
     for (std::uint32_t i = 0; i < length; ++i) {
-      napi_value element;
-      const napi_status s = napi_get_element(env, value, i, &element);
+      // A hole reads as undefined without a look up the prototypes, where a page's getter
+      // for that index would run.
+      char digits[10];
+      const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+      napi_value key, element;
+      bool own = false;
+      napi_status s = napi_create_string_latin1(env, digits, static_cast<std::size_t>(end - digits), &key);
+      if (s == napi_ok) s = napi_has_own_property(env, value, key, &own);
+      if (s == napi_ok) s = own ? napi_get_element(env, value, i, &element) : napi_get_undefined(env, &element);
       if (s != napi_ok) return std::unexpected(status_error(s, "Failed to get Array element"));
       auto converted = ArgConverter<E>::convert(env, element, state);
       if (!converted) return std::unexpected(std::move(converted.error()));

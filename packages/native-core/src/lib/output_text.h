@@ -9,13 +9,14 @@
 
 #include "lib/convert.h"
 #include "lib/js_string.h"
+#include "node/retention.h"
 #include "serializer/output_buffer.h"
 
 namespace nc::napi {
 
 inline serializer::OutputBuffer& output_buffer() {
   thread_local serializer::OutputBuffer buffer;
-  if (buffer.capacity() > (std::size_t{32} << 20)) buffer.reset();
+  if (buffer.capacity() > retention::output_text_bytes) buffer.reset();
   buffer.clear();
   return buffer;
 }
