@@ -550,7 +550,7 @@ class HTMLTemplateElement extends HTMLElement {
 
 class HTMLFormElement extends HTMLElement {
   get elements() {
-    return cached(this, 'elements', () => classes.liveHTMLCollection(this, formControls));
+    return cached(this, 'elements', () => classes.liveFormControls(this, formControls));
   }
   get length() { return formControls(this).length; }
 }
