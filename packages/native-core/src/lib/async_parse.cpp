@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -335,9 +334,9 @@ ParseJob* unwrap_job(napi_env env, napi_value value) {
 void execute(napi_env, void* data) {
   ParseJob& job = **static_cast<JobRef*>(data);
   if (job.cancelled.load(std::memory_order_relaxed)) return;
-  // A parse on the pool does not take a second thread for its tokenizer: the pool's
-  // threads are the cores it may use.
-  job.parsed = parse_pieces(job.pieces, job.options, std::numeric_limits<std::size_t>::max());
+  // The pool's threads are the cores its parses use; a large one takes a second thread
+  // for its tokenizer only as the synchronous parse does, with a processor to spare.
+  job.parsed = parse_pieces(job.pieces, job.options, html::ParseOptions{}.tokenize_ahead_from);
   // Given back here: a large input's blocks would take the JavaScript thread
   // milliseconds to free.
   job.pieces.clear();

@@ -1,10 +1,12 @@
 // Document parsing and the table repair.
 #include "parser/document_parser.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "html/tree_builder.h"
 #include "parser/sink/html_sink.h"
+#include "parser/spare_core.h"
 
 namespace nc::parser {
 namespace {
@@ -59,17 +61,14 @@ StoreResult<void> normalize_malformed_table_content(DocumentStore& store, NodeId
   // Only `p` and `caption` elements are ever repaired, so only they are collected; the
   // order is the document order before any move, and moved nodes keep their turn.
   std::vector<NodeId> candidates;
-  NC_TRY_VOID(store.collect_descendant_elements_matching(root, candidates, [](NodeId, const ElementData& e) {
-    return e.name == "p" || e.name == "caption";
-  }));
+  NC_TRY_VOID(store.collect_descendant_elements_matching(
+      root, candidates, [](NodeId, const ElementData& e) { return e.name == "p" || e.name == "caption"; }));
   for (const NodeId x : candidates) {
     if (!store.is_valid(x)) continue;
     const NodeSlot& s = store.slot(x);
     if (s.parent == no_slot || s.first_child == no_slot) continue;
-    if (store.element_at(x.index).name == "p")
-      NC_TRY_VOID(move_tables_out_of_paragraph(store, x));
-    else
-      NC_TRY_VOID(move_tables_out_of_caption(store, x));
+    if (store.element_at(x.index).name == "p") NC_TRY_VOID(move_tables_out_of_paragraph(store, x));
+    else NC_TRY_VOID(move_tables_out_of_caption(store, x));
   }
   return {};
 }
@@ -80,6 +79,8 @@ StoreResult<DocumentStore> parse_html_document(std::string_view html) {
 
 StoreResult<DocumentStore> parse_html_document(std::string_view html, html::ParseOptions options) {
   options.report_errors = false;  // parse errors are not collected
+  // A second thread only where it wins: on a machine with a processor to spare.
+  if (html.size() >= options.tokenize_ahead_from && !spare_core()) options.tokenize_ahead_from = SIZE_MAX;
   // Tokenizing starts on the worker while the store is set up.
   html::TokenPipe pipe = html::start_token_pipe(html, options);
   DocumentStore empty = DocumentStore::new_empty_document();
