@@ -59,6 +59,19 @@ for (const [name, c] of Object.entries(interfaces)) {
   Object.defineProperty(c.prototype, Symbol.toStringTag, { value: name, configurable: true });
 }
 
+// [Unscopable] members of the mixins, so `with (node)` blocks keep their outer names.
+const unscopable = (c, names) => {
+  Object.defineProperty(c.prototype, Symbol.unscopables, {
+    value: Object.assign(Object.create(null), Object.fromEntries(names.map((n) => [n, true]))),
+    configurable: true,
+  });
+};
+unscopable(element.Element, ['after', 'append', 'before', 'prepend', 'remove', 'replaceChildren', 'replaceWith']);
+unscopable(Document, ['append', 'prepend', 'replaceChildren']);
+unscopable(DocumentFragment, ['append', 'prepend', 'replaceChildren']);
+unscopable(CharacterData, ['after', 'before', 'remove', 'replaceWith']);
+unscopable(DocumentType, ['after', 'before', 'remove', 'replaceWith']);
+
 module.exports = {
   parseHTML,
   parseHTMLAsync,

@@ -218,6 +218,7 @@ test('ParentNode and ChildNode: append, prepend, replaceChildren, before, after,
   one.after('x');
   one.replaceWith('x');
   assert.equal(one.parentNode, null);
+  assert.equal(new Function('d', "const append = 'outer'; with (d) { return append; }")(d), 'outer', 'the mixins\' members are unscopable');
   assert.throws(() => d.append(doc), domError('HierarchyRequestError'));
   assert.throws(() => doc.replaceChildren('text'), domError('HierarchyRequestError'));
   assert.equal(doc.documentElement.nodeName, 'HTML', 'a failed replaceChildren changed nothing');

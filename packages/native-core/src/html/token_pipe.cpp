@@ -21,6 +21,8 @@
 #include <sched.h>
 #endif
 
+#include "node/retention.h"
+
 namespace html {
 namespace {
 
@@ -32,7 +34,7 @@ constexpr std::size_t first_chunk_input = 1024;
 constexpr std::size_t chunk_input = 16 * 1024;
 constexpr std::uint32_t ring_size = 16;
 // Buffers grown past this by one parse are freed rather than kept for the next.
-constexpr std::size_t kept_bytes = std::size_t{1} << 20;
+constexpr std::size_t kept_bytes = nc::retention::token_pipe_bytes;
 
 // How long a waiting side polls before it sleeps: a hand-over is a few microseconds
 // away in the steady state, and waking a sleeping thread costs tens of them.

@@ -292,18 +292,12 @@ napi_value make_result(napi_env env, Parsed& parsed, const std::string& characte
   napi_value document = wrap_new_document(env, std::move(doc));
   if (!document || !parsed.declarations) return document;
   const MetaDeclarations& list = *parsed.declarations;
-  napi_value pair, values;
-  napi_status s = napi_create_array_with_length(env, 2, &pair);
-  if (s == napi_ok) s = napi_create_array_with_length(env, list.size(), &values);
-  for (std::size_t i = 0; s == napi_ok && i < list.size(); ++i) {
-    napi_value v;
-    s = list[i] ? create_js_string(env, *list[i], &v) : napi_get_null(env, &v);
-    if (s == napi_ok) s = napi_set_element(env, values, static_cast<std::uint32_t>(i), v);
-  }
-  if (s == napi_ok) s = napi_set_element(env, pair, 0, document);
-  if (s == napi_ok) s = napi_set_element(env, pair, 1, values);
-  if (s != napi_ok) return fail(env, s, "Failed to create an array");
-  return pair;
+  // make_list: no element assignment a setter on Array.prototype could catch.
+  napi_value values = make_list(env, list.size(), [&](std::size_t i) {
+    return list[i] ? to_js(env, std::string_view(*list[i])) : js_null(env);
+  });
+  if (!values) return nullptr;
+  return make_list(env, 2, [&](std::size_t i) { return i == 0 ? document : values; });
 }
 
 // --- the job ----------------------------------------------------------------------------
@@ -460,8 +454,7 @@ napi_value parse_async_run(napi_env env, napi_callback_info info) noexcept {
     if (job->work) napi_delete_async_work(env, job->work);
     job->work = nullptr;
     if (job->deferred) {
-      napi_reject_deferred(env, job->deferred,
-                           error_value(env, JsError{std::string(status_name(s)), "Failed to start the parse"}));
+      napi_reject_deferred(env, job->deferred, error_value(env, status_error(s, "Failed to start the parse")));
       job->deferred = nullptr;
     }
     delete ref;

@@ -70,15 +70,12 @@ void finalize_parser(napi_env, void* data, void*) { delete static_cast<ParserBox
 // `this` as a parser still open, or nullptr after throwing.
 ParserBox* open_parser(napi_env env, napi_callback_info info, std::size_t& argc, napi_value* argv) {
   napi_value self = nullptr;
-  napi_status s = napi_get_cb_info(env, info, &argc, argv, &self, nullptr);
-  if (s != napi_ok) {
-    fail(env, s, "Failed to read the call's arguments");
+  if (!ok(env, napi_get_cb_info(env, info, &argc, argv, &self, nullptr), "Failed to read the call's arguments"))
     return nullptr;
-  }
   void* data = nullptr;
-  s = napi_unwrap(env, self, &data);
+  const napi_status s = napi_unwrap(env, self, &data);
   if (s != napi_ok || data == nullptr) {
-    throw_error(env, JsError{std::string(status_name(s == napi_ok ? napi_invalid_arg : s)), unwrap_parser_message});
+    fail(env, s == napi_ok ? napi_invalid_arg : s, unwrap_parser_message);
     return nullptr;
   }
   auto* p = static_cast<ParserBox*>(data);
@@ -103,8 +100,9 @@ napi_value construct(napi_env env, napi_callback_info info) noexcept {
     }
   }
   auto p = std::make_unique<ParserBox>(discard_bom);
-  const napi_status s = napi_wrap(env, self, p.get(), finalize_parser, nullptr, nullptr);
-  if (s != napi_ok) return fail(env, s, "Failed to initialize class `NativeDocumentParser`");
+  if (!ok(env, napi_wrap(env, self, p.get(), finalize_parser, nullptr, nullptr),
+          "Failed to initialize class `NativeDocumentParser`"))
+    return nullptr;
   p.release();
   return self;
 }

@@ -127,7 +127,7 @@ napi_value tree_view_buffers(napi_env env, napi_callback_info info) noexcept {
   // One set at a time, shared by whoever asks: a set is replaced only once detached
   // (or collected), so two readers of one document never take turns replacing it.
   TreeViews& v = doc->views;
-  napi_value set[3], out;
+  napi_value set[3];
   if (!live_set(env, v, set)) {
     release_views(env, *doc);
     const auto slots = doc->store.slot_storage();
@@ -151,10 +151,8 @@ napi_value tree_view_buffers(napi_env env, napi_callback_info info) noexcept {
     v.elements_capacity = elements.size();
     v.header_word = static_cast<std::int32_t>(doc->store.slot_count());
   }
-  s = napi_create_array_with_length(env, 3, &out);
-  for (std::uint32_t i = 0; i < 3 && s == napi_ok; ++i) s = napi_set_element(env, out, i, set[i]);
-  if (s != napi_ok) return fail(env, s, "Failed to create the tree views");
-  return out;
+  // make_list: no element assignment a setter on Array.prototype could catch.
+  return make_list(env, 3, [&](std::size_t i) { return set[i]; });
 }
 
 }  // namespace nc::napi

@@ -32,34 +32,13 @@ void put(std::vector<T>& table, std::uint32_t index, T value, T empty) {
 
 HtmlSink::HtmlSink(DocumentStore store, NodeId document) : store_(std::move(store)), document_(document) {
   store_.share_repeated_texts(true);
-  Buffers spare = html::ThreadSpare<Buffers>::take();
-  element_names_ = std::move(spare.element_names);
-  template_contents_ = std::move(spare.template_contents);
-  annotation_xml_integration_points_ = std::move(spare.annotation_xml_integration_points);
-  pending_text_ = std::move(spare.pending_text);
-  attribute_buffer_ = std::move(spare.attribute_buffer);
-  element_name_by_atom_ = std::move(spare.element_name_by_atom);
-  attribute_name_by_atom_ = std::move(spare.attribute_name_by_atom);
+  html::ThreadSpare<HtmlSink>::take(spares());
 }
 
 HtmlSink::~HtmlSink() {
   store_.share_repeated_texts(false);
   // Cleared, not freed: the tables are filled afresh (with their empty values) as they grow.
-  element_names_.clear();
-  template_contents_.clear();
-  annotation_xml_integration_points_.clear();
-  pending_text_.clear();
-  attribute_buffer_.clear();
-  element_name_by_atom_.clear();
-  attribute_name_by_atom_.clear();
-  const std::size_t bytes =
-      html::capacity_bytes(element_names_, template_contents_, annotation_xml_integration_points_, pending_text_,
-                           attribute_buffer_, element_name_by_atom_, attribute_name_by_atom_);
-  html::ThreadSpare<Buffers>::give_back(
-      Buffers{std::move(element_names_), std::move(template_contents_), std::move(annotation_xml_integration_points_),
-              std::move(pending_text_), std::move(attribute_buffer_), std::move(element_name_by_atom_),
-              std::move(attribute_name_by_atom_)},
-      bytes);
+  html::ThreadSpare<HtmlSink>::give_back(spares());
 }
 
 HtmlSink::Finished HtmlSink::finish() && {
