@@ -113,8 +113,7 @@ std::optional<JsError> read_piece(napi_env env, napi_value value, Piece& out, Tr
     std::size_t units = 0;
     if (napi_get_value_string_utf16(env, value, nullptr, 0, &units) != napi_ok)
       return JsError{"InvalidArg", "Failed to read the input"};
-    if (!out.block.allocate((units + 1) * sizeof(char16_t)))
-      return JsError{"GenericFailure", "Failed to copy the input: out of memory"};
+    if (!out.block.allocate((units + 1) * sizeof(char16_t))) return JsError{"GenericFailure", "out of memory"};
     auto* into = reinterpret_cast<char16_t*>(out.block.data);
     if (napi_get_value_string_utf16(env, value, into, units + 1, &out.size) != napi_ok)
       return JsError{"InvalidArg", "Failed to read the input"};
@@ -123,7 +122,7 @@ std::optional<JsError> read_piece(napi_env env, napi_value value, Piece& out, Tr
   }
   if (type == napi_string) {
     if (read_js_string(env, value, out.text, /*normalize_newlines=*/true)) return std::nullopt;
-    return JsError{"GenericFailure", "Failed to copy the input: out of memory"};
+    return JsError{"GenericFailure", "out of memory"};
   }
   bool typed = false;
   if (type == napi_object && napi_is_typedarray(env, value, &typed) == napi_ok && typed) {
@@ -132,7 +131,7 @@ std::optional<JsError> read_piece(napi_env env, napi_value value, Piece& out, Tr
     void* data = nullptr;
     if (napi_get_typedarray_info(env, value, &kind, &length, &data, nullptr, nullptr) == napi_ok &&
         kind == napi_uint8_array) {
-      if (!out.block.allocate(length + 1)) return JsError{"GenericFailure", "Failed to copy the input: out of memory"};
+      if (!out.block.allocate(length + 1)) return JsError{"GenericFailure", "out of memory"};
       if (length) std::memcpy(out.block.data, data, length);  // a detached buffer has none
       out.size = length;
       out.kind = Piece::Kind::Bytes;
@@ -233,8 +232,7 @@ Parsed parse_pieces(std::vector<Piece>& pieces, const RunOptions& run, std::size
   if (pieces.size() == 1 && pieces.front().kind != Kind::Units) {
     input = pieces.front().kind == Kind::Bytes ? pieces.front().bytes() : pieces.front().text.view();
   } else if (total) {
-    if (!joined.allocate(total))
-      return {std::nullopt, JsError{"GenericFailure", "Failed to copy the input: out of memory"}, {}};
+    if (!joined.allocate(total)) return {std::nullopt, JsError{"GenericFailure", "out of memory"}, {}};
     char* out = joined.data.get();
     std::size_t at = 0;
     for (const Piece& p : pieces) {
@@ -258,7 +256,7 @@ Parsed parse_pieces(std::vector<Piece>& pieces, const RunOptions& run, std::size
     const char16_t* table = run.table->data();
     const std::size_t size = utf8_input::from_single_byte<false>(bytes, input.size(), table, nullptr);
     repaired.reset(new (std::nothrow) char[size ? size : 1]);
-    if (!repaired) return {std::nullopt, JsError{"GenericFailure", "Failed to copy the input: out of memory"}, {}};
+    if (!repaired) return {std::nullopt, JsError{"GenericFailure", "out of memory"}, {}};
     utf8_input::from_single_byte<true>(bytes, input.size(), table, repaired.get());
     input = {repaired.get(), size};
     joined.data.reset();
@@ -266,7 +264,7 @@ Parsed parse_pieces(std::vector<Piece>& pieces, const RunOptions& run, std::size
     if (utf8_input::first_error(bytes, input.size()) != input.size()) {
       const std::size_t size = utf8_input::repair<false>(bytes, input.size(), nullptr);
       repaired.reset(new (std::nothrow) char[size]);
-      if (!repaired) return {std::nullopt, JsError{"GenericFailure", "Failed to copy the input: out of memory"}, {}};
+      if (!repaired) return {std::nullopt, JsError{"GenericFailure", "out of memory"}, {}};
       utf8_input::repair<true>(bytes, input.size(), repaired.get());
       input = {repaired.get(), size};
       joined.data.reset();
@@ -293,9 +291,8 @@ napi_value make_result(napi_env env, Parsed& parsed, const std::string& characte
   if (!document || !parsed.declarations) return document;
   const MetaDeclarations& list = *parsed.declarations;
   // make_list: no element assignment a setter on Array.prototype could catch.
-  napi_value values = make_list(env, list.size(), [&](std::size_t i) {
-    return list[i] ? to_js(env, std::string_view(*list[i])) : js_null(env);
-  });
+  napi_value values = make_list(
+      env, list.size(), [&](std::size_t i) { return list[i] ? to_js(env, std::string_view(*list[i])) : js_null(env); });
   if (!values) return nullptr;
   return make_list(env, 2, [&](std::size_t i) { return i == 0 ? document : values; });
 }
@@ -330,7 +327,13 @@ void execute(napi_env, void* data) {
   if (job.cancelled.load(std::memory_order_relaxed)) return;
   // The pool's threads are the cores its parses use; a large one takes a second thread
   // for its tokenizer only as the synchronous parse does, with a processor to spare.
-  job.parsed = parse_pieces(job.pieces, job.options, html::ParseOptions{}.tokenize_ahead_from);
+  try {
+    job.parsed = parse_pieces(job.pieces, job.options, html::ParseOptions{}.tokenize_ahead_from);
+  } catch (const std::bad_alloc&) {  // the half-made document is gone; the promise is rejected
+    job.parsed = Parsed{std::nullopt, JsError{"GenericFailure", "out of memory"}, std::nullopt};
+  } catch (const std::length_error&) {
+    job.parsed = Parsed{std::nullopt, JsError{"GenericFailure", "out of memory"}, std::nullopt};
+  }
   // Given back here: a large input's blocks would take the JavaScript thread
   // milliseconds to free.
   job.pieces.clear();
@@ -358,7 +361,13 @@ void complete(napi_env env, napi_status status, void* data) {
   } else if (job.parsed.error) {
     outcome = error_value(env, *job.parsed.error);
   } else if (job.parsed.store) {
-    outcome = make_result(env, job.parsed, job.options.character_set);
+    try {
+      outcome = make_result(env, job.parsed, job.options.character_set);
+    } catch (const std::bad_alloc&) {
+      throw_out_of_memory(env);
+    } catch (const std::length_error&) {
+      throw_out_of_memory(env);
+    }
     resolved = outcome != nullptr;
     if (!resolved) napi_get_and_clear_last_exception(env, &outcome);
   }
@@ -374,7 +383,8 @@ void finalize_job(napi_env, void* data, void*) { delete static_cast<JobRef*>(dat
 
 }  // namespace
 
-napi_value parse_document(napi_env env, napi_callback_info info) noexcept {
+namespace {
+napi_value parse_document_steps(napi_env env, napi_callback_info info) {
   std::size_t argc = 5;
   napi_value argv[5];
   if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
@@ -395,6 +405,18 @@ napi_value parse_document(napi_env env, napi_callback_info info) noexcept {
     return nullptr;
   }
   return make_result(env, parsed, options.character_set);
+}
+}  // namespace
+
+// A parse fails cleanly on allocation failure: nothing but the new document has changed.
+napi_value parse_document(napi_env env, napi_callback_info info) noexcept {
+  try {
+    return parse_document_steps(env, info);
+  } catch (const std::bad_alloc&) {
+    return throw_out_of_memory(env);
+  } catch (const std::length_error&) {
+    return throw_out_of_memory(env);
+  }
 }
 
 napi_value parse_async_create(napi_env env, napi_callback_info) noexcept {
@@ -423,7 +445,13 @@ napi_value parse_async_append(napi_env env, napi_callback_info info) noexcept {
     throw_error(env, *error);
     return nullptr;
   }
-  job->pieces.push_back(std::move(piece));
+  try {
+    job->pieces.push_back(std::move(piece));
+  } catch (const std::bad_alloc&) {
+    return throw_out_of_memory(env);
+  } catch (const std::length_error&) {
+    return throw_out_of_memory(env);
+  }
   return js_undefined(env);
 }
 

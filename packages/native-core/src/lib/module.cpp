@@ -132,8 +132,15 @@ napi_value construct(napi_env env, napi_callback_info info) noexcept {
     throw_error(env, JsError{"InvalidArg", "Class constructor NativeDocument cannot be invoked without 'new'"});
     return nullptr;
   }
-  auto doc = std::make_unique<NativeDocument>(DocumentStore::make());
-  if (!attach(env, self, std::move(doc), "Failed to initialize class `NativeDocument`")) return nullptr;
+  // A new document that cannot be made fails cleanly, as a parse does.
+  try {
+    auto doc = std::make_unique<NativeDocument>(DocumentStore::make());
+    if (!attach(env, self, std::move(doc), "Failed to initialize class `NativeDocument`")) return nullptr;
+  } catch (const std::bad_alloc&) {
+    return throw_out_of_memory(env);
+  } catch (const std::length_error&) {
+    return throw_out_of_memory(env);
+  }
   return self;
 }
 
