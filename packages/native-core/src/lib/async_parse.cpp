@@ -35,17 +35,24 @@ class BlockShelf {
  public:
   static constexpr std::size_t block_bytes = (std::size_t{1} << 20) + 64;
 
-  // nullptr when the memory cannot be had.
-  char* take(std::size_t bytes) {
+  // nullptr when the memory cannot be had. A small piece with no block on the shelf
+  // takes just what it needs (and that is freed, not shelved, when it is given back).
+  char* take(std::size_t bytes, std::size_t& capacity) {
+    capacity = bytes;
     if (bytes > block_bytes) return new (std::nothrow) char[bytes];
     {
       std::lock_guard lock(mutex_);
-      if (count_) return blocks_[--count_];
+      if (count_) {
+        capacity = block_bytes;
+        return blocks_[--count_];
+      }
     }
-    return new (std::nothrow) char[block_bytes];
+    if (bytes > small_bytes) capacity = block_bytes;
+    return new (std::nothrow) char[capacity];
   }
-  void give_back(char* block, std::size_t bytes) noexcept {
-    if (bytes <= block_bytes) {
+  // `capacity` as take gave it.
+  void give_back(char* block, std::size_t capacity) noexcept {
+    if (capacity == block_bytes) {
       std::lock_guard lock(mutex_);
       if (count_ < most_kept) {
         blocks_[count_++] = block;
@@ -59,6 +66,7 @@ class BlockShelf {
   // Enough for the pieces of eight page-sized parses in flight; a large document's
   // pieces beyond it are freed.
   static constexpr std::size_t most_kept = 32;
+  static constexpr std::size_t small_bytes = std::size_t{64} << 10;
   std::mutex mutex_;
   char* blocks_[most_kept] = {};
   std::size_t count_ = 0;
@@ -72,20 +80,19 @@ BlockShelf& block_shelf() {
 
 struct Block {
   char* data = nullptr;
-  std::size_t bytes = 0;
+  std::size_t capacity = 0;
   Block() = default;
-  Block(Block&& other) noexcept : data(std::exchange(other.data, nullptr)), bytes(other.bytes) {}
+  Block(Block&& other) noexcept : data(std::exchange(other.data, nullptr)), capacity(other.capacity) {}
   Block& operator=(Block&& other) noexcept {
     std::swap(data, other.data);
-    std::swap(bytes, other.bytes);
+    std::swap(capacity, other.capacity);
     return *this;
   }
   ~Block() {
-    if (data) block_shelf().give_back(data, bytes);
+    if (data) block_shelf().give_back(data, capacity);
   }
   bool allocate(std::size_t n) {
-    data = block_shelf().take(n);
-    bytes = n;
+    data = block_shelf().take(n, capacity);
     return data != nullptr;
   }
 };
@@ -442,14 +449,18 @@ napi_value parse_async_append(napi_env env, napi_callback_info info) noexcept {
   }
   Piece piece;
   if (auto error = read_piece(env, argv[1], piece, Transcode::Later)) {
+    // The loader gives the job up: what it holds goes now, not when a collection finds it.
+    job->pieces.clear();
     throw_error(env, *error);
     return nullptr;
   }
   try {
     job->pieces.push_back(std::move(piece));
   } catch (const std::bad_alloc&) {
+    job->pieces.clear();
     return throw_out_of_memory(env);
   } catch (const std::length_error&) {
+    job->pieces.clear();
     return throw_out_of_memory(env);
   }
   return js_undefined(env);
