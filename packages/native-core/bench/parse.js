@@ -24,10 +24,11 @@
 // neither a lucky round nor a burst of load decides a comparison. --json writes the
 // figures for bench/run.js.
 // --tokenizer-thread: where tokenizing on a second thread pays. Documents of 16 kB to
-// 16 MB (the start of the corpus pages joined) parsed by parseHtmlDocumentNative with the
-// thread allowed and with NATIVE_CORE_TOKENIZER_THREAD=0, each setting in a fresh process
-// per round, on the machine as it is and again with every core kept busy by spinning
-// processes; MB/s, median of R rounds.
+// 16 MB (the start of the corpus pages joined) parsed by parseHtmlDocumentNative with
+// the thread always (NATIVE_CORE_TOKENIZER_THREAD=1), never (=0) and as the package
+// decides (unset: while a CPU is idle), each setting in a fresh process per round, on
+// the machine as it is and again with every core kept busy by spinning processes; MB/s,
+// median of R rounds.
 // Memory: for each library a fresh process parses N copies (default
 // 40) of the largest page and keeps them; (RSS after GC with the copies alive - RSS after
 // GC before) / (N x the library's own node count of one copy).
@@ -215,36 +216,29 @@ function tokenizerThread(seconds, rounds) {
   const os = require('node:os');
   const { spawn } = require('node:child_process');
   const sizes = [16e3, 64e3, 256e3, 1e6, 4e6, 16e6];
-  const run = (on) => {
+  const modes = { always: '1', never: '0', auto: undefined };
+  const run = (setting) => {
     const env = { ...process.env };
-    if (on) delete env.NATIVE_CORE_TOKENIZER_THREAD;
-    else env.NATIVE_CORE_TOKENIZER_THREAD = '0';
+    if (setting === undefined) delete env.NATIVE_CORE_TOKENIZER_THREAD;
+    else env.NATIVE_CORE_TOKENIZER_THREAD = setting;
     return JSON.parse(execFileSync(process.execPath, [__filename, '--sizes-child', sizes.join(','), '--seconds', String(seconds)], { encoding: 'utf8', env }));
   };
-  const table = {};
+  const rows = [];
   for (const load of ['as is', 'all cores busy']) {
     const spinners = load === 'as is' ? [] : Array.from({ length: os.availableParallelism() }, () => spawn(process.execPath, ['-e', 'for (;;) {}'], { stdio: 'ignore' }));
     try {
-      const got = { on: [], off: [] };
-      for (let r = 0; r < rounds; r++) for (const mode of ['on', 'off']) got[mode].push(run(mode === 'on'));
+      const got = { always: [], never: [], auto: [] };
+      for (let r = 0; r < rounds; r++) for (const [mode, setting] of Object.entries(modes)) got[mode].push(run(setting));
       for (const size of sizes) {
-        const on = median(got.on.map((g) => g[size]));
-        const off = median(got.off.map((g) => g[size]));
-        table[`${load}, ${size / 1e3} kB`] = { on, off };
-        console.log(`${load.padEnd(15)} ${String(size / 1e3).padStart(6)} kB: thread ${fmt(on, 5)} MB/s, none ${fmt(off, 5)} MB/s (${(on / off).toFixed(2)}x)`);
+        const m = Object.fromEntries(Object.keys(modes).map((k) => [k, median(got[k].map((g) => g[size]))]));
+        rows.push({ case: `${load}, ${size / 1e3} kB`, results: { 'native-core, thread always': m.always, 'native-core, never': m.never, 'native-core, as decided': m.auto } });
+        console.log(`${load.padEnd(15)} ${String(size / 1e3).padStart(6)} kB: always ${fmt(m.always, 5)}, never ${fmt(m.never, 5)}, as decided ${fmt(m.auto, 5)} MB/s (always/never ${(m.always / m.never).toFixed(2)}x)`);
       }
     } finally {
       for (const p of spinners) p.kill();
     }
   }
-  writeResults([
-    {
-      title: 'Tokenizer thread: parseHtmlDocumentNative by document size',
-      unit: 'MB/s',
-      higherIsBetter: true,
-      rows: Object.entries(table).map(([c, v]) => ({ case: c, results: { 'native-core, tokenizer thread': v.on, 'native-core, one thread': v.off } })),
-    },
-  ]);
+  writeResults([{ title: 'Tokenizer thread: parseHtmlDocumentNative by document size', unit: 'MB/s', higherIsBetter: true, rows }]);
 }
 
 async function main() {

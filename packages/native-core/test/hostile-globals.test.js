@@ -240,3 +240,40 @@ test('hostile globals: a thrown error keeps its own message and code', () => {
     value: 'InvalidArg', writable: true, enumerable: true, configurable: true,
   });
 });
+
+// native-core/dom is ordinary JavaScript and may go wrong when a page breaks the globals it
+// uses, but only as JavaScript goes wrong: with an exception, never a crash, and with
+// a document whose tree still reads back as it serializes.
+test('hostile globals: DOM entry points throw at worst, and leave a sound document', () => {
+  const dom = require('../dom');
+  const document = dom.parseHTML(fixtureHtml);
+  const ul = document.querySelector('ul');
+  const calls = [
+    () => document.querySelectorAll('li').length,
+    () => [...ul.children].length,
+    () => ul.childNodes.item(5),
+    () => ul.getAttributeNames(),
+    () => document.querySelector('p').classList.add('y', 'z'),
+    () => { document.body.innerHTML += '<i>more</i>'; },
+    () => ul.append(document.createElement('li'), 'text'),
+    () => ul.replaceChildren(...ul.children),
+    () => document.forms[0].elements.length,
+    () => document.getElementsByClassName('x').length,
+    () => ul.cloneNode(true).outerHTML.length,
+    () => dom.parseHTML(fixtureHtml).body.textContent,
+  ];
+  for (const call of calls) {
+    const { error } = withHostileGlobals(() => {
+      try {
+        call();
+        return {};
+      } catch (e) {
+        return { error: e };
+      }
+    }).result;
+    if (error) assert.ok(error instanceof Error, String(error));
+  }
+  const html = dom.serialize(document);
+  assert.equal(dom.serialize(dom.parseHTML(html)), html);
+  assert.equal(document.querySelectorAll('*').length, dom.parseHTML(html).querySelectorAll('*').length);
+});

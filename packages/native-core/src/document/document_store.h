@@ -337,6 +337,10 @@ class DocumentStore {
   [[nodiscard]] StoreResult<bool> contains(NodeId node, NodeId other) const;
   [[nodiscard]] StoreResult<bool> is_connected(NodeId node) const;
   [[nodiscard]] StoreResult<std::int32_t> compare_document_position(NodeId node, NodeId other) const;
+  // Whether sibling `a` (slot index) comes before sibling `b`, by the positions of their
+  // parent's children, counted once per change of the tree's links: for long chains,
+  // where walking from one to the other would make n comparisons cost n^2.
+  [[nodiscard]] bool sibling_position_before(std::uint32_t a, std::uint32_t b) const;
   [[nodiscard]] StoreResult<std::vector<NodeId>> ancestor_path(NodeId node) const;
   [[nodiscard]] StoreResult<std::vector<NodeId>> document_order(NodeId root) const;
   [[nodiscard]] StoreResult<std::vector<NodeId>> document_order_by_filter(NodeId root, std::uint32_t what_to_show) const;
@@ -477,6 +481,7 @@ class DocumentStore {
   void build_indexes() const;
   // Append link of a fresh or detached child under parent; no checks.
   void link_last(NodeId parent, NodeId child) {
+    ++links_changed_;
     NodeSlot& p = slots_[parent.index];
     NodeSlot& c = slots_[child.index];
     c.parent = parent.index;
@@ -496,6 +501,15 @@ class DocumentStore {
   std::unordered_map<std::uint32_t, std::uint32_t> template_contents_;
   RecordTable<AttributeRecord> attributes_;
   mutable AttributePositions attribute_positions_;  // for long lists, see attribute_positions.h
+  // Counts the changes of child chains (link_last, insert_before, detach, clear_children,
+  // insert_document_fragment): the sibling positions below hold while it stands still.
+  std::uint64_t links_changed_ = 0;
+  struct SiblingPositions {
+    std::uint32_t parent = no_slot;
+    std::uint64_t at = 0;
+    std::vector<std::uint32_t> position;  // by slot index; read for `parent`'s children only
+  };
+  mutable SiblingPositions sibling_positions_;
   RecordTable<StringRef> character_data_;
   std::vector<DoctypeData> doctypes_;
   StringArena texts_;  // character data and attribute values
@@ -543,14 +557,14 @@ template <typename F>
 void for_each_class_token(std::string_view value, F&& f) {
   std::string_view seen[16];
   std::size_t count = 0;
-  std::unordered_set<std::string_view> more;
+  TokenSet more;
   for_each_whitespace_token(value, [&](std::string_view token) {
     bool repeated = false;
     for (std::size_t k = 0; k < count && !repeated; ++k) repeated = seen[k] == token;
     if (repeated) return false;
     if (count < 16)
       seen[count++] = token;
-    else if (!more.insert(token).second)
+    else if (!more.insert(token))
       return false;
     f(token);
     return false;

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -278,12 +277,10 @@ struct Worker {
   }
 };
 
-// Whether a second thread can help: at least two processors this process may run on, and
-// not turned off with NATIVE_CORE_TOKENIZER_THREAD=0 (read once).
+// Whether a second thread can help: at least two processors this process may run on
+// (read once). A caller that wants no second thread says so in the parse options.
 bool second_thread_allowed() {
   static const bool allowed = [] {
-    const char* setting = std::getenv("NATIVE_CORE_TOKENIZER_THREAD");
-    if (setting && std::string_view(setting) == "0") return false;
 #if defined(__linux__)
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) >= 2;

@@ -19,6 +19,7 @@
 #include "lib/instance.h"
 #include "lib/invoke.h"
 #include "lib/js_string.h"
+#include "lib/parse_defaults.h"
 #include "lib/utf8_input.h"
 #include "parser/document_parser.h"
 #include "query/queries.h"
@@ -335,7 +336,7 @@ void execute(napi_env, void* data) {
   // The pool's threads are the cores its parses use; a large one takes a second thread
   // for its tokenizer only as the synchronous parse does, with a processor to spare.
   try {
-    job.parsed = parse_pieces(job.pieces, job.options, html::ParseOptions{}.tokenize_ahead_from);
+    job.parsed = parse_pieces(job.pieces, job.options, document_parse_options().tokenize_ahead_from);
   } catch (const std::bad_alloc&) {  // the half-made document is gone; the promise is rejected
     job.parsed = Parsed{std::nullopt, JsError{"GenericFailure", "out of memory"}, std::nullopt};
   } catch (const std::length_error&) {
@@ -404,8 +405,7 @@ napi_value parse_document_steps(napi_env env, napi_callback_info info) {
     throw_error(env, *error);
     return nullptr;
   }
-  html::ParseOptions defaults;
-  Parsed parsed = parse_pieces(pieces, options, defaults.tokenize_ahead_from);
+  Parsed parsed = parse_pieces(pieces, options, document_parse_options().tokenize_ahead_from);
   pieces.clear();
   if (parsed.error) {
     throw_error(env, *parsed.error);

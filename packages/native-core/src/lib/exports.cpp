@@ -9,6 +9,7 @@
 #include "lib/instance.h"
 #include "lib/invoke.h"
 #include "lib/js_string.h"
+#include "lib/parse_defaults.h"
 #include "lib/views.h"
 #include "parser/document_parser.h"
 
@@ -24,7 +25,7 @@ napi_value parse_html_document(napi_env env, napi_callback_info info) {
   TextBuffer text;
   std::optional<std::string> converted;
   std::string_view html;
-  html::ParseOptions options;
+  html::ParseOptions options = document_parse_options();
   if (read_js_string(env, argv[0], text, /*normalize_newlines=*/true)) {
     html = text.view();
     options.newlines_normalized = true;

@@ -1,12 +1,10 @@
 // Document parsing and the table repair.
 #include "parser/document_parser.h"
 
-#include <cstdint>
 #include <vector>
 
 #include "html/tree_builder.h"
 #include "parser/sink/html_sink.h"
-#include "parser/spare_core.h"
 
 namespace nc::parser {
 namespace {
@@ -79,8 +77,6 @@ StoreResult<DocumentStore> parse_html_document(std::string_view html) {
 
 StoreResult<DocumentStore> parse_html_document(std::string_view html, html::ParseOptions options) {
   options.report_errors = false;  // parse errors are not collected
-  // A second thread only where it wins: on a machine with a processor to spare.
-  if (html.size() >= options.tokenize_ahead_from && !spare_core()) options.tokenize_ahead_from = SIZE_MAX;
   // Tokenizing starts on the worker while the store is set up.
   html::TokenPipe pipe = html::start_token_pipe(html, options);
   DocumentStore empty = DocumentStore::new_empty_document();
