@@ -320,6 +320,7 @@ function insert(node, parent, reference) {
   if (node[ST] !== st) adopt(node, st);
   const ref = reference === null ? null : reference[ID];
   if (st.reader.nodeType(node[ID]) === 11) st.nd.insertDocumentFragment(parent[ID], node[ID], ref);
+  else if (ref === null) st.nd.appendChild(parent[ID], node[ID]); // the cheaper call for the common case
   else st.nd.insertBefore(parent[ID], node[ID], ref);
   treeChanged(st);
 }

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "document/store_internals.h"
 #include "html/tree_builder.h"
 #include "parser/sink/html_sink.h"
 
@@ -80,8 +81,8 @@ StoreResult<DocumentStore> parse_html_document(std::string_view html, html::Pars
   // Tokenizing starts on the worker while the store is set up.
   html::TokenPipe pipe = html::start_token_pipe(html, options);
   DocumentStore empty = DocumentStore::new_empty_document();
-  empty.reserve_for_input(html.size());
-  empty.defer_indexes();
+  StoreInternals(empty).reserve_for_input(html.size());
+  StoreInternals(empty).defer_indexes();
   const NodeId document = empty.document();
   HtmlSink sink(std::move(empty), document);
   html::parse_document(html, sink, options, &pipe);
@@ -92,7 +93,7 @@ StoreResult<DocumentStore> parse_html_document(std::string_view html, html::Pars
   // never put a table there leaves it nothing to do.
   if (repair) NC_TRY_VOID(normalize_malformed_table_content(store, document));
   store.refresh_document_pointers();
-  store.shrink_to_fit();
+  StoreInternals(store).shrink_to_fit();
   return std::move(store);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "document/document_store.h"
+#include "document/store_internals.h"
 #include "html/token.h"
 #include "html/tree_sink.h"
 
@@ -53,7 +54,7 @@ class HtmlSink {
   NodeId create_comment(std::string_view text) { return store_.create_comment(text); }
   void append(const NodeId& parent, const NodeId& child) {
     if (tables_made_) note_placement(parent, child);
-    if (!store_.append_unlinked_leaf(parent, child)) record(store_.append_child(parent, child));
+    if (!StoreInternals(store_).append_unlinked_leaf(parent, child)) record(store_.append_child(parent, child));
   }
   void append_text(const NodeId& parent, std::string_view text);
   void insert_before(const NodeId& sibling, const NodeId& node);
