@@ -20,8 +20,8 @@ namespace {
 napi_value parse_html_document(napi_env env, napi_callback_info info) {
   std::size_t argc = 1;
   napi_value argv[1];  // a missing argument reads as undefined
-  const napi_status s = napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
-  if (s != napi_ok) return fail(env, s, "Failed to read the call's arguments");
+  if (!ok(env, napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr), "Failed to read the call's arguments"))
+    return nullptr;
   TextBuffer text;
   std::optional<std::string> converted;
   std::string_view html;
