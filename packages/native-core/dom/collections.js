@@ -201,6 +201,80 @@ function liveHTMLCollection(owner, compute) {
   return indexedProxy(new HTMLCollection(TOKEN, new LiveSource(owner, compute)), namedElement, namesOf);
 }
 
+// ---- HTMLFormControlsCollection and RadioNodeList ----------------------------------------
+
+// form.elements: its namedItem gives a RadioNodeList when several controls have the name.
+class HTMLFormControlsCollection extends HTMLCollection {
+  namedItem(name) {
+    needArgs(arguments, 1, 'namedItem');
+    return namedControl(this, str(name));
+  }
+}
+
+// The controls whose id or name is the key, as node numbers.
+function controlsNamed(collection, key) {
+  const out = [];
+  if (key === '') return out;
+  for (const element of iterate(collection)) {
+    if (classes.attributeValue(element, 'id') === key || classes.attributeValue(element, 'name') === key) out.push(element[ID]);
+  }
+  return out;
+}
+
+const radioLists = new WeakMap(); // source of form.elements -> Map(name -> RadioNodeList)
+
+function namedControl(collection, key) {
+  const ids = controlsNamed(collection, key);
+  if (ids.length === 0) return null;
+  const owner = collection[SOURCE].owner;
+  if (ids.length === 1) return nodeOf(owner[ST], ids[0]);
+  const source = collection[SOURCE];
+  let lists = radioLists.get(source);
+  if (lists === undefined) radioLists.set(source, (lists = new Map()));
+  let list = lists.get(key);
+  if (list === undefined) {
+    list = indexedProxy(new RadioNodeList(TOKEN, new LiveSource(owner, () => controlsNamed(collection, key))), null);
+    lists.set(key, list);
+  }
+  return list;
+}
+
+// The radio buttons among a RadioNodeList's nodes. Checkedness is the checked attribute:
+// the DOM keeps no form state apart from the markup.
+function radioButtons(list) {
+  const out = [];
+  for (const element of iterate(list)) {
+    if (element.localName === 'input' && element.namespaceURI === HTML_NS && asciiLower(classes.attributeValue(element, 'type') ?? '') === 'radio') out.push(element);
+  }
+  return out;
+}
+
+class RadioNodeList extends NodeList {
+  get value() {
+    for (const radio of radioButtons(this)) {
+      if (classes.attributeValue(radio, 'checked') !== null) return classes.attributeValue(radio, 'value') ?? 'on';
+    }
+    return '';
+  }
+  set value(v) {
+    v = str(v);
+    const radios = radioButtons(this);
+    const chosen = radios.find((radio) => (classes.attributeValue(radio, 'value') ?? 'on') === v);
+    if (chosen === undefined) return;
+    for (const radio of radios) if (radio !== chosen) classes.removeAttributeByName(radio, 'checked');
+    classes.setAttributeValue(chosen, 'checked', '');
+  }
+}
+
+function liveFormControls(owner, compute) {
+  return indexedProxy(new HTMLFormControlsCollection(TOKEN, new LiveSource(owner, compute)), namedControlItem, namesOf);
+}
+
+// The named property of form.elements: as namedItem, by id or any control's name.
+function namedControlItem(collection, key) {
+  return namedControl(collection, key);
+}
+
 // ---- element lookups as live collections --------------------------------------------
 
 const lookups = new WeakMap(); // root -> Map(key -> collection), so a repeated call gives the same object
@@ -564,6 +638,7 @@ classes.liveNodeList = (owner) => liveNodeListOf(owner, (node) => node[ST].reade
 classes.liveNodeListOf = liveNodeListOf;
 classes.staticNodeList = staticNodeList;
 classes.liveHTMLCollection = liveHTMLCollection;
+classes.liveFormControls = liveFormControls;
 classes.domTokenList = (element, attribute) => indexedProxy(new DOMTokenList(TOKEN, element, attribute), null);
 classes.namedNodeMap = namedNodeMap;
 classes.dataset = dataset;
@@ -572,4 +647,4 @@ classes.elementsByTagNameNS = elementsByTagNameNS;
 classes.elementsByClassName = elementsByClassName;
 classes.elementsBySelector = elementsBySelector;
 
-module.exports = { NodeList, HTMLCollection, DOMTokenList, NamedNodeMap, DOMStringMap };
+module.exports = { NodeList, HTMLCollection, HTMLFormControlsCollection, RadioNodeList, DOMTokenList, NamedNodeMap, DOMStringMap };

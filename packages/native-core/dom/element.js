@@ -352,7 +352,7 @@ class Element extends Node {
   set innerHTML(value) {
     const st = this[ST];
     const html = nullToEmpty(value);
-    const content = st.nd.templateContent(this[ID]);
+    const content = this[NAME].localName === 'template' ? st.nd.templateContent(this[ID]) : null;
     const wrapper = foreignWrapper(this[NAME]);
     if (content !== null) st.nd.setInnerHtmlWithContext(content, html, 'template');
     else if (wrapper !== null) {
@@ -550,7 +550,7 @@ class HTMLTemplateElement extends HTMLElement {
 
 class HTMLFormElement extends HTMLElement {
   get elements() {
-    return cached(this, 'elements', () => classes.liveHTMLCollection(this, formControls));
+    return cached(this, 'elements', () => classes.liveFormControls(this, formControls));
   }
   get length() { return formControls(this).length; }
 }

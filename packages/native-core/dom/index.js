@@ -6,7 +6,7 @@ const { DOMException, ST, ID, nodeOf, serializeHtml, toNode } = require('./inter
 const { Node } = require('./node');
 const { CharacterData, Text, Comment, ProcessingInstruction } = require('./character-data');
 const element = require('./element');
-const { NodeList, HTMLCollection, DOMTokenList, NamedNodeMap, DOMStringMap } = require('./collections');
+const { NodeList, HTMLCollection, HTMLFormControlsCollection, RadioNodeList, DOMTokenList, NamedNodeMap, DOMStringMap } = require('./collections');
 const { Document, DocumentType, DocumentFragment, DOMImplementation, DOMParser, parseHTML, parseHTMLAsync, createDocument } = require('./document');
 const { createWindow } = require('./window');
 
@@ -43,6 +43,8 @@ const interfaces = {
   ...element.htmlInterfaces,
   NodeList,
   HTMLCollection,
+  HTMLFormControlsCollection,
+  RadioNodeList,
   DOMTokenList,
   NamedNodeMap,
   DOMStringMap,

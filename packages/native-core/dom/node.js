@@ -213,7 +213,8 @@ function isHostIncludingInclusiveAncestor(node, parent) {
   const target = node[ID];
   // A node without children is an ancestor of nothing, unless it is a template (the
   // host of its content).
-  if (!r.hasChildNodes(target) && (r.nodeType(target) !== 1 || st.nd.templateContent(target) === null)) return false;
+  // Only elements named template hold content: others skip the native call.
+  if (!r.hasChildNodes(target) && (r.nodeType(target) !== 1 || r.elementName(target).localName !== 'template' || st.nd.templateContent(target) === null)) return false;
   let id = parent[ID];
   for (;;) {
     if (id === target) return true;

@@ -60,17 +60,14 @@ StoreResult<void> normalize_malformed_table_content(DocumentStore& store, NodeId
   // Only `p` and `caption` elements are ever repaired, so only they are collected; the
   // order is the document order before any move, and moved nodes keep their turn.
   std::vector<NodeId> candidates;
-  NC_TRY_VOID(store.collect_descendant_elements_matching(root, candidates, [](NodeId, const ElementData& e) {
-    return e.name == "p" || e.name == "caption";
-  }));
+  NC_TRY_VOID(store.collect_descendant_elements_matching(
+      root, candidates, [](NodeId, const ElementData& e) { return e.name == "p" || e.name == "caption"; }));
   for (const NodeId x : candidates) {
     if (!store.is_valid(x)) continue;
     const NodeSlot& s = store.slot(x);
     if (s.parent == no_slot || s.first_child == no_slot) continue;
-    if (store.element_at(x.index).name == "p")
-      NC_TRY_VOID(move_tables_out_of_paragraph(store, x));
-    else
-      NC_TRY_VOID(move_tables_out_of_caption(store, x));
+    if (store.element_at(x.index).name == "p") NC_TRY_VOID(move_tables_out_of_paragraph(store, x));
+    else NC_TRY_VOID(move_tables_out_of_caption(store, x));
   }
   return {};
 }
