@@ -92,12 +92,6 @@ class DocumentStore {
     return {};
   }
   [[nodiscard]] std::size_t slot_count() const { return slots_.size(); }
-  // The slot and element tables up to their capacity, for views of the raw records
-  // (lib/views.h); the records past slot_count() and the element count are not nodes yet.
-  [[nodiscard]] std::span<const NodeSlot> slot_storage() const { return {slots_.data(), slots_.capacity()}; }
-  [[nodiscard]] std::span<const ElementRecord> element_storage() const {
-    return {elements_.data(), elements_.capacity()};
-  }
   // Unchecked access by index, for loops that already hold valid indices.
   [[nodiscard]] const NodeSlot& slot(std::uint32_t index) const { return slots_[index]; }
   [[nodiscard]] const NodeSlot& slot(NodeId id) const { return slots_[id.index]; }
@@ -397,6 +391,10 @@ class DocumentStore {
   void shrink_to_fit();
   void share_repeated_texts(bool on);
   [[nodiscard]] std::span<const NodeId> indexed_elements_by_id(std::string_view id) const;
+  [[nodiscard]] std::span<const NodeSlot> slot_storage() const { return {slots_.data(), slots_.capacity()}; }
+  [[nodiscard]] std::span<const ElementRecord> element_storage() const {
+    return {elements_.data(), elements_.capacity()};
+  }
   [[nodiscard]] bool append_unlinked_leaf(NodeId parent, NodeId child) {
     if (!is_valid(parent) || !is_valid(child) || parent.index == child.index) return false;
     const NodeKind k = slots_[parent.index].kind;

@@ -1,8 +1,8 @@
-// store_internals.h: the store's internal face, for the parser, the invariant checker
-// and the tests. The parser's tuning hooks (deferred indexes, sizing for the input,
-// shared repeated texts, elements made from interned names, in-place text growth, the
-// append that skips checks a parse never needs) and reads of the raw tables sit here
-// rather than on DocumentStore, so the store's public face is the checked operations.
+// store_internals.h: the store's internal face, for the parser, the tree views, the
+// invariant checker and the tests. The parser's tuning hooks (deferred indexes, sizing
+// for the input, shared repeated texts, elements made from interned names, in-place text
+// growth, the append that skips checks a parse never needs) and the raw tables sit here
+// rather than on DocumentStore, so the store's public face is its operations.
 // Everything here is inline and forwards: using it costs nothing.
 #pragma once
 
@@ -52,6 +52,16 @@ class StoreInternals {
   // Links it and returns true; false (and no change) in any other case.
   [[nodiscard]] bool append_unlinked_leaf(NodeId parent, NodeId child) {
     return store_.append_unlinked_leaf(parent, child);
+  }
+
+  // --- the raw tables, for the tree views (lib/views.h) -------------------------------
+  // The slot and element tables up to their capacity; the records past slot_count() and
+  // the element count are not nodes yet.
+  [[nodiscard]] static std::span<const NodeSlot> slot_storage(const DocumentStore& store) {
+    return store.slot_storage();
+  }
+  [[nodiscard]] static std::span<const ElementRecord> element_storage(const DocumentStore& store) {
+    return store.element_storage();
   }
 
   // --- reads for the invariant checker and the tests ---------------------------------
