@@ -571,7 +571,10 @@ export declare class NativeDocument {
   // --- beside the 78 (not enumerable)
   /** The encoding the document was decoded from: "UTF-8" for text given as a string, "Shift_JIS", "windows-1252", ... */
   characterSet(): string;
-  /** Does nothing: the least any method call costs, for measuring. */
+  /**
+   * Does nothing: the least any method call costs, for measuring.
+   * @throws {NativeCoreError} InvalidArg when `this` is not a NativeDocument.
+   */
   noop(): void;
 }
 
@@ -589,9 +592,15 @@ export interface ElementName {
  * the same names. Where the runtime refuses external buffers, every read is the method's.
  */
 export declare class TreeView {
+  /** @throws {NativeCoreError} InvalidArg when `doc` is not a NativeDocument. */
   constructor(doc: NativeDocument);
   /** True while reads come from the store's memory, false when they go through the methods. */
   readonly usesViews: boolean;
+  /**
+   * The parent, or null for a root; as parentNode. Every read takes what the arrays cannot
+   * answer to the method of the same name, which throws its usual error.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method.
+   */
   parent(node: NodeNumber): NodeNumber | null;
   firstChild(node: NodeNumber): NodeNumber | null;
   lastChild(node: NodeNumber): NodeNumber | null;
@@ -654,14 +663,25 @@ export declare function parseHtmlDocument(input: HtmlInput, options?: ParseOptio
  */
 export declare function parseHtmlDocumentAsync(input: HtmlInput, options?: AsyncParseOptions): Promise<NativeDocument>;
 
-/** The document's TreeView, made on first use and kept as long as the document. */
+/**
+ * The document's TreeView, made on first use and kept as long as the document.
+ * @throws {NativeCoreError} InvalidArg when `doc` is not a NativeDocument.
+ */
 export declare function treeView(doc: NativeDocument): TreeView;
 
 /** A document parse fed in chunks (see createDocumentParser). */
 export interface DocumentParser {
-  /** The next chunk: text, or bytes (all chunks of one parser of one kind); bytes are sniffed and decoded as by parseHtmlDocument. */
+  /**
+   * The next chunk: text, or bytes (all chunks of one parser of one kind); bytes are sniffed and decoded as by parseHtmlDocument.
+   * @throws {TypeError} ERR_INVALID_ARG_TYPE for a chunk that is neither a string nor a Uint8Array, or of the other kind than the ones before.
+   * @throws {Error} ERR_STREAM_WRITE_AFTER_END after `end`.
+   */
   write(chunk: HtmlInput): void;
-  /** Parses what is left (after `chunk`, if given) to the end; the finished document. */
+  /**
+   * Parses what is left (after `chunk`, if given) to the end; the finished document.
+   * @throws {TypeError} ERR_INVALID_ARG_TYPE for a chunk as `write` refuses it.
+   * @throws {Error} ERR_STREAM_ALREADY_FINISHED when called a second time.
+   */
   end(chunk?: HtmlInput): NativeDocument;
   /** The encoding bytes are decoded with, once sniffed; null before that and for text. */
   readonly encoding: string | null;
@@ -676,8 +696,15 @@ export interface DocumentStream extends Writable {
   readonly parser: DocumentParser;
 }
 
-/** A document parser that parses each chunk as it is written. */
+/**
+ * A document parser that parses each chunk as it is written.
+ * @throws {TypeError} when `options` is not an object (ERR_INVALID_ARG_TYPE), or a label is not a string.
+ * @throws {RangeError} `Unknown encoding label: "<label>"` for an unknown label in `options`.
+ */
 export declare function createDocumentParser(options?: ParseOptions): DocumentParser;
 
-/** The same parse as a Writable stream; `document` gives the result. */
+/**
+ * The same parse as a Writable stream; `document` gives the result. The errors of createDocumentParser and of
+ * `write` come through the stream's `error` event and reject `document`.
+ */
 export declare function createDocumentStream(options?: ParseOptions): DocumentStream;

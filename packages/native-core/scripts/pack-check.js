@@ -151,7 +151,9 @@ const tools = run('/bin/sh', ['-c', 'for t in cmake make g++ c++ gcc cc; do comm
 t = Date.now();
 console.log('\n== 1. install without a compiler (PATH holds only node, npm, sh)');
 check('no cmake, make or C/C++ compiler on that PATH', tools.out.trim() === '', tools.out.trim());
-const a = installInto('prebuilt', tarball, bare);
+// With Node's types beside it, as a TypeScript project has them (index.d.ts refers to them).
+const nodeTypes = require(path.join(root, '..', '..', 'package.json')).devDependencies['@types/node'];
+const a = installInto('prebuilt', tarball, bare, [`@types/node@${nodeTypes}`]);
 check('npm install <tarball>', a.status === 0, a.time);
 if (a.status === 0) {
   check('install used the prebuilt binary', /using the prebuilt binary for linux-x64/.test(a.out));

@@ -8,8 +8,8 @@
 //                                 installed with apt-get when missing), in one process
 // The runtimes are pinned below and fetched with `npm pack` into a cache outside the
 // repository ($NC_RUNTIMES_CACHE, else ~/.cache/native-core-runtimes); nothing is installed
-// into the project. Prints a Markdown table of the results at the end; a run of all of them
-// writes it into the README.
+// into the project. Prints a Markdown table of the results at the end and writes it into the
+// README, with the last result of the runtimes not run this time.
 //   node scripts/test-runtimes.js              all of them
 //   node scripts/test-runtimes.js bun deno     those whose id starts so
 'use strict';
@@ -163,7 +163,6 @@ for (const r of chosen) {
   const variant = prebuilt(r.target);
   const bin = fetchRuntime(r);
   const files = r.qemu ? allFiles.filter((f) => !spawnsRuntime(f)) : allFiles;
-  const [cmd, args] = command(r, bin, files);
   // NO_COLOR only: Deno takes any FORCE_COLOR, also 0, as forcing colour.
   const env = { ...baseEnv, NATIVE_CORE_BUILD: variant, NO_COLOR: '1' };
   delete env.FORCE_COLOR;
@@ -172,11 +171,24 @@ for (const r of chosen) {
   if (fs.existsSync(dumper) && !env.NC_TREE_DUMP) env.NC_TREE_DUMP = dumper;
   console.log(`\n== ${r.label}: ${files.length} test files`);
   const started = Date.now();
-  const run = spawnSync(cmd, args, { cwd: root, env, encoding: 'utf8', maxBuffer: 256 << 20 });
+  // bun test runs all files in one process, so one file's process.env and module state
+  // would reach the next (the tree-view fallback file turns views off that way): a
+  // process per file, as node --test has it.
+  const batches = r.kind === 'bun' ? files.map((f) => [f]) : [files];
+  let out = '';
+  let status = 0;
+  const c = { pass: 0, fail: 0, skip: 0 };
+  for (const batch of batches) {
+    const [cmd, args] = command(r, bin, batch);
+    const run = spawnSync(cmd, args, { cwd: root, env, encoding: 'utf8', maxBuffer: 256 << 20 });
+    const text = `${run.stdout || ''}${run.stderr || ''}`.replace(/\x1b\[[0-9;]*m/g, '');
+    const n = counts(r.kind, text);
+    for (const k of Object.keys(c)) c[k] += n[k];
+    out += text;
+    if (run.status !== 0) status = run.status ?? 1;
+  }
   const seconds = ((Date.now() - started) / 1000).toFixed(0);
-  const out = `${run.stdout || ''}${run.stderr || ''}`.replace(/\x1b\[[0-9;]*m/g, '');
-  const c = counts(r.kind, out);
-  const clean = run.status === 0 && c.fail === 0 && c.pass > 0;
+  const clean = status === 0 && c.fail === 0 && c.pass > 0;
   const explained = !clean && r.known && c.pass > 0 && c.fail > 0 && unexplained(out, r.known).length === 0;
   const ok = clean || explained;
   if (!ok) process.stdout.write(out.split('\n').slice(-120).join('\n'));
@@ -186,26 +198,33 @@ for (const r of chosen) {
   results.push({ r, c, ok, explained, seconds, files });
 }
 
-const table = ['| runtime | test files | passed | failed | skipped | result |', '|---|---:|---:|---:|---:|---|'];
+// Each runtime's last result is kept in the cache, so that a run of some of them still
+// records the whole table in the README (between its runtimes markers), each row dated.
+const resultsFile = path.join(cache, 'results.json');
+const last = fs.existsSync(resultsFile) ? JSON.parse(fs.readFileSync(resultsFile, 'utf8')) : {};
+const today = new Date().toISOString().slice(0, 10);
 for (const { r, c, ok, explained, files } of results) {
   const part = files.length === allFiles.length ? 'all' : `${files.length} of ${allFiles.length}`;
   const result = !ok ? 'FAIL' : explained ? `pass; the failures are known: ${r.known.reason}` : 'pass';
-  table.push(`| ${r.label} | ${part} | ${c.pass} | ${c.fail} | ${c.skip} | ${result} |`);
+  last[r.id] = { label: r.label, part, ...c, result, date: today };
+}
+fs.writeFileSync(resultsFile, JSON.stringify(last, null, 2));
+const table = ['| runtime | test files | passed | failed | skipped | result | run |', '|---|---:|---:|---:|---:|---|---|'];
+for (const r of RUNTIMES) {
+  const x = last[r.id];
+  if (x && x.label === r.label) table.push(`| ${x.label} | ${x.part} | ${x.pass} | ${x.fail} | ${x.skip} | ${x.result} | ${x.date} |`);
+  else table.push(`| ${r.label} | | | | | not run | |`);
 }
 console.log(`\n${table.join('\n')}`);
 const failed = results.filter((x) => !x.ok);
 
-// A run of all of them is recorded in the README, between its runtimes markers.
-if (!wanted.length) {
-  const readme = path.resolve(root, '..', '..', 'README.md');
-  const text = fs.readFileSync(readme, 'utf8');
-  const [start, end] = ['<!-- runtimes:start -->', '<!-- runtimes:end -->'].map((m) => text.indexOf(m));
-  if (start >= 0 && end > start) {
-    const when = new Date().toISOString().slice(0, 10);
-    const body = `\nRun ${when}, all against the same prebuilt binaries.\n\n${table.join('\n')}\n`;
-    fs.writeFileSync(readme, text.slice(0, start + '<!-- runtimes:start -->'.length) + body + text.slice(end));
-    console.log(`recorded in ${path.relative(process.cwd(), readme)}`);
-  }
+const readme = path.resolve(root, '..', '..', 'README.md');
+const text = fs.readFileSync(readme, 'utf8');
+const [start, end] = ['<!-- runtimes:start -->', '<!-- runtimes:end -->'].map((m) => text.indexOf(m));
+if (start >= 0 && end > start) {
+  const body = `\nAll against the same prebuilt binaries of this checkout.\n\n${table.join('\n')}\n`;
+  fs.writeFileSync(readme, text.slice(0, start + '<!-- runtimes:start -->'.length) + body + text.slice(end));
+  console.log(`recorded in ${path.relative(process.cwd(), readme)}`);
 }
 console.log(`\n${results.length - failed.length} passed, ${failed.length} failed`);
 process.exit(failed.length ? 1 : 0);
