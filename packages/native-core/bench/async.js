@@ -12,7 +12,7 @@
 // Throughput: N lanes, each parsing the corpus pages one after another (async parse of
 // the page's text, or of its bytes with the encoding given), for S seconds (default 3)
 // after a warm-up; parse5: N worker threads, each parsing the pages' texts in a loop.
-// MB/s of page bytes (10^6 bytes of UTF-8), best of R rounds.
+// MB/s of page bytes (10^6 bytes of UTF-8), median of R rounds.
 //
 // libuv's thread pool has 4 threads unless UV_THREADPOOL_SIZE says otherwise, and its
 // size is fixed when the pool first starts: every measurement runs in a child process
@@ -92,9 +92,9 @@ async function oursThroughput(lanes, kind) {
     return bytes / 1e6 / ((performance.now() - start) / 1000);
   };
   await run(300);
-  let best = 0;
-  for (let r = 0; r < rounds; r++) best = Math.max(best, await run(seconds * 1000));
-  return best;
+  const figures = [];
+  for (let r = 0; r < rounds; r++) figures.push(await run(seconds * 1000));
+  return median(figures);
 }
 
 // One parse at a time on the calling thread: the single-thread factor over parse5.
@@ -108,16 +108,16 @@ async function syncThroughput(library) {
     return mb / ((performance.now() - start) / 1000);
   };
   pass();
-  let best = 0;
+  const figures = [];
   for (let r = 0; r < rounds; r++) {
     const end = performance.now() + seconds * 1000;
     let sum = 0;
     let n = 0;
     do (sum += pass()), n++;
     while (performance.now() < end);
-    best = Math.max(best, sum / n);
+    figures.push(sum / n);
   }
-  return best;
+  return median(figures);
 }
 
 const WORKER = `
@@ -154,10 +154,10 @@ async function parse5Throughput(threads) {
     return counts.reduce((a, b) => a + b, 0) / 1e6 / ((performance.now() - start) / 1000);
   };
   await run(300);
-  let best = 0;
-  for (let r = 0; r < rounds; r++) best = Math.max(best, await run(seconds * 1000));
+  const figures = [];
+  for (let r = 0; r < rounds; r++) figures.push(await run(seconds * 1000));
   await Promise.all(workers.map((w) => w.terminate()));
-  return best;
+  return median(figures);
 }
 
 async function child(what, arg) {

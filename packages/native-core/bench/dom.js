@@ -107,7 +107,9 @@ async function libraries() {
   const dom = require(path.join(packageRoot, 'dom'));
   const linkedom = await load('linkedom');
   const { Window } = await load('happy-dom');
-  const { JSDOM } = require(require.resolve('jsdom', { paths: [repoRoot] }));
+  const { JSDOM, VirtualConsole } = require(require.resolve('jsdom', { paths: [repoRoot] }));
+  // jsdom reports every stylesheet it cannot parse on the console; nothing here reads it.
+  const quiet = { virtualConsole: new VirtualConsole() };
   const nhp = require(require.resolve('node-html-parser', { paths: [repoRoot] }));
   const cheerio = require(require.resolve('cheerio', { paths: [repoRoot] }));
   const standard = { scrape: domScrape, walk: domWalk, edit: domEdit, nodes: domNodes };
@@ -131,8 +133,11 @@ async function libraries() {
         return window.document;
       },
       build: () => domBuild(new Window().document),
+      // A window holds on to its document until closed, and closing finishes only once
+      // the event loop turns: without this a pass over the corpus runs out of memory.
+      done: (doc) => doc.defaultView.happyDOM.close(),
     },
-    jsdom: { ...standard, parse: (t) => new JSDOM(t).window.document, build: () => domBuild(new JSDOM('').window.document) },
+    jsdom: { ...standard, parse: (t) => new JSDOM(t, quiet).window.document, build: () => domBuild(new JSDOM('', quiet).window.document) },
     'node-html-parser': {
       parse: (t) => nhp.parse(t),
       scrape: (root) => {
@@ -195,12 +200,12 @@ async function libraries() {
 }
 
 // Repeats fn until `seconds` have passed (at least once); seconds per call.
-function timed(fn, seconds) {
+async function timed(fn, seconds) {
   let calls = 0;
   const start = process.hrtime.bigint();
   let elapsed = 0;
   do {
-    fn();
+    await fn();
     calls++;
     elapsed = Number(process.hrtime.bigint() - start) / 1e9;
   } while (elapsed < seconds);
@@ -212,17 +217,22 @@ async function speedChild(name, seconds) {
   const lib = (await libraries())[name];
   const texts = corpus();
   const bytes = texts.reduce((n, t) => n + Buffer.byteLength(t), 0);
-  const pass = (task) => () => {
-    for (const t of texts) lib[task](lib.parse(t));
+  // Synchronous for every library but one that needs the event loop between pages.
+  const pass = (task) => async () => {
+    for (const t of texts) {
+      const doc = lib.parse(t);
+      lib[task](doc);
+      if (lib.done) await lib.done(doc);
+    }
   };
-  const scrape = bytes / timed(pass('scrape'), seconds) / 1e6;
-  const edit = bytes / timed(pass('edit'), seconds) / 1e6;
+  const scrape = bytes / (await timed(pass('scrape'), seconds)) / 1e6;
+  const edit = bytes / (await timed(pass('edit'), seconds)) / 1e6;
   const docs = texts.map((t) => lib.parse(t));
   let nodes = 0;
   for (const d of docs) nodes += lib.walk(d); // warm-up, and the count
-  const walk = nodes / timed(() => docs.forEach((d) => lib.walk(d)), seconds) / 1e6;
+  const walk = nodes / (await timed(() => docs.forEach((d) => lib.walk(d)), seconds)) / 1e6;
   lib.build();
-  const build = timed(lib.build, seconds) * 1e3;
+  const build = (await timed(lib.build, seconds)) * 1e3;
   process.stdout.write(JSON.stringify({ scrape, walk, edit, build }));
 }
 

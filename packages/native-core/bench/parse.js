@@ -4,6 +4,7 @@
 // largest page stay alive.
 //
 //   node bench/parse.js [--seconds S] [--rounds R] [--copies N] [--only name,name] [--json file]
+//   node bench/parse.js --tokenizer-thread [--seconds S] [--rounds R]
 //
 // Parse: text in (a JavaScript string), document out, string conversion included:
 //   native-core  parseHtmlDocumentNative(text)
@@ -16,10 +17,18 @@
 // Both in MB/s of page bytes (1 MB = 10^6 bytes of UTF-8). Parse: warm-up pass, then
 // whole passes over all pages until S seconds (default 3) have passed, at least one.
 // Serialize: page by page (see serializeThroughput), about S seconds on the clock.
-// Each library runs in child processes of its own (`node --expose-gc`), so no heap, JIT
-// state or leak of one library weighs on another. The libraries take turns for R rounds
-// (default 3) and each keeps its best round, so a burst of load on the machine does not
-// decide a comparison. --json writes the figures for bench/run.js.
+// Each library runs in a fresh child process per round (`node --expose-gc`), so no heap,
+// JIT state or leak of one library weighs on another, and each pays for its own start
+// (fresh memory included) as a program that parses a batch of pages does. The libraries
+// take turns for R rounds (default 5) and each reports the median of its rounds, so
+// neither a lucky round nor a burst of load decides a comparison. --json writes the
+// figures for bench/run.js.
+// --tokenizer-thread: where tokenizing on a second thread pays. Documents of 16 kB to
+// 16 MB (the start of the corpus pages joined) parsed by parseHtmlDocumentNative with
+// the thread always (NATIVE_CORE_TOKENIZER_THREAD=1), never (=0) and as the package
+// decides (unset: while a CPU is idle), each setting in a fresh process per round, on
+// the machine as it is and again with every core kept busy by spinning processes; MB/s,
+// median of R rounds.
 // Memory: for each library a fresh process parses N copies (default
 // 40) of the largest page and keeps them; (RSS after GC with the copies alive - RSS after
 // GC before) / (N x the library's own node count of one copy).
@@ -28,7 +37,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 
-const { packageRoot, repoRoot, option, corpus, load, writeResults } = require('./common');
+const { packageRoot, repoRoot, option, corpus, load, median, writeResults } = require('./common');
 
 // Each library: parse(text) -> document, serialize(document) -> string, count(document) ->
 // nodes in its tree (document node and template contents included).
@@ -185,8 +194,57 @@ function fmt(n, width = 9) {
   return n.toFixed(n >= 100 ? 0 : n >= 10 ? 1 : 2).padStart(width);
 }
 
+// Child process: MB/s of parseHtmlDocumentNative over documents of each size.
+function sizesChild(sizes, seconds) {
+  const native = require(packageRoot);
+  const all = corpus().join('');
+  const out = {};
+  for (const size of sizes) {
+    const text = all.slice(0, size);
+    const mb = Buffer.byteLength(text) / 1e6;
+    native.parseHtmlDocumentNative(text);
+    let n = 0;
+    const start = performance.now();
+    do native.parseHtmlDocumentNative(text), n++;
+    while (performance.now() - start < seconds * 1000 || n < 3);
+    out[size] = (mb * n) / ((performance.now() - start) / 1000);
+  }
+  process.stdout.write(JSON.stringify(out));
+}
+
+function tokenizerThread(seconds, rounds) {
+  const os = require('node:os');
+  const { spawn } = require('node:child_process');
+  const sizes = [16e3, 64e3, 256e3, 1e6, 4e6, 16e6];
+  const modes = { always: '1', never: '0', auto: undefined };
+  const run = (setting) => {
+    const env = { ...process.env };
+    if (setting === undefined) delete env.NATIVE_CORE_TOKENIZER_THREAD;
+    else env.NATIVE_CORE_TOKENIZER_THREAD = setting;
+    return JSON.parse(execFileSync(process.execPath, [__filename, '--sizes-child', sizes.join(','), '--seconds', String(seconds)], { encoding: 'utf8', env }));
+  };
+  const rows = [];
+  for (const load of ['as is', 'all cores busy']) {
+    const spinners = load === 'as is' ? [] : Array.from({ length: os.availableParallelism() }, () => spawn(process.execPath, ['-e', 'for (;;) {}'], { stdio: 'ignore' }));
+    try {
+      const got = { always: [], never: [], auto: [] };
+      for (let r = 0; r < rounds; r++) for (const [mode, setting] of Object.entries(modes)) got[mode].push(run(setting));
+      for (const size of sizes) {
+        const m = Object.fromEntries(Object.keys(modes).map((k) => [k, median(got[k].map((g) => g[size]))]));
+        rows.push({ case: `${load}, ${size / 1e3} kB`, results: { 'native-core, thread always': m.always, 'native-core, never': m.never, 'native-core, as decided': m.auto } });
+        console.log(`${load.padEnd(15)} ${String(size / 1e3).padStart(6)} kB: always ${fmt(m.always, 5)}, never ${fmt(m.never, 5)}, as decided ${fmt(m.auto, 5)} MB/s (always/never ${(m.always / m.never).toFixed(2)}x)`);
+      }
+    } finally {
+      for (const p of spinners) p.kill();
+    }
+  }
+  writeResults([{ title: 'Tokenizer thread: parseHtmlDocumentNative by document size', unit: 'MB/s', higherIsBetter: true, rows }]);
+}
+
 async function main() {
   const seconds = Number(option('--seconds', '3'));
+  if (process.argv.includes('--sizes-child')) return sizesChild(option('--sizes-child').split(',').map(Number), seconds);
+  if (process.argv.includes('--tokenizer-thread')) return tokenizerThread(seconds, Number(option('--rounds', '3')));
   if (process.argv.includes('--memory-child')) return memoryChild(option('--memory-child'), Number(option('--copies', '40')));
   if (process.argv.includes('--throughput-child')) return throughputChild(option('--throughput-child'), seconds);
   const copies = Number(option('--copies', '40'));
@@ -197,7 +255,7 @@ async function main() {
   const names = Object.keys(libs).filter((n) => !only || only.includes(n));
   console.log(`corpus: ${texts.length} pages, ${(bytes / 1e6).toFixed(2)} MB; ${seconds} s per measurement`);
 
-  const rounds = Number(option('--rounds', '3'));
+  const rounds = Number(option('--rounds', '5'));
   const child = (args) =>
     JSON.parse(
       execFileSync(process.execPath, ['--expose-gc', '--max-old-space-size=8192', __filename, ...args], {
@@ -205,14 +263,18 @@ async function main() {
         maxBuffer: 1 << 20,
       }),
     );
-  const rows = names.map((name) => ({ name, parse: 0, serialize: 0, serializeOnly: !!libs[name].serializeOnly }));
+  const rows = names.map((name) => ({ name, parses: [], serializes: [], serializeOnly: !!libs[name].serializeOnly }));
   for (let round = 1; round <= rounds; round++) {
     for (const r of rows) {
       const speed = child(['--throughput-child', r.name, '--seconds', String(seconds)]);
-      r.parse = Math.max(r.parse, speed.parse);
-      r.serialize = Math.max(r.serialize, speed.serialize);
+      r.parses.push(speed.parse);
+      r.serializes.push(speed.serialize);
       console.log(`  round ${round}: ${r.name} parse ${fmt(speed.parse, 0)} MB/s, serialize ${fmt(speed.serialize, 0)} MB/s`);
     }
+  }
+  for (const r of rows) {
+    r.parse = median(r.parses);
+    r.serialize = median(r.serializes);
   }
   for (const r of rows) {
     if (r.serializeOnly) continue;
@@ -222,7 +284,7 @@ async function main() {
 
   const base = rows.find((r) => r.name === 'parse5');
   const peer = rows.find((r) => r.name === 'htmlparser2+domhandler');
-  console.log('');
+  console.log(`\nmedian of ${rounds} rounds, each in a fresh process`);
   console.log(`${'library'.padEnd(24)}${'parse MB/s'.padStart(11)}${'vs parse5'.padStart(10)}${'serialize MB/s'.padStart(15)}${'vs parse5'.padStart(10)}${'bytes/node'.padStart(11)}${'vs h2+dh'.padStart(9)}`);
   for (const r of rows) {
     const rel = (v, b) => (b ? `${(v / b).toFixed(2)}x` : '-').padStart(10);

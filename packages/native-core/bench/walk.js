@@ -10,9 +10,10 @@
 const fs = require('node:fs');
 const path = require('node:path');
 
-const { packageRoot, repoRoot, option, corpus, load, writeResults } = require('./common');
+const { packageRoot, repoRoot, option, corpus, load, median, writeResults } = require('./common');
 
 const seconds = Number(option('--seconds', '2'));
+const rounds = Number(option('--rounds', '5'));
 
 // The add-on's buffers over the store's records, for the raw-views row: index.js keeps
 // them to itself, so they are taken from the add-on itself.
@@ -176,6 +177,7 @@ async function libraries() {
       scrape: domhandlerWalk((node) => (node.attribs.class !== undefined) + (node.attribs.href !== undefined)),
     },
     linkedom: {
+      apart: true,
       parse: (text) => new linkedom.DOMParser().parseFromString(text, 'text/html'),
       // linkedom leaves the doctype's nextSibling null, so its children are read
       // through childNodes, first child to last.
@@ -193,6 +195,7 @@ async function libraries() {
       },
     },
     'happy-dom': {
+      apart: true,
       parse: (text) => {
         const window = new Window();
         window.document.write(text);
@@ -201,41 +204,70 @@ async function libraries() {
       walk: domWalk,
     },
     jsdom: {
+      apart: true,
       parse: (text) => new JSDOM(text).window.document,
       walk: domWalk,
     },
   };
 }
 
-function measure(walk, docs) {
-  let nodes = 0;
-  for (const d of docs) nodes += walk(d); // warm-up
+// Nodes visited per second by `walk` over `docs` for `time` seconds.
+function measure(walk, docs, time) {
   let visited = 0;
   const start = process.hrtime.bigint();
   let elapsed = 0;
   do {
     for (const d of docs) visited += walk(d);
     elapsed = Number(process.hrtime.bigint() - start) / 1e9;
-  } while (elapsed < seconds);
-  return { nodesPerPass: nodes, mnodesPerSecond: visited / elapsed / 1e6 };
+  } while (elapsed < time);
+  return visited / elapsed / 1e6;
 }
 
 async function main() {
   const texts = corpus();
   const libs = await libraries();
-  const walks = {};
-  const scrapes = {};
-  for (const [name, lib] of Object.entries(libs)) {
+  const runs = [];
+  // Each figure is the median of its rounds. The libraries whose trees are light enough to
+  // hold side by side take their rounds in turn, so that a change of the machine's load
+  // meets them alike; the heavy DOMs (`apart`) take theirs one library at a time.
+  const rate = (x) => x.speeds.push(measure(x.run, x.docs, seconds / rounds));
+  const prepare = (name, lib) => {
     let docs;
     try {
       docs = texts.map(lib.parse);
     } catch (e) {
       console.log(`  ${name}: skipped (${e.message})`);
-      continue;
+      return null;
     }
-    const [out, key, run] = lib.walk ? [walks, name, lib.walk] : [scrapes, name.replace(/ scrape$/, ''), lib.scrape];
-    out[key] = measure(run, docs);
-    console.log(`  measured ${name}: ${out[key].mnodesPerSecond.toFixed(2)} M nodes/s`);
+    const [out, key, run] = lib.walk ? ['walk', name, lib.walk] : ['scrape', name.replace(/ scrape$/, ''), lib.scrape];
+    let nodes = 0;
+    for (const d of docs) nodes += run(d); // warm-up
+    return { out, key, run, docs, nodes, speeds: [] };
+  };
+  const together = [];
+  for (const [name, lib] of Object.entries(libs)) {
+    if (lib.apart) continue;
+    const x = prepare(name, lib);
+    if (x) together.push(x);
+  }
+  for (let r = 0; r < rounds; r++) together.forEach(rate);
+  for (const x of together) x.docs = null;
+  runs.push(...together);
+  globalThis.gc?.();
+  for (const [name, lib] of Object.entries(libs)) {
+    if (!lib.apart) continue;
+    const x = prepare(name, lib);
+    if (!x) continue;
+    for (let r = 0; r < rounds; r++) rate(x);
+    x.docs = null;
+    runs.push(x);
+    globalThis.gc?.();
+  }
+  const walks = {};
+  const scrapes = {};
+  for (const x of runs) {
+    (x.out === 'walk' ? walks : scrapes)[x.key] = { nodesPerPass: x.nodes, mnodesPerSecond: median(x.speeds) };
+    console.log(`  measured ${x.key} (${x.out}): ${median(x.speeds).toFixed(2)} M nodes/s (rounds: ${x.speeds.map((v) => v.toFixed(1)).join(', ')})`);
   }
   for (const [title, results] of [['walk', walks], ['scrape (walk + class and href of every element)', scrapes]]) {
     const ours = results['native-core TreeReader'].mnodesPerSecond;

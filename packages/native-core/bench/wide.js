@@ -1,10 +1,11 @@
 #!/usr/bin/env node
 // Cost of wide elements: one element with N distinct attributes or N class tokens, built by
-// the parser and by setAttribute, then looked up name by name. Near-linear operations keep
-// their time per thousand flat as N grows (the growth column shows the exponent k of
+// the parser and by setAttribute, then looked up name by name; and one parent of N
+// children, its far siblings compared. Near-linear operations keep their time per
+// thousand flat as N grows (the growth column shows the exponent k of
 // time ~ N^k between the two largest N); a quadratic one multiplies it by ten per step.
 //
-//   node bench/wide.js [--counts 1000,10000,100000] [--json file]
+//   node bench/wide.js [--counts 1000,10000,100000] [--repeats 3] [--json file]
 'use strict';
 const fs = require('node:fs');
 const { parseHtmlDocumentNative, NativeDocument } = require('..');
@@ -77,15 +78,29 @@ const cases = {
     doc.setAttribute(el, 'class', value);
     return () => doc.elementsByClassName(doc.documentNode(), value);
   },
+  // A wide parent: far siblings compared, first against last inwards.
+  'compareDocumentPosition N sibling pairs': (n) => {
+    const doc = parseHtmlDocumentNative(`<ul>${'<li>'.repeat(n)}</ul>`);
+    const items = doc.childNodes(doc.querySelector(doc.documentNode(), 'ul'));
+    return () => {
+      for (let i = 0; i < n; i++) doc.compareDocumentPosition(items[i], items[n - 1 - i]);
+    };
+  },
 };
 
 const results = {};
+// The best of a few runs, each on a fresh set-up: one run is at the mercy of a busy machine.
+const repeats = Number(option('--repeats', '3'));
 for (const n of counts) {
   for (const [name, make] of Object.entries(cases)) {
-    const run = make(n);
-    const t = process.hrtime.bigint();
-    run();
-    (results[name] ??= {})[n] = Number(process.hrtime.bigint() - t) / 1e6;
+    let best = Infinity;
+    for (let r = 0; r < repeats; r++) {
+      const run = make(n);
+      const t = process.hrtime.bigint();
+      run();
+      best = Math.min(best, Number(process.hrtime.bigint() - t) / 1e6);
+    }
+    (results[name] ??= {})[n] = best;
   }
 }
 

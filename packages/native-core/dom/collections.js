@@ -50,10 +50,20 @@ function arrayIndex(key) {
 }
 
 // Indexed properties over a collection object; with `named` (key -> item or null) and
-// `names` (the supported names in order) named properties too.
+// `names` (the supported names in order) named properties too. One handler per kind of
+// collection, shared by all its proxies.
+const handlers = new Map(); // named -> handler (null: indexed properties only)
+
 function indexedProxy(target, named, names) {
-  return new Proxy(target, {
+  let handler = handlers.get(named);
+  if (handler === undefined) handlers.set(named, (handler = makeHandler(named, names)));
+  return new Proxy(target, handler);
+}
+
+function makeHandler(named, names) {
+  return {
     get(t, key, receiver) {
+      if (key === SOURCE) return t[SOURCE]; // the members' own reads, first
       const i = arrayIndex(key);
       if (i >= 0) return t[SOURCE].item(i) ?? undefined;
       if (named && typeof key === 'string' && !(key in t)) {
@@ -84,7 +94,15 @@ function indexedProxy(target, named, names) {
     ownKeys(t) {
       const keys = [];
       for (let i = 0, n = t[SOURCE].length; i < n; i++) keys.push(String(i));
-      if (named) for (const name of names(t)) if (!keys.includes(name)) keys.push(name);
+      if (named) {
+        const seen = new Set(keys);
+        for (const name of names(t)) {
+          if (!seen.has(name)) {
+            seen.add(name);
+            keys.push(name);
+          }
+        }
+      }
       return keys.concat(Reflect.ownKeys(t));
     },
     getOwnPropertyDescriptor(t, key) {
@@ -99,7 +117,7 @@ function indexedProxy(target, named, names) {
       }
       return Reflect.getOwnPropertyDescriptor(t, key);
     },
-  });
+  };
 }
 
 function* iterate(list) {
@@ -160,14 +178,14 @@ function namedElement(collection, key) {
 }
 
 function namesOf(collection) {
-  const names = [];
+  const names = new Set(); // in order of first appearance
   for (const element of iterate(collection)) {
     const id = classes.attributeValue(element, 'id');
-    if (id && !names.includes(id)) names.push(id);
+    if (id) names.add(id);
     const name = element.namespaceURI === HTML_NS ? classes.attributeValue(element, 'name') : null;
-    if (name && !names.includes(name)) names.push(name);
+    if (name) names.add(name);
   }
-  return names;
+  return [...names];
 }
 
 function liveNodeListOf(owner, compute) {
@@ -181,6 +199,80 @@ function staticNodeList(nodes) {
 
 function liveHTMLCollection(owner, compute) {
   return indexedProxy(new HTMLCollection(TOKEN, new LiveSource(owner, compute)), namedElement, namesOf);
+}
+
+// ---- HTMLFormControlsCollection and RadioNodeList ----------------------------------------
+
+// form.elements: its namedItem gives a RadioNodeList when several controls have the name.
+class HTMLFormControlsCollection extends HTMLCollection {
+  namedItem(name) {
+    needArgs(arguments, 1, 'namedItem');
+    return namedControl(this, str(name));
+  }
+}
+
+// The controls whose id or name is the key, as node numbers.
+function controlsNamed(collection, key) {
+  const out = [];
+  if (key === '') return out;
+  for (const element of iterate(collection)) {
+    if (classes.attributeValue(element, 'id') === key || classes.attributeValue(element, 'name') === key) out.push(element[ID]);
+  }
+  return out;
+}
+
+const radioLists = new WeakMap(); // source of form.elements -> Map(name -> RadioNodeList)
+
+function namedControl(collection, key) {
+  const ids = controlsNamed(collection, key);
+  if (ids.length === 0) return null;
+  const owner = collection[SOURCE].owner;
+  if (ids.length === 1) return nodeOf(owner[ST], ids[0]);
+  const source = collection[SOURCE];
+  let lists = radioLists.get(source);
+  if (lists === undefined) radioLists.set(source, (lists = new Map()));
+  let list = lists.get(key);
+  if (list === undefined) {
+    list = indexedProxy(new RadioNodeList(TOKEN, new LiveSource(owner, () => controlsNamed(collection, key))), null);
+    lists.set(key, list);
+  }
+  return list;
+}
+
+// The radio buttons among a RadioNodeList's nodes. Checkedness is the checked attribute:
+// the DOM keeps no form state apart from the markup.
+function radioButtons(list) {
+  const out = [];
+  for (const element of iterate(list)) {
+    if (element.localName === 'input' && element.namespaceURI === HTML_NS && asciiLower(classes.attributeValue(element, 'type') ?? '') === 'radio') out.push(element);
+  }
+  return out;
+}
+
+class RadioNodeList extends NodeList {
+  get value() {
+    for (const radio of radioButtons(this)) {
+      if (classes.attributeValue(radio, 'checked') !== null) return classes.attributeValue(radio, 'value') ?? 'on';
+    }
+    return '';
+  }
+  set value(v) {
+    v = str(v);
+    const radios = radioButtons(this);
+    const chosen = radios.find((radio) => (classes.attributeValue(radio, 'value') ?? 'on') === v);
+    if (chosen === undefined) return;
+    for (const radio of radios) if (radio !== chosen) classes.removeAttributeByName(radio, 'checked');
+    classes.setAttributeValue(chosen, 'checked', '');
+  }
+}
+
+function liveFormControls(owner, compute) {
+  return indexedProxy(new HTMLFormControlsCollection(TOKEN, new LiveSource(owner, compute)), namedControlItem, namesOf);
+}
+
+// The named property of form.elements: as namedItem, by id or any control's name.
+function namedControlItem(collection, key) {
+  return namedControl(collection, key);
 }
 
 // ---- element lookups as live collections --------------------------------------------
@@ -241,15 +333,32 @@ function elementsByClassName(root, classNames) {
 
 // ---- DOMTokenList --------------------------------------------------------------------
 
-const ELEMENT = Symbol('element');
-const ATTRIBUTE = Symbol('attribute');
-
-// "ordered set parser": split on ASCII whitespace, first occurrences kept.
+// "ordered set parser": split on ASCII whitespace, first occurrences kept. A set, not a
+// scan of the array, once there are many tokens, so a huge class list stays linear.
 function parseTokens(value) {
   if (value === null || value === '') return [];
+  if (!ASCII_WS.test(value)) return [value];
+  const parts = value.split(/[\t\n\f\r ]+/);
   const out = [];
-  for (const t of value.split(/[\t\n\f\r ]+/)) if (t !== '' && !out.includes(t)) out.push(t);
+  if (parts.length <= 16) {
+    for (const t of parts) if (t !== '' && !out.includes(t)) out.push(t);
+    return out;
+  }
+  const seen = new Set();
+  for (const t of parts) {
+    if (t !== '' && !seen.has(t)) {
+      seen.add(t);
+      out.push(t);
+    }
+  }
   return out;
+}
+
+// Membership in a token array: a scan for a few, a set for many.
+function memberTest(tokens) {
+  if (tokens.length <= 16) return (t) => tokens.includes(t);
+  const set = new Set(tokens);
+  return (t) => set.has(t);
 }
 
 function checkToken(token) {
@@ -258,22 +367,35 @@ function checkToken(token) {
   return token;
 }
 
+// The arguments of add() and remove(), converted and checked before any change.
+function checkTokens(tokens) {
+  for (let i = 0; i < tokens.length; i++) tokens[i] = checkToken(str(tokens[i]));
+  return tokens;
+}
+
+// The element and attribute behind a DOMTokenList; each method reads the attribute once.
 class TokenSource {
   constructor(element, attribute) {
     this.element = element;
     this.attribute = attribute;
   }
-  tokens() { return parseTokens(classes.attributeValue(this.element, this.attribute)); }
+  value() { return classes.attributeValue(this.element, this.attribute); }
+  tokens() { return parseTokens(this.value()); }
   get length() { return this.tokens().length; }
   item(i) { return this.tokens()[i] ?? null; }
+  // The "update steps", given the value the tokens were read from. Writing the same
+  // value again changes nothing anyone can see, so it is left out.
+  update(value, tokens) {
+    if (value === null && tokens.length === 0) return;
+    const serialized = tokens.join(' ');
+    if (serialized !== value) classes.setAttributeValue(this.element, this.attribute, serialized);
+  }
 }
 
 class DOMTokenList {
   constructor(token, element, attribute) {
     if (token !== TOKEN) throw new TypeError('Illegal constructor');
     this[SOURCE] = new TokenSource(element, attribute);
-    this[ELEMENT] = element;
-    this[ATTRIBUTE] = attribute;
   }
   get length() { return this[SOURCE].length; }
   item(index) {
@@ -285,29 +407,47 @@ class DOMTokenList {
     return this[SOURCE].tokens().includes(str(token));
   }
   add(...tokens) {
-    tokens = tokens.map((t) => checkToken(str(t)));
-    const set = this[SOURCE].tokens();
-    for (const t of tokens) if (!set.includes(t)) set.push(t);
-    update(this, set);
+    checkTokens(tokens);
+    const source = this[SOURCE];
+    const value = source.value();
+    const set = parseTokens(value);
+    if (tokens.length === 1) {
+      if (!set.includes(tokens[0])) set.push(tokens[0]);
+    } else {
+      const has = memberTest(set);
+      const added = new Set();
+      for (const t of tokens) {
+        if (!has(t) && !added.has(t)) {
+          added.add(t);
+          set.push(t);
+        }
+      }
+    }
+    source.update(value, set);
   }
   remove(...tokens) {
-    tokens = tokens.map((t) => checkToken(str(t)));
-    update(this, this[SOURCE].tokens().filter((t) => !tokens.includes(t)));
+    checkTokens(tokens);
+    const source = this[SOURCE];
+    const value = source.value();
+    const removed = memberTest(tokens);
+    source.update(value, parseTokens(value).filter((t) => !removed(t)));
   }
   toggle(token, force) {
     needArgs(arguments, 1, 'toggle');
     token = checkToken(str(token));
-    const set = this[SOURCE].tokens();
+    const source = this[SOURCE];
+    const value = source.value();
+    const set = parseTokens(value);
     if (set.includes(token)) {
       if (force === undefined || !force) {
-        update(this, set.filter((t) => t !== token));
+        source.update(value, set.filter((t) => t !== token));
         return false;
       }
       return true;
     }
     if (force === undefined || force) {
       set.push(token);
-      update(this, set);
+      source.update(value, set);
       return true;
     }
     return false;
@@ -318,21 +458,30 @@ class DOMTokenList {
     newToken = str(newToken);
     checkToken(token);
     checkToken(newToken);
-    const set = this[SOURCE].tokens();
+    const source = this[SOURCE];
+    const value = source.value();
+    const set = parseTokens(value);
     if (!set.includes(token)) return false;
     const out = [];
+    const seen = new Set();
     for (const t of set) {
       const v = t === token || t === newToken ? newToken : t;
-      if (!out.includes(v)) out.push(v);
+      if (!seen.has(v)) {
+        seen.add(v);
+        out.push(v);
+      }
     }
-    update(this, out);
+    source.update(value, out);
     return true;
   }
   supports(_token) {
-    throw new TypeError(`The "${this[ATTRIBUTE]}" attribute has no supported tokens.`);
+    throw new TypeError(`The "${this[SOURCE].attribute}" attribute has no supported tokens.`);
   }
-  get value() { return classes.attributeValue(this[ELEMENT], this[ATTRIBUTE]) ?? ''; }
-  set value(v) { classes.setAttributeValue(this[ELEMENT], this[ATTRIBUTE], str(v)); }
+  get value() { return this[SOURCE].value() ?? ''; }
+  set value(v) {
+    const source = this[SOURCE];
+    classes.setAttributeValue(source.element, source.attribute, str(v));
+  }
   toString() { return this.value; }
   [Symbol.for('nodejs.util.inspect.custom')]() { return `DOMTokenList ${JSON.stringify(this[SOURCE].tokens())}`; }
   forEach(callback, thisArg = undefined) {
@@ -344,13 +493,6 @@ class DOMTokenList {
   *values() { yield* this[SOURCE].tokens(); }
   *entries() { yield* this[SOURCE].tokens().entries(); }
   [Symbol.iterator]() { return this[SOURCE].tokens()[Symbol.iterator](); }
-}
-
-// DOMTokenList's "update steps"
-function update(list, tokens) {
-  const element = list[ELEMENT];
-  if (classes.attributeValue(element, list[ATTRIBUTE]) === null && tokens.length === 0) return;
-  classes.setAttributeValue(element, list[ATTRIBUTE], tokens.join(' '));
 }
 
 // ---- NamedNodeMap -----------------------------------------------------------------------
@@ -496,6 +638,7 @@ classes.liveNodeList = (owner) => liveNodeListOf(owner, (node) => node[ST].reade
 classes.liveNodeListOf = liveNodeListOf;
 classes.staticNodeList = staticNodeList;
 classes.liveHTMLCollection = liveHTMLCollection;
+classes.liveFormControls = liveFormControls;
 classes.domTokenList = (element, attribute) => indexedProxy(new DOMTokenList(TOKEN, element, attribute), null);
 classes.namedNodeMap = namedNodeMap;
 classes.dataset = dataset;
@@ -504,4 +647,4 @@ classes.elementsByTagNameNS = elementsByTagNameNS;
 classes.elementsByClassName = elementsByClassName;
 classes.elementsBySelector = elementsBySelector;
 
-module.exports = { NodeList, HTMLCollection, DOMTokenList, NamedNodeMap, DOMStringMap };
+module.exports = { NodeList, HTMLCollection, HTMLFormControlsCollection, RadioNodeList, DOMTokenList, NamedNodeMap, DOMStringMap };

@@ -6,7 +6,7 @@ const { isUint8Array } = require('node:util').types;
 const {
   ST, ID, TOKEN, HTML_NS, SVG_NS, classes, DocState, nodeOf, register, treeChanged,
   str, nullableStr, needArgs, domError, isValidElementLocalName, isValidAttributeLocalName,
-  isValidDoctypeName, validateAndExtract, asciiLower, toNode, isNode,
+  isValidDoctypeName, validateAndExtract, asciiLower, htmlElementName, toNode, isNode,
 } = require('./internal');
 const { Node, ParentNode, ChildNode, mixin, constants, adopt, cloneNode } = require('./node');
 const { currentState } = require('./current');
@@ -164,9 +164,10 @@ class Document extends Node {
   createElement(localName, _options) {
     needArgs(arguments, 1, 'createElement');
     localName = str(localName);
-    if (!isValidElementLocalName(localName)) throw domError('InvalidCharacterError', `"${localName}" is not a valid element name`);
+    const name = htmlElementName(localName);
+    if (name === null) throw domError('InvalidCharacterError', `"${localName}" is not a valid element name`);
     const st = this[ST];
-    return nodeOf(st, st.nd.createElement(asciiLower(localName)));
+    return nodeOf(st, st.nd.createElement(name));
   }
 
   createElementNS(namespace, qualifiedName, _options) {

@@ -70,10 +70,12 @@ function removeRecord(element, record) {
 
 // getAttribute's answer; also for DOMTokenList and DOMStringMap.
 function attributeValue(element, name) {
-  return element[ST].reader.attributeValue(element[ID], lookupName(element, name));
+  const html = isHTMLElement(element);
+  return element[ST].reader.attributeValue(element[ID], html ? asciiLower(name) : name, html);
 }
 function setAttributeValue(element, name, value) {
-  element[ST].reader.setAttributeByName(element[ID], lookupName(element, name), value);
+  const html = isHTMLElement(element);
+  element[ST].reader.setAttributeByName(element[ID], html ? asciiLower(name) : name, value, html);
   attributeChanged(element);
 }
 function removeAttributeByName(element, name) {
@@ -199,6 +201,14 @@ function elementName(element) {
   return element[NAME];
 }
 
+function tagNameOf(element) {
+  const name = elementName(element);
+  if (name.namespaceURI !== HTML_NS) return name.qualifiedName;
+  let upper = upperNames.get(name.qualifiedName);
+  if (upper === undefined) upperNames.set(name.qualifiedName, (upper = asciiUpper(name.qualifiedName)));
+  return upper;
+}
+
 class Element extends Node {
   constructor(token, st, id, name) {
     super(token, st, id);
@@ -209,14 +219,8 @@ class Element extends Node {
   get prefix() { return elementName(this).prefix; }
   get localName() { return elementName(this).localName; }
 
-  get tagName() {
-    const name = elementName(this);
-    if (name.namespaceURI !== HTML_NS) return name.qualifiedName;
-    let upper = upperNames.get(name.qualifiedName);
-    if (upper === undefined) upperNames.set(name.qualifiedName, (upper = asciiUpper(name.qualifiedName)));
-    return upper;
-  }
-  get nodeName() { return this.tagName; }
+  get tagName() { return tagNameOf(this); }
+  get nodeName() { return tagNameOf(this); }
 
   get id() { return attributeValue(this, 'id') ?? ''; }
   set id(v) { setAttributeValue(this, 'id', str(v)); }
@@ -350,9 +354,14 @@ class Element extends Node {
   set innerHTML(value) {
     const st = this[ST];
     const html = nullToEmpty(value);
-    const content = st.nd.templateContent(this[ID]);
+    const content = this[NAME].localName === 'template' ? st.nd.templateContent(this[ID]) : null;
+    const wrapper = foreignWrapper(this[NAME]);
     if (content !== null) st.nd.setInnerHtmlWithContext(content, html, 'template');
-    else st.nd.setInnerHtml(this[ID], html);
+    else if (wrapper !== null) {
+      const fragment = foreignFragment(st, wrapper, html);
+      st.nd.clearChildren(this[ID]);
+      st.nd.insertDocumentFragment(this[ID], fragment, null);
+    } else st.nd.setInnerHtml(this[ID], html);
     treeChanged(st);
   }
 
@@ -364,8 +373,14 @@ class Element extends Node {
     if (parent === null) return;
     const type = st.reader.nodeType(parent);
     if (type === 9) throw domError('NoModificationAllowedError', 'the document element cannot be replaced by markup');
-    const context = type === 11 ? 'body' : st.reader.elementName(parent).localName;
-    st.nd.replaceWithHtmlFragment(this[ID], html, context);
+    const wrapper = type === 11 ? null : foreignWrapper(st.reader.elementName(parent));
+    if (wrapper !== null) {
+      st.nd.insertDocumentFragment(parent, foreignFragment(st, wrapper, html), this[ID]);
+      st.nd.removeChild(parent, this[ID]);
+    } else {
+      const context = type === 11 ? 'body' : st.reader.elementName(parent).localName;
+      st.nd.replaceWithHtmlFragment(this[ID], html, context);
+    }
     treeChanged(st);
   }
 
@@ -393,11 +408,14 @@ class Element extends Node {
       throw domError('SyntaxError', `"${position}" is not one of beforebegin, afterbegin, beforeend, afterend`);
     }
     let contextName = 'body';
+    let wrapper = null;
     if (r.nodeType(context) === 1) {
       const name = r.elementName(context);
       if (!(name.namespaceURI === HTML_NS && name.localName === 'html')) contextName = name.localName;
+      wrapper = foreignWrapper(name);
     }
-    st.nd.insertHtmlFragment(parent, reference, html, contextName);
+    if (wrapper !== null) st.nd.insertDocumentFragment(parent, foreignFragment(st, wrapper, html), reference);
+    else st.nd.insertHtmlFragment(parent, reference, html, contextName);
     treeChanged(st);
   }
 
@@ -419,6 +437,36 @@ class Element extends Node {
 constants(Element, { nodeType: 1 });
 Object.defineProperty(Element.prototype, 'webkitMatchesSelector', { value: Element.prototype.matches, writable: true, configurable: true });
 mixin(Element, ParentNode, ChildNode, NonDocumentTypeChildNode);
+
+// The core parses fragments against an HTML context element of a given name. Under an
+// SVG or MathML context the HTML standard's fragment parsing starts in foreign content
+// (`svg.innerHTML = '<linearGradient/>'` makes an SVG linearGradient), so the markup is
+// parsed inside an <svg> or <math> start tag instead and the nodes taken out of it. The
+// integration points (foreignObject, desc, title; mi, mo, mn, ms, mtext, annotation-xml)
+// parse their content as HTML, which the core's parse already does. Differences left: an
+// </svg> (</math>) end tag in the markup ends foreign content for the rest of it, and
+// so does an HTML element that breaks out of it, where a browser returns to foreign
+// content once that element is closed.
+const SVG_HTML_POINTS = new Set(['foreignObject', 'desc', 'title']);
+const MATHML_HTML_POINTS = new Set(['mi', 'mo', 'mn', 'ms', 'mtext', 'annotation-xml']);
+
+function foreignWrapper(name) {
+  if (name.namespaceURI === SVG_NS) return SVG_HTML_POINTS.has(name.localName) ? null : 'svg';
+  if (name.namespaceURI === MATHML_NS) return MATHML_HTML_POINTS.has(name.localName) ? null : 'math';
+  return null;
+}
+
+// A new fragment of the nodes `html` gives under a `wrapper` element.
+function foreignFragment(st, wrapper, html) {
+  const nd = st.nd;
+  const r = st.reader;
+  const fragment = nd.createHtmlFragment(`<${wrapper}>${html}`, 'div');
+  const outer = r.firstChild(fragment);
+  const ids = r.childIds(outer);
+  for (let c = r.nextSibling(outer); c !== null; c = r.nextSibling(c)) ids.push(c);
+  nd.replaceChildren(fragment, ids);
+  return fragment;
+}
 
 // "insert adjacent"
 function insertAdjacent(element, where, node) {
@@ -451,9 +499,22 @@ function toAttr(v, where) {
 }
 
 // [SameObject] members, made on first read and kept on the node object.
+// One shape for every node's record, so that making one is cheap and reads stay fast.
+class Members {
+  constructor() {
+    this.classList = undefined;
+    this.attributes = undefined;
+    this.dataset = undefined;
+    this.elements = undefined;
+    this.labels = undefined;
+    this.options = undefined;
+    this.implementation = undefined;
+  }
+}
+
 function cached(node, key, make) {
   let members = node[MEMBERS];
-  if (members === undefined) node[MEMBERS] = members = Object.create(null);
+  if (members === undefined) node[MEMBERS] = members = new Members();
   return members[key] ?? (members[key] = make());
 }
 
@@ -491,7 +552,7 @@ class HTMLTemplateElement extends HTMLElement {
 
 class HTMLFormElement extends HTMLElement {
   get elements() {
-    return cached(this, 'elements', () => classes.liveHTMLCollection(this, formControls));
+    return cached(this, 'elements', () => classes.liveFormControls(this, formControls));
   }
   get length() { return formControls(this).length; }
 }

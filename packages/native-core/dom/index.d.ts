@@ -222,7 +222,7 @@ export declare class HTMLTemplateElement extends HTMLElement {
   readonly content: DocumentFragment;
 }
 export declare class HTMLFormElement extends HTMLElement {
-  readonly elements: HTMLCollection;
+  readonly elements: HTMLFormControlsCollection;
   readonly length: number;
 }
 export declare class HTMLLabelElement extends HTMLElement {
@@ -314,7 +314,7 @@ export declare class DOMParser {
 }
 
 export declare class NodeList<T extends Node = Node> {
-  private constructor();
+  protected constructor();
   readonly length: number;
   item(index: number): T | null;
   readonly [index: number]: T;
@@ -332,6 +332,21 @@ export declare class HTMLCollection {
   namedItem(name: string): Element | null;
   readonly [index: number]: Element;
   [Symbol.iterator](): IterableIterator<Element>;
+}
+
+/** form.elements: a name several controls share gives a RadioNodeList. */
+export declare class HTMLFormControlsCollection {
+  private constructor();
+  readonly length: number;
+  item(index: number): Element | null;
+  namedItem(name: string): Element | RadioNodeList | null;
+  readonly [index: number]: Element;
+  [Symbol.iterator](): IterableIterator<Element>;
+}
+
+/** The controls of a form that share a name (live); `value` is that of its checked radio button. */
+export declare class RadioNodeList extends NodeList<Element> {
+  value: string;
 }
 
 export declare class DOMTokenList {
@@ -404,6 +419,8 @@ export interface Window {
   readonly Attr: typeof Attr;
   readonly NodeList: typeof NodeList;
   readonly HTMLCollection: typeof HTMLCollection;
+  readonly HTMLFormControlsCollection: typeof HTMLFormControlsCollection;
+  readonly RadioNodeList: typeof RadioNodeList;
   readonly DOMTokenList: typeof DOMTokenList;
   readonly NamedNodeMap: typeof NamedNodeMap;
   readonly DOMStringMap: typeof DOMStringMap;

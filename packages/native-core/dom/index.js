@@ -6,7 +6,7 @@ const { DOMException, ST, ID, nodeOf, serializeHtml, toNode } = require('./inter
 const { Node } = require('./node');
 const { CharacterData, Text, Comment, ProcessingInstruction } = require('./character-data');
 const element = require('./element');
-const { NodeList, HTMLCollection, DOMTokenList, NamedNodeMap, DOMStringMap } = require('./collections');
+const { NodeList, HTMLCollection, HTMLFormControlsCollection, RadioNodeList, DOMTokenList, NamedNodeMap, DOMStringMap } = require('./collections');
 const { Document, DocumentType, DocumentFragment, DOMImplementation, DOMParser, parseHTML, parseHTMLAsync, createDocument } = require('./document');
 const { createWindow } = require('./window');
 
@@ -43,6 +43,8 @@ const interfaces = {
   ...element.htmlInterfaces,
   NodeList,
   HTMLCollection,
+  HTMLFormControlsCollection,
+  RadioNodeList,
   DOMTokenList,
   NamedNodeMap,
   DOMStringMap,
@@ -58,6 +60,19 @@ for (const [name, c] of Object.entries(interfaces)) {
   }
   Object.defineProperty(c.prototype, Symbol.toStringTag, { value: name, configurable: true });
 }
+
+// [Unscopable] members of the mixins, so `with (node)` blocks keep their outer names.
+const unscopable = (c, names) => {
+  Object.defineProperty(c.prototype, Symbol.unscopables, {
+    value: Object.assign(Object.create(null), Object.fromEntries(names.map((n) => [n, true]))),
+    configurable: true,
+  });
+};
+unscopable(element.Element, ['after', 'append', 'before', 'prepend', 'remove', 'replaceChildren', 'replaceWith']);
+unscopable(Document, ['append', 'prepend', 'replaceChildren']);
+unscopable(DocumentFragment, ['append', 'prepend', 'replaceChildren']);
+unscopable(CharacterData, ['after', 'before', 'remove', 'replaceWith']);
+unscopable(DocumentType, ['after', 'before', 'remove', 'replaceWith']);
 
 module.exports = {
   parseHTML,

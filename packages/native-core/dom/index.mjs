@@ -9,6 +9,6 @@ export const {
   DocumentType, DocumentFragment, Element, Attr, HTMLElement, SVGElement, MathMLElement,
   HTMLTemplateElement, HTMLFormElement, HTMLLabelElement, HTMLSelectElement, HTMLInputElement,
   HTMLButtonElement, HTMLMeterElement, HTMLOutputElement, HTMLProgressElement, HTMLTextAreaElement,
-  HTMLUnknownElement, NodeList, HTMLCollection, DOMTokenList, NamedNodeMap, DOMStringMap,
+  HTMLUnknownElement, NodeList, HTMLCollection, HTMLFormControlsCollection, RadioNodeList, DOMTokenList, NamedNodeMap, DOMStringMap,
 } = dom;
 export default dom;

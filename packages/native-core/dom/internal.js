@@ -192,8 +192,28 @@ function validateAndExtract(namespace, qualifiedName, context) {
   return [namespace, prefix, localName];
 }
 
+// Names are short: a scan of their code units beats a regular expression there.
 function asciiLower(s) {
-  return /[A-Z]/.test(s) ? s.replace(/[A-Z]+/g, (m) => m.toLowerCase()) : s;
+  if (s.length > 32) return /[A-Z]/.test(s) ? s.replace(/[A-Z]+/g, (m) => m.toLowerCase()) : s;
+  for (let i = 0; i < s.length; i++) {
+    const c = s.charCodeAt(i);
+    if (c >= 65 && c <= 90) return s.replace(/[A-Z]+/g, (m) => m.toLowerCase());
+  }
+  return s;
+}
+
+// createElement's name, checked and lowercased, for names seen before: a page builds
+// with a handful of names, and the checks cost more than the lookup.
+const elementNames = new Map();
+function htmlElementName(name) {
+  let lower = elementNames.get(name);
+  if (lower !== undefined) return lower;
+  lower = isValidElementLocalName(name) ? asciiLower(name) : null;
+  if (name.length <= 64) {
+    if (elementNames.size >= 1024) elementNames.clear();
+    elementNames.set(name, lower);
+  }
+  return lower;
 }
 
 function asciiUpper(s) {
@@ -251,6 +271,7 @@ module.exports = {
   validateAndExtract,
   asciiLower,
   asciiUpper,
+  htmlElementName,
   serializeHtml,
   selectors,
 };

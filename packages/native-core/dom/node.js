@@ -29,6 +29,10 @@ class Node {
   constructor(token, st, id) {
     if (token !== TOKEN) throw new TypeError('Illegal constructor');
     this[ST] = st;
+    // null first, so that the field holds any value rather than unboxed doubles: read
+    // through a megamorphic load (every getter's `this` is one of many classes), a double
+    // field is copied into a new heap number on every read.
+    this[ID] = null;
     this[ID] = id;
   }
 
@@ -213,7 +217,8 @@ function isHostIncludingInclusiveAncestor(node, parent) {
   const target = node[ID];
   // A node without children is an ancestor of nothing, unless it is a template (the
   // host of its content).
-  if (!r.hasChildNodes(target) && (r.nodeType(target) !== 1 || st.nd.templateContent(target) === null)) return false;
+  // Only elements named template hold content: others skip the native call.
+  if (!r.hasChildNodes(target) && (r.nodeType(target) !== 1 || r.elementName(target).localName !== 'template' || st.nd.templateContent(target) === null)) return false;
   let id = parent[ID];
   for (;;) {
     if (id === target) return true;
@@ -320,6 +325,7 @@ function insert(node, parent, reference) {
   if (node[ST] !== st) adopt(node, st);
   const ref = reference === null ? null : reference[ID];
   if (st.reader.nodeType(node[ID]) === 11) st.nd.insertDocumentFragment(parent[ID], node[ID], ref);
+  else if (ref === null) st.nd.appendChild(parent[ID], node[ID]); // the cheaper call for the common case
   else st.nd.insertBefore(parent[ID], node[ID], ref);
   treeChanged(st);
 }

@@ -64,8 +64,9 @@ class TreeReader extends TreeView {
   // or null. HTML elements hold namespaced attributes only once setAttribute above
   // wrote one (the parser gives them to foreign elements alone), so until then their
   // qualified names are their local names and one call of the 78 answers.
-  attributeValue(id, qualifiedName) {
-    if (!this._namespacedWrites && !this._attributes.has(id) && this.elementName(id).namespaceURI === HTML_NS) {
+  // `html` says whether the element is in the HTML namespace, when the caller knows.
+  attributeValue(id, qualifiedName, html = this.elementName(id).namespaceURI === HTML_NS) {
+    if (!this._namespacedWrites && html && !this._attributes.has(id)) {
       return this.nd.getAttribute(id, qualifiedName);
     }
     const list = this.attributes(id);
@@ -76,8 +77,8 @@ class TreeReader extends TreeView {
   // Sets the first attribute whose qualified name is `qualifiedName`, keeping its place,
   // or appends one of that name in no namespace: setAttribute's steps. As in
   // attributeValue, one call answers while HTML elements have no namespaced attribute.
-  setAttributeByName(id, qualifiedName, value) {
-    if (!this._namespacedWrites && this.elementName(id).namespaceURI === HTML_NS) {
+  setAttributeByName(id, qualifiedName, value, html = this.elementName(id).namespaceURI === HTML_NS) {
+    if (!this._namespacedWrites && html) {
       this.nd.setAttributeRecord(id, null, null, qualifiedName, value);
       this.attributesChanged(id);
       return;

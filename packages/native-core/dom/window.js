@@ -26,6 +26,8 @@ function createWindow(html = '') {
     Attr: dom.Attr,
     NodeList: dom.NodeList,
     HTMLCollection: dom.HTMLCollection,
+    HTMLFormControlsCollection: dom.HTMLFormControlsCollection,
+    RadioNodeList: dom.RadioNodeList,
     DOMTokenList: dom.DOMTokenList,
     NamedNodeMap: dom.NamedNodeMap,
     DOMStringMap: dom.DOMStringMap,

@@ -62,12 +62,13 @@ inline void check_round_trip(std::string_view html) {
   raw_text_escaped = false;
   // The first trees may be ones the parser builds but cannot rebuild from their markup (a
   // `p` inside a `p` made by foster parenting, a `form` nested in a `form` after a
-  // misnested `</form>`): each round may undo one such nesting, so the markup has to settle
-  // within a few rounds more than it has tags, never come back to an earlier form, and
-  // then stay put.
+  // misnested `</form>`): each round may undo one such nesting. And a `pre`, `listing` or
+  // `textarea` loses one leading line feed per round (the parser drops the first, the
+  // serializer writes none back). So the markup has to settle within a few rounds more
+  // than it has tags and line feeds, never come back to an earlier form, and then stay put.
   std::string previous = parse_and_serialize(html);
   std::size_t tags = 0;
-  for (const char c : previous) tags += c == '<';
+  for (const char c : previous) tags += c == '<' || c == '\n';
   std::unordered_set<std::string> seen{previous};
   std::string history = previous;
   for (std::size_t round = 0; round < tags + 8; ++round) {

@@ -12,13 +12,14 @@
 // (not a node number of a live slot, views refused by the runtime) goes to the method,
 // so errors are the methods' own.
 
-const BASE = 4294967296; // node number of slot 0
+// The layout, spelled out as literals in the reads below (a module constant costs every
+// read a context load and a hole check, bytecode that counts against the inlining budget
+// of the functions calling them):
+//   4294967296  node number of slot 0
+//   6           words of a slot: parent, first child, last child, previous sibling,
+//               next sibling, then payload (low 29 bits, 0x1fffffff) + kind (top 3 bits)
+//   3           the element kind; also the words of an element record, name id first
 const NODE_TYPE = [9, 10, 11, 1, 3, 8]; // DOM node type by the store's node kind
-const ELEMENT = 3; // the element kind
-const PAYLOAD = 0x1fffffff; // low 29 bits of a slot's sixth word; the kind is the top 3
-// Words of a slot: parent, first child, last child, previous sibling, next sibling, payload + kind.
-const SLOT = 6;
-const ELEMENT_RECORD = 3; // words of an element record; the name id is the first
 const HTML_NS = 'http://www.w3.org/1999/xhtml';
 
 // TreeView and treeView(doc) over the add-on's exports.
@@ -84,7 +85,7 @@ function create(native) {
     // The slot index of node number n, or -1 when the arrays cannot answer for it (the
     // caller then asks the method). A failed check takes a fresh set of arrays once.
     #index(n) {
-      const i = typeof n === 'number' ? n - BASE : -1;
+      const i = typeof n === 'number' ? n - 4294967296 : -1;
       return i < this.#header[0] && i >>> 0 === i ? i : this.#missed(n);
     }
 
@@ -93,34 +94,47 @@ function create(native) {
       return this.#attach() ? this.#index(n) : -1;
     }
 
-    // The slot's word `field` as a node number, null for none.
-    #link(n, field, method) {
-      const i = this.#index(n);
-      if (i < 0) return apply(method, this.#doc, [n]);
-      const link = this.#slots[i * SLOT + field];
-      return link < 0 ? null : link + BASE;
+    // The method's answer, for what the arrays cannot answer. Kept out of line (as is
+    // #missed), so that every read stays small enough to inline into its callers.
+    #call(method, n) {
+      return apply(method, this.#doc, [n]);
     }
 
     parent(n) {
-      return this.#link(n, 0, parentNode);
+      const i = this.#index(n);
+      if (i < 0) return this.#call(parentNode, n);
+      const link = this.#slots[i * 6];
+      return link < 0 ? null : link + 4294967296;
     }
     firstChild(n) {
-      return this.#link(n, 1, firstChild);
+      const i = this.#index(n);
+      if (i < 0) return this.#call(firstChild, n);
+      const link = this.#slots[i * 6 + 1];
+      return link < 0 ? null : link + 4294967296;
     }
     lastChild(n) {
-      return this.#link(n, 2, lastChild);
+      const i = this.#index(n);
+      if (i < 0) return this.#call(lastChild, n);
+      const link = this.#slots[i * 6 + 2];
+      return link < 0 ? null : link + 4294967296;
     }
     previousSibling(n) {
-      return this.#link(n, 3, previousSibling);
+      const i = this.#index(n);
+      if (i < 0) return this.#call(previousSibling, n);
+      const link = this.#slots[i * 6 + 3];
+      return link < 0 ? null : link + 4294967296;
     }
     nextSibling(n) {
-      return this.#link(n, 4, nextSibling);
+      const i = this.#index(n);
+      if (i < 0) return this.#call(nextSibling, n);
+      const link = this.#slots[i * 6 + 4];
+      return link < 0 ? null : link + 4294967296;
     }
 
     // 1 element, 3 text, 8 comment, 9 document, 10 doctype, 11 fragment.
     nodeType(n) {
       const i = this.#index(n);
-      return i < 0 ? apply(nodeType, this.#doc, [n]) : NODE_TYPE[this.#slots[i * SLOT + 5] >>> 29];
+      return i < 0 ? this.#call(nodeType, n) : NODE_TYPE[this.#slots[i * 6 + 5] >>> 29];
     }
 
     hasChildNodes(n) {
@@ -131,11 +145,11 @@ function create(native) {
     // or before it (step 3), as a node number; null when there is none.
     #elementLink(n, field, step, method) {
       const i = this.#index(n);
-      if (i < 0) return apply(method, this.#doc, [n]);
+      if (i < 0) return this.#call(method, n);
       const slots = this.#slots;
-      let link = slots[i * SLOT + field];
-      while (link >= 0 && slots[link * SLOT + 5] >>> 29 !== ELEMENT) link = slots[link * SLOT + step];
-      return link < 0 ? null : link + BASE;
+      let link = slots[i * 6 + field];
+      while (link >= 0 && slots[link * 6 + 5] >>> 29 !== 3) link = slots[link * 6 + step];
+      return link < 0 ? null : link + 4294967296;
     }
 
     firstElementChild(n) {
@@ -153,20 +167,20 @@ function create(native) {
 
     childElementCount(n) {
       const i = this.#index(n);
-      if (i < 0) return apply(childElementCount, this.#doc, [n]);
+      if (i < 0) return this.#call(childElementCount, n);
       const slots = this.#slots;
       let count = 0;
-      for (let c = slots[i * SLOT + 1]; c >= 0; c = slots[c * SLOT + 4]) if (slots[c * SLOT + 5] >>> 29 === ELEMENT) count++;
+      for (let c = slots[i * 6 + 1]; c >= 0; c = slots[c * 6 + 4]) if (slots[c * 6 + 5] >>> 29 === 3) count++;
       return count;
     }
 
     // The children's node numbers, first to last, as a new array.
     childNodes(n) {
       const i = this.#index(n);
-      if (i < 0) return apply(childNodes, this.#doc, [n]);
+      if (i < 0) return this.#call(childNodes, n);
       const slots = this.#slots;
       const out = [];
-      for (let c = slots[i * SLOT + 1]; c >= 0; c = slots[c * SLOT + 4]) out.push(c + BASE);
+      for (let c = slots[i * 6 + 1]; c >= 0; c = slots[c * 6 + 4]) out[out.length] = c + 4294967296;
       return out;
     }
 
@@ -174,9 +188,9 @@ function create(native) {
     // any other node.
     nameId(n) {
       const i = this.#index(n);
-      if (i < 0) return apply(nodeType, this.#doc, [n]) === 1 ? apply(elementNameId, this.#doc, [n]) : null;
-      const word = this.#slots[i * SLOT + 5];
-      return word >>> 29 === ELEMENT ? this.#elements[(word & PAYLOAD) * ELEMENT_RECORD] : null;
+      if (i < 0) return this.#call(nodeType, n) === 1 ? this.#call(elementNameId, n) : null;
+      const word = this.#slots[i * 6 + 5];
+      return word >>> 29 === 3 ? this.#elements[(word & 0x1fffffff) * 3] : null;
     }
 
     // The element's name as the DOM reports it: a frozen object shared by all elements

@@ -48,13 +48,16 @@ function treeBatch(from, to, scripting) {
   const r = spawnSync(dumpProgram, [...(scripting ? [] : ['--no-scripting']), '--stdin'], { input, maxBuffer: 1 << 30 });
   if (r.status !== 0) throw new Error(`bench_tree_dump failed: ${r.stderr}`);
   const ours = r.stdout.toString('utf8').split('\0');
-  const result = { compared: 0, allowed: 0, differences: [] };
+  const result = { compared: 0, allowed: 0, byRule: {}, differences: [] };
   docs.forEach((html, k) => {
     const theirs = html5libDump(parse5.parse(html, { scriptingEnabled: scripting }));
     result.compared++;
     if (ours[k] === theirs) return;
-    if (allowed(html, theirs)) {
+    const rule = allowed(html, theirs);
+    if (rule) {
       result.allowed++;
+      const i = allowList.indexOf(rule);
+      result.byRule[i] = (result.byRule[i] ?? 0) + 1;
       return;
     }
     result.differences.push({ kind: 'tree', seed: from + k, scripting, html, ours: ours[k], parse5: theirs });
@@ -127,7 +130,7 @@ if (require.main !== module) {
   const kind = process.argv[process.argv.indexOf('--worker') + 1];
   const from = option('--from', 0);
   const to = option('--to', 0);
-  const total = { compared: 0, allowed: 0, differences: [] };
+  const total = { compared: 0, allowed: 0, byRule: {}, differences: [] };
   const step = kind === 'tree' ? 2000 : 200;
   for (let a = from; a < to; a += step) {
     const b = Math.min(to, a + step);
@@ -135,6 +138,7 @@ if (require.main !== module) {
     const r = kind === 'tree' ? treeBatch(a, b, (a / step) % 2 === 0) : selectorBatch(a, b, option('--selectors-per-doc', 10));
     total.compared += r.compared;
     total.allowed += r.allowed;
+    for (const [i, n] of Object.entries(r.byRule ?? {})) total.byRule[i] = (total.byRule[i] ?? 0) + n;
     total.differences.push(...r.differences.slice(0, 50 - total.differences.length));
   }
   process.send(total, () => process.exit(0));
@@ -172,9 +176,10 @@ async function main() {
         child.on('exit', (code) => code !== 0 && reject(new Error(`${kind} worker ${from}..${to} exited with ${code}`)));
       }));
     }
-    return Promise.all(parts).then((rs) => rs.reduce((a, r) => ({
-      compared: a.compared + r.compared, allowed: a.allowed + r.allowed, differences: [...a.differences, ...r.differences],
-    }), { compared: 0, allowed: 0, differences: [] }));
+    return Promise.all(parts).then((rs) => rs.reduce((a, r) => {
+      for (const [i, n] of Object.entries(r.byRule ?? {})) a.byRule[i] = (a.byRule[i] ?? 0) + n;
+      return { ...a, compared: a.compared + r.compared, allowed: a.allowed + r.allowed, differences: [...a.differences, ...r.differences] };
+    }, { compared: 0, allowed: 0, byRule: {}, differences: [] }));
   };
   const t0 = Date.now();
   const trees = await run('tree', docs);
@@ -182,6 +187,7 @@ async function main() {
   const selectors = await run('selector', selectorDocs);
   const t2 = Date.now();
   console.log(`trees:     ${trees.compared} documents against parse5, ${trees.differences.length} differences, ${trees.allowed} allowed (${((t1 - t0) / 1000).toFixed(0)} s)`);
+  for (const [i, n] of Object.entries(trees.byRule)) console.log(`  allowed by rule ${i} (${allowList[i].rule.slice(0, 60)}...): ${n}`);
   console.log(`selectors: ${selectors.compared} selectors on ${selectorDocs} documents against css-select, ${selectors.differences.length} differences (${((t2 - t1) / 1000).toFixed(0)} s)`);
   const differences = [...trees.differences, ...selectors.differences];
   if (differences.length) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // `npm run lint`: the C++ sources formatted as .clang-format says, and every #include
 // inside the layer graph (lib -> parser/query/serializer -> document -> node; html on
-// its own; parser's sink the one place that sees html and document). Prints what is
-// wrong and exits non-zero; changes nothing. `--fix` formats the files in place.
+// its own but for the constants of node/retention.h; parser's sink the one place that
+// sees html and document). Prints what is wrong and exits non-zero; changes nothing.
+// `--fix` formats the files in place.
 'use strict';
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -22,6 +23,8 @@ const layers = {
   lib: ['parser', 'query', 'serializer', 'document', 'node', 'html'],
   platform: [], // the glibc-floor shim of the prebuilt binaries: system headers only
 };
+// Headers of constants that every folder may include, html too; they include nothing of ours.
+const openToAll = ['node/retention.h'];
 
 function trackedSources() {
   const r = spawnSync('git', ['ls-files', '--', 'src', 'test/native', 'fuzz', 'bench/native'], { cwd: root, encoding: 'utf8' });
@@ -42,11 +45,14 @@ function checkLayers(files) {
       problems.push(`${file}: folder src/${layer} has no place in the layer graph (scripts/lint.js)`);
       continue;
     }
+    const open = openToAll.includes(file.slice('src/'.length));
     const lines = fs.readFileSync(path.join(root, file), 'utf8').split('\n');
     lines.forEach((line, i) => {
-      const m = /^\s*#\s*include\s+"([a-z_]+)\//.exec(line);
-      if (!m || m[1] === layer || allowed.includes(m[1])) return;
-      problems.push(`${file}:${i + 1}: src/${layer} must not include src/${m[1]} (${line.trim()})`);
+      const m = /^\s*#\s*include\s+"(([a-z_]+)\/[^"]*)"/.exec(line);
+      if (!m) return;
+      if (open) problems.push(`${file}:${i + 1}: a header open to every folder includes nothing of ours (${line.trim()})`);
+      else if (m[2] !== layer && !allowed.includes(m[2]) && !openToAll.includes(m[1]))
+        problems.push(`${file}:${i + 1}: src/${layer} must not include src/${m[2]} (${line.trim()})`);
     });
   }
 }

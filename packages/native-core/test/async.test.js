@@ -185,6 +185,33 @@ test('parses in flight while a worker exits or is terminated do not crash the pr
   assert.equal(doc.textContent(doc.body()), 'after');
 });
 
+test('collected large documents: the process and a worker exit while their stores are being freed', () => {
+  const { spawnSync } = require('node:child_process');
+  // Stores of this size are freed on a thread of their own; each exit below comes while
+  // some of them are queued or being freed.
+  const drop = `
+    const page = '<ul>' + '<li class=a id=i>x</li>'.repeat(60000) + '</ul>';
+    const drop = async () => {
+      for (let i = 0; i < 8; i++) { nc.parseHtmlDocument(page); await nc.parseHtmlDocumentAsync(page); }
+      globalThis.gc();
+      await new Promise((r) => setImmediate(r));
+    };
+  `;
+  const script = `
+    const { Worker } = require('node:worker_threads');
+    const root = ${JSON.stringify(path.join(__dirname, '..'))};
+    const nc = require(root);
+    ${drop}
+    const source = \`const nc = require(\${JSON.stringify(root)}); \${${JSON.stringify(drop)}}
+      drop().then(() => process.exit(0));\`;
+    const worker = new Worker(source, { eval: true });
+    worker.on('exit', (code) => drop().then(() => process.exit(code === 0 ? 0 : 5)));
+  `;
+  const r = spawnSync(process.execPath, ['--expose-gc', '-e', script], { encoding: 'utf8' });
+  assert.equal(r.signal, null, r.stderr);
+  assert.equal(r.status, 0, r.stderr);
+});
+
 test('native-core/dom: parseHTMLAsync gives a Document like parseHTML\'s, characterSet from the bytes', async () => {
   const dom = require('../dom');
   const html = '<title>T</title><ul><li class=a>one<li>two</ul>';

@@ -448,3 +448,24 @@ test('attributes: class values of many tokens, repeats included, index each toke
   doc.removeAttribute(first, 'class');
   assert.deepEqual(doc.elementsByClassName(d, 'c49'), [second]);
 });
+
+test('attributes: a class of thousands of tokens, repeats and other whitespace included, indexes each once', () => {
+  const tokens = Array.from({ length: 5000 }, (_, i) => `t${i}`);
+  // Every token twice, the second time in reverse order, after each a different ASCII whitespace.
+  const ws = [' ', '\t', '\n', '\f', '\r  '];
+  const value = [...tokens, ...tokens.slice().reverse()].map((t, i) => t + ws[i % 5]).join('');
+  const doc = native.parseHtmlDocumentNative(`<p class="${value}"></p><p class="t4999 t0"></p>`);
+  const d = doc.documentNode();
+  const [first, second] = doc.querySelectorAll(d, 'p');
+  for (const t of ['t0', 't17', 't4999']) assert.deepEqual(doc.elementsByClassName(d, t), t === 't17' ? [first] : [first, second], t);
+  assert.deepEqual(doc.elementsByClassName(d, value), [first]);
+  assert.deepEqual(doc.elementsByClassName(d, `${value} t5000`), []);
+  doc.setAttribute(second, 'class', value);
+  assert.deepEqual(doc.elementsByClassName(d, tokens.slice(2500).join(' ')), [first, second]);
+  doc.setAttribute(first, 'class', tokens.slice(0, 2500).join(' '));
+  assert.deepEqual(doc.elementsByClassName(d, 't2500'), [second]);
+  assert.deepEqual(doc.elementsByClassName(d, 't2499 t0'), [first, second]);
+  doc.removeAttribute(second, 'class');
+  assert.deepEqual(doc.elementsByClassName(d, 't4000'), []);
+  assert.equal(doc.elementsByClassName(d, 't1').length, 1);
+});

@@ -124,6 +124,54 @@ test('queries over a parent with 200,000 children', () => {
   assert.equal(wide.querySelector(wide.documentNode(), 'li:nth-last-child(2)'), items.at(-2));
 });
 
+// Far siblings are ordered by positions counted once per change of the links: every way
+// of changing a child chain must make them count again.
+test('sibling order in a long child chain through every kind of change', () => {
+  let seed = 11;
+  const rand = (n) => ((seed = (seed * 1103515245 + 12345) >>> 0) >>> 8) % n;
+  const wide = parseHtmlDocumentNative(`<ul>${'<li>x</li>'.repeat(400)}</ul>`);
+  const ul = wide.querySelector(wide.documentNode(), 'ul');
+  const some = () => wide.childNodes(ul)[rand(wide.childNodes(ul).length)];
+  const element = () => wide.createElement('li');
+  const fragment = () => wide.createHtmlFragment('<li>a</li>'.repeat(1 + rand(150)), 'ul');
+  // Each change is made ready (its new nodes created) before the positions are counted,
+  // so that the change itself is all that happens to the links in between.
+  const changes = [
+    () => { const e = element(); return () => wide.appendChild(ul, e); },
+    () => { const c = some(); return () => wide.appendChild(ul, c); }, // a move to the end
+    () => { const e = element(), r = some(); return () => wide.insertBefore(ul, e, r); },
+    () => { const c = some(), r = some(); return () => wide.insertBefore(ul, c, r); },
+    () => { const c = some(); return () => wide.removeChild(ul, c); },
+    () => { const e = element(), c = some(); return () => wide.replaceChild(ul, e, c); },
+    () => { const list = [element(), some()]; return () => wide.appendChildren(ul, list); },
+    () => { const f = fragment(); return () => wide.appendDocumentFragment(ul, f); },
+    () => { const f = fragment(), r = some(); return () => wide.insertDocumentFragment(ul, f, r); },
+    () => { const r = some(); return () => wide.insertHtmlFragment(ul, r, '<li>b</li>'.repeat(100), 'ul'); },
+    () => { const c = some(); return () => wide.replaceWithHtmlFragment(c, '<li>c</li>'.repeat(100), 'ul'); },
+    () => () => wide.appendTextChild(ul, 't'),
+    () => () => wide.normalizeSubtree(ul),
+    () => { const list = wide.childNodes(ul).reverse(); return () => wide.replaceChildren(ul, list); },
+    () => () => rand(8) === 0 && wide.setInnerHtml(ul, '<li>d</li>'.repeat(300)),
+    () => () => rand(8) === 0 && wide.clearChildren(ul),
+  ];
+  const check = (step) => {
+    const now = wide.childNodes(ul);
+    for (let k = 0; k < 8 && now.length; k++) {
+      const i = rand(now.length);
+      const j = rand(now.length);
+      const expected = i === j ? 0 : i < j ? 4 : 2; // following : preceding
+      assert.equal(wide.compareDocumentPosition(now[i], now[j]), expected, `step ${step}: ${i} vs ${j}`);
+    }
+  };
+  for (let step = 0; step < 600; step++) {
+    if (wide.childNodes(ul).length < 200) wide.appendDocumentFragment(ul, wide.createHtmlFragment('<li>e</li>'.repeat(300), 'ul'));
+    const change = changes[step % changes.length]();
+    check(step);
+    change();
+    check(step);
+  }
+});
+
 test('index lookups with a million hits', () => {
   assert.deepEqual(doc.elementsByClassName(d, 'c'), chain);
   assert.deepEqual(doc.elementsByClassName(middle, 'c'), chain.slice(DEPTH / 2 + 1));

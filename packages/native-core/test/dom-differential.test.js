@@ -29,6 +29,12 @@ const cases = [
   '(()=>{const e=document.createElement("x"); e.setAttribute("B","1"); e.setAttributeNS(null,"C","2"); return e.outerHTML + e.getAttribute("c") + e.getAttribute("C")})()',
   '(()=>{const e=document.createElement("div"); e.dataset.fooBar="1"; e.dataset.x=2; return e.outerHTML + JSON.stringify(Object.keys(e.dataset))})()',
   '(()=>{const e=document.createElement("div"); e.className=" a  b a "; e.classList.add("c"); e.classList.replace("a","z"); return e.className + e.classList.length})()',
+  '(()=>{const e=document.createElement("div"); e.className=Array.from({length:40},(_,i)=>"t"+(i%25)).join("  "); e.classList.add("t3","new","new","t30"); e.classList.remove("t1","t2","new"); e.classList.toggle("t4"); e.classList.replace("t5","t6"); return e.className + e.classList.length})()',
+  '(()=>{const d=document.createElement("div"); d.innerHTML="<a id=x name=y></a><a id=y></a><a name=x></a><i name=z></i>"; return Object.getOwnPropertyNames(d.children).join()})()',
+  // markup under an SVG or MathML context element is parsed as foreign content
+  '(()=>{const s=document.querySelector("svg"); s.innerHTML="<linearGradient/><foreignObject><p>x</p></foreignObject>t<circle/>"; return s.innerHTML + [...s.querySelectorAll("*")].map(e=>e.namespaceURI.slice(-4)+e.localName).join()})()',
+  '(()=>{const s=document.querySelector("svg"); s.innerHTML="<g></g>"; s.firstChild.insertAdjacentHTML("afterend","<clipPath/>"); s.insertAdjacentHTML("afterbegin","<textPath/>"); s.lastChild.outerHTML="<feBlend/>"; return s.innerHTML + s.lastChild.namespaceURI})()',
+  '(()=>{const m=document.createElementNS("http://www.w3.org/1998/Math/MathML","math"); m.innerHTML="<mi><b>x</b><mglyph/></mi><mfrac></mfrac>"; const fo=document.createElementNS("http://www.w3.org/2000/svg","foreignObject"); fo.innerHTML="<circle/>"; return m.innerHTML + m.lastChild.namespaceURI + m.querySelector("b").namespaceURI + fo.firstChild.namespaceURI})()',
   '(()=>{const t=document.createTextNode("hello"); try{t.substringData(6,1)}catch(e){return e.name+e.code}})()',
   '(()=>{try{document.createElement("1")}catch(e){return e.name+e.code}})()',
   '(()=>{try{document.body.appendChild(document)}catch(e){return e.name+e.code}})()',

@@ -4,7 +4,7 @@
 // templates and form controls.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { parseHTML, createDocument, serialize, SVGElement, HTMLElement } = require('../dom');
+const { parseHTML, createDocument, serialize, SVGElement, HTMLElement, NodeList, RadioNodeList } = require('../dom');
 
 const domError = (name) => (e) => {
   assert.ok(e instanceof DOMException, `a DOMException, got ${e}`);
@@ -364,6 +364,33 @@ test('forms: elements, labels, control, options', () => {
   assert.equal(select.length, 2);
   select.append(doc.createElement('option'));
   assert.equal(select.options.length, 3, 'live');
+});
+
+test('form.elements: a RadioNodeList for a name several controls share', () => {
+  const doc = parseHTML(
+    '<form id=f><input type=radio name=r value=x><input type=radio name=r value=y checked>' +
+      '<input type=radio name=r><input name=t id=r2><input id=t></form>',
+  );
+  const { elements } = doc.getElementById('f');
+  assert.equal(Object.prototype.toString.call(elements), '[object HTMLFormControlsCollection]');
+  assert.equal(elements.namedItem('nope'), null);
+  assert.equal(elements.r2.localName, 'input', 'one control: the element');
+  const radios = elements.r;
+  assert.ok(radios instanceof RadioNodeList && radios instanceof NodeList);
+  assert.equal(elements.namedItem('r'), radios, 'the same list by property and by namedItem');
+  assert.equal(radios.length, 3);
+  assert.equal(radios.value, 'y', 'the checked radio button');
+  radios.value = 'x';
+  assert.deepEqual([...doc.querySelectorAll('[checked]')].map((e) => e.getAttribute('value')), ['x']);
+  radios.value = 'on';
+  assert.equal(radios.value, 'on', 'no value attribute: "on"');
+  radios.value = 'missing';
+  assert.equal(radios.value, 'on', 'no radio button with that value: nothing changes');
+  const shared = elements.t; // by name on one control, by id on another
+  assert.equal(shared.length, 2);
+  assert.equal(shared.value, '', 'no radio buttons');
+  doc.getElementById('t').remove();
+  assert.equal(shared.length, 1, 'live');
 });
 
 test('foreign elements: SVG and MathML names, namespaces and attributes as the parser adjusts them', () => {

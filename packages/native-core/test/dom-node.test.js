@@ -51,6 +51,23 @@ test('navigation: links, kinds, names, one object per node', () => {
   assert.deepEqual(Object.getOwnPropertyNames(a), []);
 });
 
+test('objects are made only for the nodes JavaScript reaches, and one per node whatever the path', () => {
+  const { ST } = require('../dom/internal');
+  const made = (doc) => doc[ST].nodes.filter((n) => n !== null).length;
+  const doc = parseHTML(`<ul>${'<li><a href=#>x</a> y</li>'.repeat(500)}</ul>`);
+  assert.equal(made(doc), 1, 'the document alone');
+  const links = doc.querySelectorAll('a');
+  assert.equal(made(doc), 501, 'the document and the 500 links found, nothing around them');
+  const li = links[7].parentNode;
+  assert.equal(made(doc), 502);
+  // the same object by navigation, by query, by live collection and from the node number
+  assert.equal(doc.querySelector('li:nth-child(8)'), li);
+  assert.equal(li.parentNode.children[7], li);
+  assert.equal(li.firstChild, links[7]);
+  assert.equal(dom.nodeFor(doc, dom.idOf(li)), li);
+  assert.equal(doc.querySelectorAll('a')[7], links[7]);
+});
+
 test('isConnected, getRootNode, contains', () => {
   const { doc, a, bold, b } = fixture();
   const loose = doc.createElement('div');
@@ -218,6 +235,7 @@ test('ParentNode and ChildNode: append, prepend, replaceChildren, before, after,
   one.after('x');
   one.replaceWith('x');
   assert.equal(one.parentNode, null);
+  assert.equal(new Function('d', "const append = 'outer'; with (d) { return append; }")(d), 'outer', 'the mixins\' members are unscopable');
   assert.throws(() => d.append(doc), domError('HierarchyRequestError'));
   assert.throws(() => doc.replaceChildren('text'), domError('HierarchyRequestError'));
   assert.equal(doc.documentElement.nodeName, 'HTML', 'a failed replaceChildren changed nothing');

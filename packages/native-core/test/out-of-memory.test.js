@@ -32,3 +32,37 @@ test('out of memory: a parse throws and the process goes on; a method ends it wi
   assert.notEqual(r.status, 0);
   assert.match(r.stderr, /FATAL ERROR: native-core out of memory in a NativeDocument method; the document may be half-changed/);
 });
+
+test('out of memory: every way of parsing a document throws or rejects, and the process goes on', { skip: sanitized }, () => {
+  const r = underLimit(600, `
+    const native = require(${JSON.stringify(addon)});
+    const big = '<b>'.repeat(20e6);
+    const said = (e) => console.log(e.message, e.code);
+    (async () => {
+      for (const [name, parse] of [
+        ['parseHtmlDocument', () => native.parseHtmlDocument(big)],
+        ['parseHtmlDocument bytes', () => native.parseHtmlDocument(Buffer.from(big))],
+        ['parseHtmlDocumentAsync', () => native.parseHtmlDocumentAsync(big)],
+        ['createDocumentParser', () => { const p = native.createDocumentParser(); p.write(big); return p.end(); }],
+      ]) {
+        process.stdout.write(name + ': ');
+        try { await parse(); console.log('parsed'); } catch (e) { said(e); }
+      }
+      // A parser that ran out of memory has dropped its document and says so again.
+      const p = native.createDocumentParser();
+      try { p.write(big); } catch {}
+      try { p.end(); } catch (e) { process.stdout.write('end: '); said(e); }
+      const doc = await native.parseHtmlDocumentAsync('<p>small</p>');
+      console.log('after', doc.serializeNode(doc.body()));
+    })();`);
+  assert.equal(r.stdout, [
+    'parseHtmlDocument: out of memory GenericFailure',
+    'parseHtmlDocument bytes: out of memory GenericFailure',
+    'parseHtmlDocumentAsync: out of memory GenericFailure',
+    'createDocumentParser: out of memory GenericFailure',
+    'end: out of memory GenericFailure',
+    'after <body><p>small</p></body>',
+    '',
+  ].join('\n'), r.stderr);
+  assert.equal(r.status, 0, r.stderr);
+});

@@ -322,3 +322,28 @@ test('column group of a template: other characters are dropped one by one, white
     assert.deepEqual(kids.slice(1).map((k) => doc.nodeValue(k)), texts, markup);
   }
 });
+
+// A large parse tokenizes ahead on a second thread unless NATIVE_CORE_TOKENIZER_THREAD=0
+// says not to; the threads of the process show which happened.
+test('NATIVE_CORE_TOKENIZER_THREAD=0 keeps large parses on the calling thread', {
+  skip: process.platform !== 'linux' || require('node:os').availableParallelism() < 2 ? 'needs Linux and two CPUs' : false,
+}, () => {
+  const { spawnSync } = require('node:child_process');
+  const script = `
+    const fs = require('node:fs');
+    const core = require(${JSON.stringify(require.resolve('..'))});
+    core.parseHtmlDocumentNative('<p>warm');
+    const threads = () => fs.readdirSync('/proc/self/task').length;
+    const page = '<p>' + 'x '.repeat(50000);
+    const before = threads();
+    core[process.argv[1]](process.argv[1] === 'parseHtmlDocument' ? Buffer.from(page) : page);
+    process.stdout.write(String(threads() - before));`;
+  for (const entry of ['parseHtmlDocumentNative', 'parseHtmlDocument']) {
+    for (const [setting, started] of [['0', '0'], ['1', '1']]) {
+      const env = { ...process.env, NATIVE_CORE_TOKENIZER_THREAD: setting };
+      const r = spawnSync(process.execPath, ['-e', script, entry], { env, encoding: 'utf8' });
+      assert.equal(r.status, 0, r.stderr);
+      assert.equal(r.stdout, started, `${entry} with the setting ${setting}`);
+    }
+  }
+});

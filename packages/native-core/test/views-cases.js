@@ -52,10 +52,13 @@ function allNodes(doc) {
   return out;
 }
 
+// Converted to a number, it would run code of the caller's inside the read.
+const ranCode = { valueOf: () => { throw new Error('valueOf ran'); } };
+
 // Every read of every node (and of a few numbers that name none) equals the method's.
 function assertSameReads(view, doc, step) {
   const nodes = allNodes(doc);
-  const odd = [BASE + nodes.length, BASE + nodes.length + 1000, -1, 0, 5, BASE + 0.5, 2 * BASE, NaN, 2 ** 53, '4294967296', null, undefined, 12n];
+  const odd = [BASE + nodes.length, BASE + nodes.length + 1000, -1, 0, 5, BASE + 0.5, 2 * BASE, NaN, 2 ** 53, '4294967296', null, undefined, 12n, ranCode];
   for (const n of [...nodes, ...odd]) {
     for (const [name, method] of reads) {
       const got = outcome(() => view[name](n));
@@ -175,7 +178,7 @@ module.exports = function viewCases({ TreeView, treeView, NativeDocument, parseH
     }
   });
 
-  test('what is not a document is refused as by the methods; replaced prototype methods change nothing', () => {
+  test('what is not a document is refused as by the methods; replaced methods and globals change nothing', () => {
     const unwrap = (e) => e.message === 'Failed to unwrap exclusive reference of `NativeDocument` type from napi value';
     for (const x of [{}, null, 5, Object.create(NativeDocument.prototype)]) {
       assert.throws(() => treeView(x), unwrap);
@@ -183,13 +186,19 @@ module.exports = function viewCases({ TreeView, treeView, NativeDocument, parseH
     }
     const doc = parseHtmlDocumentNative('<p>a</p>');
     const view = new TreeView(doc);
-    const saved = NativeDocument.prototype.parentNode;
-    NativeDocument.prototype.parentNode = () => 'hijacked';
+    const saved = [NativeDocument.prototype.parentNode, NativeDocument.prototype.nameInfo, Array.prototype.push, Reflect.apply, Object.freeze];
+    const hijacked = () => {
+      throw new Error('hijacked');
+    };
+    NativeDocument.prototype.parentNode = NativeDocument.prototype.nameInfo = hijacked;
+    Array.prototype.push = Reflect.apply = Object.freeze = hijacked;
+    let results;
     try {
-      assert.equal(view.parent(doc.body()), doc.documentElement());
-      assert.throws(() => view.parent(BASE + 1e6), /invalid node id/);
+      const p = doc.firstChild(doc.body());
+      results = [view.parent(doc.body()), view.childNodes(doc.body()), view.elementName(p).localName, outcome(() => view.parent(BASE + 1e6)).error];
     } finally {
-      NativeDocument.prototype.parentNode = saved;
+      [NativeDocument.prototype.parentNode, NativeDocument.prototype.nameInfo, Array.prototype.push, Reflect.apply, Object.freeze] = saved;
     }
+    assert.deepEqual(results, [doc.documentElement(), doc.childNodes(doc.body()), 'p', 'GenericFailure: invalid node id NodeId { index: 1000000, generation: 1 }']);
   });
 };

@@ -344,7 +344,7 @@ StoreResult<std::vector<NodeId>> DocumentStore::elements_by_class_name(NodeId ro
       return true;
     }
     // Many tokens asked for: one pass over the value, not one per token.
-    std::unordered_set<std::string_view> present;
+    TokenSet present;
     for_each_class_token(*value, [&](std::string_view token) { present.insert(token); });
     for (std::string_view token : tokens)
       if (!present.contains(token)) return false;

@@ -311,6 +311,7 @@ std::size_t DocumentStore::memory_estimate() const {
   const std::size_t written = texts_.written_bytes();
   bytes += (written > dead_text_bytes_ ? written - dead_text_bytes_ : 0) + names_.memory_estimate() + qualified_.memory_estimate();
   bytes += tag_lists_.capacity() * sizeof(void*) + attribute_positions_.memory_estimate();
+  bytes += sibling_positions_.position.capacity() * sizeof(std::uint32_t);
   bytes += elements_.size() * 2 * sizeof(NodeId);
   for (const LookupIndex* index : {&id_index_, &class_index_, &tag_index_})
     bytes += index->bucket_count() * sizeof(void*) + index->size() * (sizeof(std::string) + 48);

@@ -92,12 +92,6 @@ class DocumentStore {
     return {};
   }
   [[nodiscard]] std::size_t slot_count() const { return slots_.size(); }
-  // The slot and element tables up to their capacity, for views of the raw records
-  // (lib/views.h); the records past slot_count() and the element count are not nodes yet.
-  [[nodiscard]] std::span<const NodeSlot> slot_storage() const { return {slots_.data(), slots_.capacity()}; }
-  [[nodiscard]] std::span<const ElementRecord> element_storage() const {
-    return {elements_.data(), elements_.capacity()};
-  }
   // Unchecked access by index, for loops that already hold valid indices.
   [[nodiscard]] const NodeSlot& slot(std::uint32_t index) const { return slots_[index]; }
   [[nodiscard]] const NodeSlot& slot(NodeId id) const { return slots_[id.index]; }
@@ -130,7 +124,6 @@ class DocumentStore {
   [[nodiscard]] std::uint32_t element_name_id_at(std::uint32_t index) const {
     return names_.canonical(elements_[slots_[index].payload].name);
   }
-  [[nodiscard]] std::uint32_t intern_name(std::string_view name) { return names_.intern(name); }
   [[nodiscard]] std::string_view name_text(std::uint32_t id) const { return names_.text(id); }
   [[nodiscard]] std::size_t name_count() const { return names_.size(); }
 
@@ -148,8 +141,6 @@ class DocumentStore {
   [[nodiscard]] std::optional<NameInfo> name_info(std::uint32_t name_id) const;
   // A valid name number as an attribute's name.
   [[nodiscard]] NameInfo attribute_name_info(std::uint32_t name_id) const;
-  // The number of a name's text (what find_name answers for it).
-  [[nodiscard]] std::uint32_t canonical_name(std::uint32_t name_id) const { return names_.canonical(name_id); }
   [[nodiscard]] StoreResult<std::uint32_t> element_name_id(NodeId node) const;  // InvalidNode unless an Element
   // createElementNS without its checks (the DOM makes them): an empty namespace or
   // prefix is none.
@@ -194,11 +185,6 @@ class DocumentStore {
   NodeId insert_node(DoctypeData doctype);
   NodeId create_element(std::string_view name);
   NodeId create_element_with_attributes(std::string_view name, std::span<const AttributeInit> attributes);
-  // The parser's form: the name already lowercased and interned, attribute names interned.
-  NodeId create_element_with_named_attributes(std::uint32_t name, std::span<const NamedAttributeInit> attributes);
-  // The same when the attribute names are known to be distinct (a start tag's, whose
-  // repeats the tokenizer dropped): the entries go in in one pass, no earlier one sought.
-  NodeId create_element_with_distinct_attributes(std::uint32_t name, std::span<const NamedAttributeInit> attributes);
   NodeId create_text(std::string_view data) { return insert_node(NodeKind::Text, data); }
   NodeId create_comment(std::string_view data) { return insert_node(NodeKind::Comment, data); }
   NodeId create_document_fragment() { return insert_node(NodeKind::DocumentFragment); }
@@ -214,9 +200,6 @@ class DocumentStore {
   }
   [[nodiscard]] StoreResult<std::optional<std::string>> node_value(NodeId node) const;
   [[nodiscard]] StoreResult<void> set_node_value(NodeId node, std::string_view value);
-  // Appends to the data of a valid Text or Comment node when that data is the newest
-  // text of the store and its chunk has room; false (and no change) otherwise.
-  [[nodiscard]] bool extend_character_data_in_place(NodeId node, std::string_view more);
   [[nodiscard]] std::optional<NodeId> document_type() const;
   [[nodiscard]] StoreResult<const DoctypeData*> doctype(NodeId node) const;  // InvalidNode unless a Doctype
   [[nodiscard]] StoreResult<std::optional<NodeId>> template_content(NodeId node) const;  // InvalidNode unless an Element
@@ -239,19 +222,7 @@ class DocumentStore {
     ensure_indexes();
     return tag_index_;
   }
-  // A document parse leaves the indexes to be built on first use: from a store that only
-  // the parser has changed, one pass in slot order yields exactly the lists that indexing
-  // each element as it was made would have. Anything that reads or changes an index
-  // first builds them. Only for a store whose indexes are empty.
-  void defer_indexes();
-  // Sizes the tables for a parse of `bytes` of input, and trims them after it.
-  void reserve_for_input(std::size_t bytes);
-  void shrink_to_fit();
-  // While on, a text or attribute value equal to an earlier short one shares its bytes
-  // (a parse turns it on for its own duration). Turning it off frees the table.
-  void share_repeated_texts(bool on);
   // Read-only views into the index lists, empty when the key is absent.
-  [[nodiscard]] std::span<const NodeId> indexed_elements_by_id(std::string_view id) const;
   [[nodiscard]] std::span<const NodeId> indexed_elements_by_class(std::string_view token) const;
   [[nodiscard]] std::span<const NodeId> indexed_elements_by_tag_name(std::string_view name) const;  // name ASCII-lowercased
 
@@ -264,9 +235,10 @@ class DocumentStore {
   [[nodiscard]] std::vector<NodeId> elements_by_id(std::string_view id) const;
   [[nodiscard]] StoreResult<std::vector<NodeId>> elements_by_name(NodeId root, std::string_view name) const;
   [[nodiscard]] StoreResult<std::vector<NodeId>> elements_by_class_name(NodeId root, std::string_view names) const;
-  // The one preorder walk of the store: the descendants of slot `root` (root excluded)
-  // by links, no recursion, template contents not entered (they hang off their
-  // template, not below it). `enter(slot)` returns true or Walk::Stop to end the walk,
+  // The preorder walk that the store's readers share: the descendants of slot `root`
+  // (root excluded) by links, no recursion, template contents not entered (they hang off
+  // their template, not below it). Two walks keep their own loop: the serializer's,
+  // which enters template contents, and normalize_children's, which unlinks as it goes. `enter(slot)` returns true or Walk::Stop to end the walk,
   // Walk::SkipChildren to pass over the slot's subtree; `leave(slot)`, when given, runs
   // once the slot's subtree is done. Links are the store's own and always name slots
   // that exist (every mutation keeps them so, the invariant checker verifies it), so
@@ -337,6 +309,10 @@ class DocumentStore {
   [[nodiscard]] StoreResult<bool> contains(NodeId node, NodeId other) const;
   [[nodiscard]] StoreResult<bool> is_connected(NodeId node) const;
   [[nodiscard]] StoreResult<std::int32_t> compare_document_position(NodeId node, NodeId other) const;
+  // Whether sibling `a` (slot index) comes before sibling `b`, by the positions of their
+  // parent's children, counted once per change of the tree's links: for long chains,
+  // where walking from one to the other would make n comparisons cost n^2.
+  [[nodiscard]] bool sibling_position_before(std::uint32_t a, std::uint32_t b) const;
   [[nodiscard]] StoreResult<std::vector<NodeId>> ancestor_path(NodeId node) const;
   [[nodiscard]] StoreResult<std::vector<NodeId>> document_order(NodeId root) const;
   [[nodiscard]] StoreResult<std::vector<NodeId>> document_order_by_filter(NodeId root, std::uint32_t what_to_show) const;
@@ -347,18 +323,6 @@ class DocumentStore {
   [[nodiscard]] StoreResult<bool> detach_without_bump(NodeId node);
   [[nodiscard]] StoreResult<void> detach(NodeId node);
   [[nodiscard]] StoreResult<NodeId> append_child(NodeId parent, NodeId child);
-  // append_child for the case every check of it passes without a walk: a valid parent
-  // that takes children and a valid, unlinked, childless child other than the parent.
-  // Links it and returns true; false (and no change) in any other case.
-  [[nodiscard]] bool append_unlinked_leaf(NodeId parent, NodeId child) {
-    if (!is_valid(parent) || !is_valid(child) || parent.index == child.index) return false;
-    const NodeKind k = slots_[parent.index].kind;
-    if (k != NodeKind::Element && k != NodeKind::Document && k != NodeKind::DocumentFragment) return false;
-    const NodeSlot& c = slots_[child.index];
-    if (c.parent != no_slot || c.first_child != no_slot) return false;
-    link_last(parent, child);
-    return true;
-  }
   [[nodiscard]] StoreResult<NodeId> insert_before(NodeId parent, NodeId child, std::optional<NodeId> reference);
   [[nodiscard]] StoreResult<NodeId> remove_child(NodeId parent, NodeId child);
   [[nodiscard]] StoreResult<NodeId> replace_child(NodeId parent, NodeId new_child, NodeId old_child);
@@ -399,8 +363,6 @@ class DocumentStore {
   // rewrites both without them. Invalidates every view into the store: call it only
   // between operations (the binding does, after each method call).
   void reclaim_unused();
-  // Bytes the text arena has taken from the allocator, replaced texts included.
-  [[nodiscard]] std::size_t text_arena_bytes() const { return texts_.allocated_bytes(); }
 
   // Approximate bytes held by this store, for reporting to the JavaScript engine.
   [[nodiscard]] std::size_t memory_estimate() const;
@@ -418,6 +380,31 @@ class DocumentStore {
   }
 
  private:
+  // The parser's tuning hooks and the raw reads (document/store_internals.h).
+  friend class StoreInternals;
+  [[nodiscard]] std::uint32_t intern_name(std::string_view name) { return names_.intern(name); }
+  NodeId create_element_with_named_attributes(std::uint32_t name, std::span<const NamedAttributeInit> attributes);
+  NodeId create_element_with_distinct_attributes(std::uint32_t name, std::span<const NamedAttributeInit> attributes);
+  [[nodiscard]] bool extend_character_data_in_place(NodeId node, std::string_view more);
+  void defer_indexes();
+  void reserve_for_input(std::size_t bytes);
+  void shrink_to_fit();
+  void share_repeated_texts(bool on);
+  [[nodiscard]] std::span<const NodeId> indexed_elements_by_id(std::string_view id) const;
+  [[nodiscard]] std::span<const NodeSlot> slot_storage() const { return {slots_.data(), slots_.capacity()}; }
+  [[nodiscard]] std::span<const ElementRecord> element_storage() const {
+    return {elements_.data(), elements_.capacity()};
+  }
+  [[nodiscard]] bool append_unlinked_leaf(NodeId parent, NodeId child) {
+    if (!is_valid(parent) || !is_valid(child) || parent.index == child.index) return false;
+    const NodeKind k = slots_[parent.index].kind;
+    if (k != NodeKind::Element && k != NodeKind::Document && k != NodeKind::DocumentFragment) return false;
+    const NodeSlot& c = slots_[child.index];
+    if (c.parent != no_slot || c.first_child != no_slot) return false;
+    link_last(parent, child);
+    return true;
+  }
+
   // Names 0 to 2 are `id` and `class`, which the indexes look for on every element, and
   // `template`, whose elements get a content fragment.
   DocumentStore() {
@@ -477,6 +464,7 @@ class DocumentStore {
   void build_indexes() const;
   // Append link of a fresh or detached child under parent; no checks.
   void link_last(NodeId parent, NodeId child) {
+    ++links_changed_;
     NodeSlot& p = slots_[parent.index];
     NodeSlot& c = slots_[child.index];
     c.parent = parent.index;
@@ -496,6 +484,15 @@ class DocumentStore {
   std::unordered_map<std::uint32_t, std::uint32_t> template_contents_;
   RecordTable<AttributeRecord> attributes_;
   mutable AttributePositions attribute_positions_;  // for long lists, see attribute_positions.h
+  // Counts the changes of child chains (link_last, insert_before, detach, clear_children,
+  // insert_document_fragment): the sibling positions below hold while it stands still.
+  std::uint64_t links_changed_ = 0;
+  struct SiblingPositions {
+    std::uint32_t parent = no_slot;
+    std::uint64_t at = 0;
+    std::vector<std::uint32_t> position;  // by slot index; read for `parent`'s children only
+  };
+  mutable SiblingPositions sibling_positions_;
   RecordTable<StringRef> character_data_;
   std::vector<DoctypeData> doctypes_;
   StringArena texts_;  // character data and attribute values
@@ -543,14 +540,14 @@ template <typename F>
 void for_each_class_token(std::string_view value, F&& f) {
   std::string_view seen[16];
   std::size_t count = 0;
-  std::unordered_set<std::string_view> more;
+  TokenSet more;
   for_each_whitespace_token(value, [&](std::string_view token) {
     bool repeated = false;
     for (std::size_t k = 0; k < count && !repeated; ++k) repeated = seen[k] == token;
     if (repeated) return false;
     if (count < 16)
       seen[count++] = token;
-    else if (!more.insert(token).second)
+    else if (!more.insert(token))
       return false;
     f(token);
     return false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "document/store_internals.h"
+
 namespace nc {
 namespace {
 
@@ -117,7 +119,7 @@ std::optional<std::string> check_store_invariants(const DocumentStore& store) {
     }
     const NodeId id = id_at(i);
     if (const std::optional<std::string_view> v = e.attributes.get("id")) {
-      const auto list = store.indexed_elements_by_id(*v);
+      const auto list = StoreInternals::indexed_elements_by_id(store, *v);
       if (std::find(list.begin(), list.end(), id) == list.end()) return "id attribute not indexed" + at(i);
     }
     if (const std::optional<std::string_view> v = e.attributes.get("class")) {

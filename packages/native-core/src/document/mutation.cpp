@@ -79,6 +79,7 @@ StoreResult<bool> DocumentStore::detach_without_bump(NodeId node) {
   NC_TRY_VOID(validate(node));
   NodeSlot& n = slots_[node.index];
   if (n.parent == no_slot) return false;
+  ++links_changed_;
   NodeSlot& p = slots_[n.parent];
   if (n.previous_sibling != no_slot)
     slots_[n.previous_sibling].next_sibling = n.next_sibling;
@@ -124,6 +125,7 @@ StoreResult<NodeId> DocumentStore::insert_before(NodeId parent, NodeId child, st
   if (!has_parent(*this, ref, parent)) return std::unexpected(StoreError::hierarchy_request());
   NC_TRY_VOID(detach(child));
   // Read the reference's links only now: detaching may have changed them.
+  ++links_changed_;
   NodeSlot& c = slots_[child.index];
   NodeSlot& r = slots_[ref.index];
   c.parent = parent.index;
@@ -159,6 +161,7 @@ StoreResult<NodeId> DocumentStore::replace_child(NodeId parent, NodeId new_child
 StoreResult<void> DocumentStore::clear_children(NodeId node) {
   NC_TRY_VOID(check_parent(*this, node));
   // Same result as detaching each child in turn, without relinking the chain.
+  ++links_changed_;
   NodeSlot& p = slots_[node.index];
   for (std::uint32_t c = p.first_child; c != no_slot;) {
     NodeSlot& s = slots_[c];
@@ -219,6 +222,7 @@ StoreResult<bool> DocumentStore::insert_document_fragment(NodeId parent, NodeId 
     if (!has_parent(*this, *reference, parent)) return std::unexpected(StoreError::hierarchy_request());
     before = slots_[reference->index].previous_sibling;
   }
+  ++links_changed_;
   const std::uint32_t first = g.first_child, last = g.last_child;
   g.first_child = g.last_child = no_slot;
   // The chain moves as a whole: only parent links change inside it.

@@ -52,12 +52,14 @@ struct Links {
   }
 
   // Whether `b` follows `a` in their parent's child chain. Walks both ways from
-  // `a` at once, so the cost is bounded by the distance between the two (or by
-  // the distance to the end of the chain), never by the chain's length.
+  // `a` at once for a few steps, which settles near siblings and the ends of a
+  // chain; past those the store's sibling positions answer, so the cost is never
+  // the chain's length per comparison.
   // Nodes that are not siblings give false, as a forward walk would.
   bool sibling_before(std::uint32_t a, std::uint32_t b) const {
     std::uint32_t back = a;
-    for (std::uint32_t ahead = a;;) {
+    std::uint32_t ahead = a;
+    for (int steps = 0; steps < 64; ++steps) {
       ahead = next(ahead);
       if (ahead == b) return true;
       if (ahead == no_slot) return false;
@@ -66,6 +68,12 @@ struct Links {
         if (back == b) return false;
       }
     }
+    if (parent(a) == no_slot || parent(a) != parent(b)) {
+      while ((ahead = next(ahead)) != no_slot)
+        if (ahead == b) return true;
+      return false;
+    }
+    return store.sibling_position_before(a, b);
   }
 
   // Whether `a` comes before `b` in document order, for two different nodes of
@@ -517,6 +525,20 @@ StoreResult<std::int32_t> DocumentStore::compare_document_position(NodeId node, 
   if (dother > dn && links.lift(other.index, dother - dn) == node.index) return contained_by | following;
   if (dn > dother && links.lift(node.index, dn - dother) == other.index) return contains_bit | preceding;
   return links.before(node.index, dn, other.index, dother) ? following : preceding;
+}
+
+bool DocumentStore::sibling_position_before(std::uint32_t a, std::uint32_t b) const {
+  SiblingPositions& cache = sibling_positions_;
+  const std::uint32_t parent = slots_[a].parent;
+  if (cache.parent != parent || cache.at != links_changed_) {
+    if (cache.position.size() < slots_.size()) cache.position.resize(slots_.size());
+    std::uint32_t at = 0;
+    for (std::uint32_t c = slots_[parent].first_child; c != no_slot; c = slots_[c].next_sibling)
+      cache.position[c] = at++;
+    cache.parent = parent;
+    cache.at = links_changed_;
+  }
+  return cache.position[a] < cache.position[b];
 }
 
 StoreResult<std::vector<NodeId>> DocumentStore::ancestor_path(NodeId node) const {

@@ -4,36 +4,25 @@
 // and the kernel faulting in fresh pages. Instead a parser takes its thread's spare set
 // when it starts and gives it back, emptied but with its capacity, when it ends.
 //
-// Taking leaves an empty set behind, so a parse started while another runs on the same
-// thread simply starts from empty containers. A set that one huge page grew past
-// `max_kept_bytes` is freed rather than kept, so no page pins memory for the thread's
-// lifetime.
+// An owner names its kept containers once, in one list of its members:
+//   auto spares() { return std::tie(buf_, names_, stack_); }
+//   Owner() { ThreadSpare<Owner>::take(spares()); }
+//   ~Owner() { ThreadSpare<Owner>::give_back(spares()); }
+// so a new container is one more name there. Taking leaves an empty set behind, so a
+// parse started while another runs on the same thread simply starts from empty
+// containers. A set that one huge page grew past its cap (node/retention.h) is freed
+// rather than kept, so no page pins memory for the thread's lifetime.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "node/retention.h"
+
 namespace html {
-
-inline constexpr std::size_t max_kept_bytes = std::size_t{4} << 20;
-
-template <typename Set>
-class ThreadSpare {
- public:
-  [[nodiscard]] static Set take() { return std::exchange(spare(), Set{}); }
-  // `set` must already be cleared; `bytes` is the capacity it holds.
-  static void give_back(Set&& set, std::size_t bytes) {
-    if (bytes <= max_kept_bytes) spare() = std::move(set);
-  }
-
- private:
-  static Set& spare() {
-    thread_local Set set;
-    return set;
-  }
-};
 
 // Heap bytes held by a container's capacity, for the cap above.
 template <typename T>
@@ -48,11 +37,35 @@ template <typename T>
 [[nodiscard]] std::size_t capacity_bytes(const T& t) noexcept {
   return t.capacity_bytes();
 }
-// The sum over a whole spare set's containers.
-template <typename... C>
-  requires(sizeof...(C) > 1)
-[[nodiscard]] std::size_t capacity_bytes(const C&... containers) noexcept {
-  return (capacity_bytes(containers) + ...);
-}
+
+// One spare set per owner type and thread.
+template <typename Owner>
+class ThreadSpare {
+ public:
+  // Moves the thread's spare containers into `members` (empty ones when there are none).
+  template <typename... C>
+  static void take(std::tuple<C&...> members) {
+    members = std::exchange(spare<C...>(), std::tuple<C...>{});
+  }
+  // Clears `members`, keeping their capacity, and keeps them for the next parse unless
+  // they hold more than the cap.
+  template <typename... C>
+  static void give_back(std::tuple<C&...> members) {
+    std::apply(
+        [](C&... c) {
+          (c.clear(), ...);
+          if ((capacity_bytes(c) + ...) <= nc::retention::parser_spare_set_bytes)
+            spare<C...>() = std::forward_as_tuple(std::move(c)...);
+        },
+        members);
+  }
+
+ private:
+  template <typename... C>
+  static std::tuple<C...>& spare() {
+    thread_local std::tuple<C...> set;
+    return set;
+  }
+};
 
 }  // namespace html

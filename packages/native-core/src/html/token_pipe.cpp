@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -21,6 +20,8 @@
 #include <sched.h>
 #endif
 
+#include "node/retention.h"
+
 namespace html {
 namespace {
 
@@ -32,7 +33,7 @@ constexpr std::size_t first_chunk_input = 1024;
 constexpr std::size_t chunk_input = 16 * 1024;
 constexpr std::uint32_t ring_size = 16;
 // Buffers grown past this by one parse are freed rather than kept for the next.
-constexpr std::size_t kept_bytes = std::size_t{1} << 20;
+constexpr std::size_t kept_bytes = nc::retention::token_pipe_bytes;
 
 // How long a waiting side polls before it sleeps: a hand-over is a few microseconds
 // away in the steady state, and waking a sleeping thread costs tens of them.
@@ -276,12 +277,10 @@ struct Worker {
   }
 };
 
-// Whether a second thread can help: at least two processors this process may run on, and
-// not turned off with NATIVE_CORE_TOKENIZER_THREAD=0 (read once).
+// Whether a second thread can help: at least two processors this process may run on
+// (read once). A caller that wants no second thread says so in the parse options.
 bool second_thread_allowed() {
   static const bool allowed = [] {
-    const char* setting = std::getenv("NATIVE_CORE_TOKENIZER_THREAD");
-    if (setting && std::string_view(setting) == "0") return false;
 #if defined(__linux__)
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) >= 2;

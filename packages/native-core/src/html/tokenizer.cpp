@@ -50,16 +50,7 @@ std::uint32_t name_hash(std::string_view name) {
 Tokenizer::Tokenizer(std::string_view input) : Tokenizer(input, Options{}) {}
 
 Tokenizer::Tokenizer(std::string_view input, Options options) : options_(options) {
-  Buffers spare = ThreadSpare<Buffers>::take();
-  normalized_ = std::move(spare.normalized);
-  last_start_tag_ = std::move(spare.last_start_tag);
-  text_buf_ = std::move(spare.text_buf);
-  buf_ = std::move(spare.buf);
-  attributes_ = std::move(spare.attributes);
-  attribute_set_ = std::move(spare.attribute_set);
-  attribute_set_stamp_ = spare.attribute_set_stamp;
-  stream_errors_ = std::move(spare.stream_errors);
-  token_attributes_ = std::move(spare.token_attributes);
+  ThreadSpare<Tokenizer>::take(spares());
   input = preprocess(input, options_, normalized_);
   begin_ = input.data();
   end_ = begin_ + input.size();
@@ -128,28 +119,7 @@ std::string_view Tokenizer::preprocess(std::string_view input, const Options& op
   return input;
 }
 
-Tokenizer::~Tokenizer() {
-  Buffers spare;
-  normalized_.clear();
-  last_start_tag_.clear();
-  text_buf_.clear();
-  buf_.clear();
-  stream_errors_.clear();
-  // The pending attributes and handed-out attributes are overwritten before use, and the
-  // set's slots count only with the current stamp: none of them needs clearing.
-  const std::size_t bytes = capacity_bytes(normalized_, last_start_tag_, text_buf_, buf_, attributes_, attribute_set_,
-                                          stream_errors_, token_attributes_);
-  spare.normalized = std::move(normalized_);
-  spare.last_start_tag = std::move(last_start_tag_);
-  spare.text_buf = std::move(text_buf_);
-  spare.buf = std::move(buf_);
-  spare.attributes = std::move(attributes_);
-  spare.attribute_set = std::move(attribute_set_);
-  spare.attribute_set_stamp = attribute_set_stamp_;
-  spare.stream_errors = std::move(stream_errors_);
-  spare.token_attributes = std::move(token_attributes_);
-  ThreadSpare<Buffers>::give_back(std::move(spare), bytes);
-}
+Tokenizer::~Tokenizer() { ThreadSpare<Tokenizer>::give_back(spares()); }
 
 void Tokenizer::find_stream_errors() {
   const auto* p = reinterpret_cast<const unsigned char*>(begin_);

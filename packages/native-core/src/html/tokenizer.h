@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -323,14 +324,10 @@ class Tokenizer {
   void report_stream_errors();
 
   // The buffers that outlive a parse, kept per thread (html/thread_spare.h).
-  struct Buffers {
-    std::string normalized, last_start_tag, text_buf, buf;
-    std::vector<PendingAttribute> attributes;
-    std::vector<SetSlot> attribute_set;
-    std::uint32_t attribute_set_stamp = 0;  // travels with its slots
-    std::vector<StreamError> stream_errors;
-    std::vector<TokenAttribute> token_attributes;
-  };
+  auto spares() {
+    return std::tie(normalized_, last_start_tag_, text_buf_, buf_, attributes_, attribute_set_, stream_errors_,
+                    token_attributes_);
+  }
 
   Options options_;
   std::string normalized_;  // the input with newlines normalised, when it held a CR

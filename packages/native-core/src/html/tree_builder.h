@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -155,10 +156,12 @@ class TreeBuilder {
  public:
   using Handle = typename Sink::Handle;
 
-  TreeBuilder(Sink& sink, const ParseOptions& options) : sink_(sink), options_(options) { take_buffers(); }
+  TreeBuilder(Sink& sink, const ParseOptions& options) : sink_(sink), options_(options) {
+    ThreadSpare<TreeBuilder>::take(spares());
+  }
   TreeBuilder(const TreeBuilder&) = delete;
   TreeBuilder& operator=(const TreeBuilder&) = delete;
-  ~TreeBuilder() { give_back_buffers(); }
+  ~TreeBuilder() { ThreadSpare<TreeBuilder>::give_back(spares()); }
 
   // The whole input as a document; tokenized on the worker when `pipe` is active (a pipe
   // started over this same input, see start_token_pipe).
@@ -199,19 +202,10 @@ class TreeBuilder {
   };
 
   // The containers that outlive a parse, kept per thread (html/thread_spare.h).
-  struct Buffers {
-    std::vector<InsertionMode> template_modes;
-    OpenElements<Handle> open;
-    FormattingList formatting;
-    std::vector<std::uint8_t> serial_flags;
-    std::string pending_table_text;
-    std::vector<Attribute> attribute_buffer;
-    std::string saved_text;
-    std::vector<SavedAttribute> saved_attributes;
-    std::vector<TokenAttribute> recreated_attributes;
-  };
-  void take_buffers();
-  void give_back_buffers();
+  auto spares() {
+    return std::tie(template_modes_, open_, formatting_, serial_flags_, pending_table_text_, attribute_buffer_,
+                    saved_text_, saved_attributes_, recreated_attributes_);
+  }
 
   // ---- driving --------------------------------------------------------------------
   void run(Tokenizer& tokenizer);
@@ -376,42 +370,6 @@ class TreeBuilder {
   std::vector<SavedAttribute> saved_attributes_;
   std::vector<TokenAttribute> recreated_attributes_;
 };
-
-// ---- buffers ------------------------------------------------------------------------
-
-template <TreeSink Sink>
-void TreeBuilder<Sink>::take_buffers() {
-  Buffers spare = ThreadSpare<Buffers>::take();
-  template_modes_ = std::move(spare.template_modes);
-  open_ = std::move(spare.open);
-  formatting_ = std::move(spare.formatting);
-  serial_flags_ = std::move(spare.serial_flags);
-  pending_table_text_ = std::move(spare.pending_table_text);
-  attribute_buffer_ = std::move(spare.attribute_buffer);
-  saved_text_ = std::move(spare.saved_text);
-  saved_attributes_ = std::move(spare.saved_attributes);
-  recreated_attributes_ = std::move(spare.recreated_attributes);
-}
-
-template <TreeSink Sink>
-void TreeBuilder<Sink>::give_back_buffers() {
-  template_modes_.clear();
-  open_.clear();
-  formatting_.clear();
-  serial_flags_.clear();
-  pending_table_text_.clear();
-  attribute_buffer_.clear();
-  saved_text_.clear();
-  saved_attributes_.clear();
-  recreated_attributes_.clear();
-  const std::size_t bytes = capacity_bytes(template_modes_, open_, formatting_, serial_flags_, pending_table_text_,
-                                          attribute_buffer_, saved_text_, saved_attributes_, recreated_attributes_);
-  ThreadSpare<Buffers>::give_back(Buffers{std::move(template_modes_), std::move(open_), std::move(formatting_),
-                                          std::move(serial_flags_), std::move(pending_table_text_),
-                                          std::move(attribute_buffer_), std::move(saved_text_),
-                                          std::move(saved_attributes_), std::move(recreated_attributes_)},
-                                  bytes);
-}
 
 // ---- driving ------------------------------------------------------------------------
 

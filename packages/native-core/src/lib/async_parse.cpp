@@ -1,22 +1,25 @@
 // Parsing on the libuv thread pool, and parsing UTF-8 bytes. The JavaScript thread only
-// copies the input (in pieces the loader hands over across turns of the event loop, so
-// no single turn copies a whole large document) and wraps the finished store; decoding
-// repairs, tokenizing, tree construction and the store are built on a pool thread.
+// copies the input (a string's UTF-16 form as it is, bytes as they are; in pieces the
+// loader hands over across turns of the event loop, so no single turn copies a whole
+// large document) and wraps the finished store; transcoding, repairs, tokenizing, tree
+// construction and the store are done on a pool thread.
 #include "lib/async_parse.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/instance.h"
 #include "lib/invoke.h"
 #include "lib/js_string.h"
+#include "lib/parse_defaults.h"
 #include "lib/utf8_input.h"
 #include "parser/document_parser.h"
 #include "query/queries.h"
@@ -25,20 +28,109 @@
 namespace nc::napi {
 namespace {
 
-// One piece of input, as UTF-8: from a string (well-formed, newlines normalised) or
-// copied from bytes (to be repaired).
-struct Piece {
-  TextBuffer text;
-  bool from_bytes = false;
+// Blocks for the input the JavaScript thread copies, kept for reuse by every thread.
+// A fresh block costs that thread a page fault per 4 KiB as the copy first touches it,
+// which is most of what copying the input costs; a block given back after its parse
+// is already resident. Pieces are at most 1 MiB (js/parse.js), so one size serves.
+class BlockShelf {
+ public:
+  static constexpr std::size_t block_bytes = (std::size_t{1} << 20) + 64;
+
+  // nullptr when the memory cannot be had. A small piece with no block on the shelf
+  // takes just what it needs (and that is freed, not shelved, when it is given back).
+  char* take(std::size_t bytes, std::size_t& capacity) {
+    capacity = bytes;
+    if (bytes > block_bytes) return new (std::nothrow) char[bytes];
+    {
+      std::lock_guard lock(mutex_);
+      if (count_) {
+        capacity = block_bytes;
+        return blocks_[--count_];
+      }
+    }
+    if (bytes > small_bytes) capacity = block_bytes;
+    return new (std::nothrow) char[capacity];
+  }
+  // `capacity` as take gave it.
+  void give_back(char* block, std::size_t capacity) noexcept {
+    if (capacity == block_bytes) {
+      std::lock_guard lock(mutex_);
+      if (count_ < most_kept) {
+        blocks_[count_++] = block;
+        return;
+      }
+    }
+    delete[] block;
+  }
+
+ private:
+  // Enough for the pieces of eight page-sized parses in flight; a large document's
+  // pieces beyond it are freed.
+  static constexpr std::size_t most_kept = 32;
+  static constexpr std::size_t small_bytes = std::size_t{64} << 10;
+  std::mutex mutex_;
+  char* blocks_[most_kept] = {};
+  std::size_t count_ = 0;
 };
 
+// Never destroyed: pool threads may give blocks back while the process exits.
+BlockShelf& block_shelf() {
+  static BlockShelf* shelf = new BlockShelf;
+  return *shelf;
+}
+
+struct Block {
+  char* data = nullptr;
+  std::size_t capacity = 0;
+  Block() = default;
+  Block(Block&& other) noexcept : data(std::exchange(other.data, nullptr)), capacity(other.capacity) {}
+  Block& operator=(Block&& other) noexcept {
+    std::swap(data, other.data);
+    std::swap(capacity, other.capacity);
+    return *this;
+  }
+  ~Block() {
+    if (data) block_shelf().give_back(data, capacity);
+  }
+  bool allocate(std::size_t n) {
+    data = block_shelf().take(n, capacity);
+    return data != nullptr;
+  }
+};
+
+// One piece of input: UTF-8 from a string (well-formed, newlines normalised), bytes
+// (to be repaired), or a string's UTF-16 form, transcoded where the parse runs so that
+// the JavaScript thread only copies it.
+struct Piece {
+  enum class Kind : std::uint8_t { Text, Bytes, Units };
+  Kind kind = Kind::Text;
+  TextBuffer text;       // Text
+  Block block;           // Bytes, Units
+  std::size_t size = 0;  // of Bytes in bytes, of Units in units
+  [[nodiscard]] std::string_view bytes() const { return {block.data, size}; }
+  [[nodiscard]] const char16_t* units() const { return reinterpret_cast<const char16_t*>(block.data); }
+};
+
+enum class Transcode : bool { Now, Later };
+
 // Copies `value` (a string or a Uint8Array) into `out`; nullopt when done, else the error.
-std::optional<JsError> read_piece(napi_env env, napi_value value, Piece& out) {
+std::optional<JsError> read_piece(napi_env env, napi_value value, Piece& out, Transcode when) {
   napi_valuetype type;
   if (napi_typeof(env, value, &type) != napi_ok) return JsError{"InvalidArg", "Failed to read the input"};
+  if (type == napi_string && when == Transcode::Later) {
+    std::size_t units = 0;
+    if (napi_get_value_string_utf16(env, value, nullptr, 0, &units) != napi_ok)
+      return JsError{"InvalidArg", "Failed to read the input"};
+    if (!out.block.allocate((units + 1) * sizeof(char16_t))) return JsError{"GenericFailure", "out of memory"};
+    auto* into = reinterpret_cast<char16_t*>(out.block.data);
+    if (napi_get_value_string_utf16(env, value, into, units + 1, &out.size) != napi_ok)
+      return JsError{"InvalidArg", "Failed to read the input"};
+    out.kind = Piece::Kind::Units;
+    return std::nullopt;
+  }
   if (type == napi_string) {
     if (read_js_string(env, value, out.text, /*normalize_newlines=*/true)) return std::nullopt;
-    return JsError{"GenericFailure", "Failed to copy the input: out of memory"};
+    return JsError{"GenericFailure", "out of memory"};
   }
   bool typed = false;
   if (type == napi_object && napi_is_typedarray(env, value, &typed) == napi_ok && typed) {
@@ -47,10 +139,10 @@ std::optional<JsError> read_piece(napi_env env, napi_value value, Piece& out) {
     void* data = nullptr;
     if (napi_get_typedarray_info(env, value, &kind, &length, &data, nullptr, nullptr) == napi_ok &&
         kind == napi_uint8_array) {
-      if (!out.text.allocate(length + 1)) return JsError{"GenericFailure", "Failed to copy the input: out of memory"};
-      if (length) std::memcpy(out.text.data.get(), data, length);  // a detached buffer has none
-      out.text.size = length;
-      out.from_bytes = true;
+      if (!out.block.allocate(length + 1)) return JsError{"GenericFailure", "out of memory"};
+      if (length) std::memcpy(out.block.data, data, length);  // a detached buffer has none
+      out.size = length;
+      out.kind = Piece::Kind::Bytes;
       return std::nullopt;
     }
   }
@@ -132,22 +224,39 @@ struct Parsed {
   std::optional<MetaDeclarations> declarations;  // when asked for
 };
 
-// Joins the pieces, makes what came as bytes well-formed UTF-8 and parses. Runs on any
-// thread.
-Parsed parse_pieces(const std::vector<Piece>& pieces, const RunOptions& run, std::size_t tokenize_ahead_from) {
+// Joins the pieces (giving them back once they are copied), makes what came as bytes
+// well-formed UTF-8 and parses. Runs on any thread.
+Parsed parse_pieces(std::vector<Piece>& pieces, const RunOptions& run, std::size_t tokenize_ahead_from) {
+  using Kind = Piece::Kind;
   std::size_t total = 0;
   bool any_bytes = false;
-  for (const Piece& p : pieces) total += p.text.size, any_bytes |= p.from_bytes;
-  std::unique_ptr<char[]> joined;
+  for (const Piece& p : pieces)
+    total += p.kind == Kind::Units   ? 3 * p.size
+             : p.kind == Kind::Bytes ? p.size
+                                     : p.text.size,
+        any_bytes |= p.kind == Kind::Bytes;
+  TextBuffer joined;
   std::string_view input;
-  if (pieces.size() == 1) {
-    input = pieces.front().text.view();
+  if (pieces.size() == 1 && pieces.front().kind != Kind::Units) {
+    input = pieces.front().kind == Kind::Bytes ? pieces.front().bytes() : pieces.front().text.view();
   } else if (total) {
-    joined.reset(new (std::nothrow) char[total]);
-    if (!joined) return {std::nullopt, JsError{"GenericFailure", "Failed to copy the input: out of memory"}, {}};
+    if (!joined.allocate(total)) return {std::nullopt, JsError{"GenericFailure", "out of memory"}, {}};
+    char* out = joined.data.get();
     std::size_t at = 0;
-    for (const Piece& p : pieces) std::memcpy(joined.get() + at, p.text.data.get(), p.text.size), at += p.text.size;
-    input = {joined.get(), total};
+    for (const Piece& p : pieces) {
+      if (p.kind == Kind::Units) {
+        // The loader never cuts a surrogate pair or a CR LF, so pieces transcode apart.
+        at += text_forms::utf16_to_utf8_as<true>(p.units(), p.size, out + at);
+      } else {
+        const std::string_view from = p.kind == Kind::Bytes ? p.bytes() : p.text.view();
+        std::memcpy(out + at, from.data(), from.size());
+        at += from.size();
+      }
+    }
+    input = {out, at};
+    pieces.clear();
+  } else {
+    pieces.clear();
   }
   std::unique_ptr<char[]> repaired;
   const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
@@ -155,18 +264,18 @@ Parsed parse_pieces(const std::vector<Piece>& pieces, const RunOptions& run, std
     const char16_t* table = run.table->data();
     const std::size_t size = utf8_input::from_single_byte<false>(bytes, input.size(), table, nullptr);
     repaired.reset(new (std::nothrow) char[size ? size : 1]);
-    if (!repaired) return {std::nullopt, JsError{"GenericFailure", "Failed to copy the input: out of memory"}, {}};
+    if (!repaired) return {std::nullopt, JsError{"GenericFailure", "out of memory"}, {}};
     utf8_input::from_single_byte<true>(bytes, input.size(), table, repaired.get());
     input = {repaired.get(), size};
-    joined.reset();
+    joined.data.reset();
   } else if (any_bytes) {
     if (utf8_input::first_error(bytes, input.size()) != input.size()) {
       const std::size_t size = utf8_input::repair<false>(bytes, input.size(), nullptr);
       repaired.reset(new (std::nothrow) char[size]);
-      if (!repaired) return {std::nullopt, JsError{"GenericFailure", "Failed to copy the input: out of memory"}, {}};
+      if (!repaired) return {std::nullopt, JsError{"GenericFailure", "out of memory"}, {}};
       utf8_input::repair<true>(bytes, input.size(), repaired.get());
       input = {repaired.get(), size};
-      joined.reset();
+      joined.data.reset();
     }
   }
   html::ParseOptions options;
@@ -189,18 +298,11 @@ napi_value make_result(napi_env env, Parsed& parsed, const std::string& characte
   napi_value document = wrap_new_document(env, std::move(doc));
   if (!document || !parsed.declarations) return document;
   const MetaDeclarations& list = *parsed.declarations;
-  napi_value pair, values;
-  napi_status s = napi_create_array_with_length(env, 2, &pair);
-  if (s == napi_ok) s = napi_create_array_with_length(env, list.size(), &values);
-  for (std::size_t i = 0; s == napi_ok && i < list.size(); ++i) {
-    napi_value v;
-    s = list[i] ? create_js_string(env, *list[i], &v) : napi_get_null(env, &v);
-    if (s == napi_ok) s = napi_set_element(env, values, static_cast<std::uint32_t>(i), v);
-  }
-  if (s == napi_ok) s = napi_set_element(env, pair, 0, document);
-  if (s == napi_ok) s = napi_set_element(env, pair, 1, values);
-  if (s != napi_ok) return fail(env, s, "Failed to create an array");
-  return pair;
+  // make_list: no element assignment a setter on Array.prototype could catch.
+  napi_value values = make_list(
+      env, list.size(), [&](std::size_t i) { return list[i] ? to_js(env, std::string_view(*list[i])) : js_null(env); });
+  if (!values) return nullptr;
+  return make_list(env, 2, [&](std::size_t i) { return i == 0 ? document : values; });
 }
 
 // --- the job ----------------------------------------------------------------------------
@@ -231,12 +333,17 @@ ParseJob* unwrap_job(napi_env env, napi_value value) {
 void execute(napi_env, void* data) {
   ParseJob& job = **static_cast<JobRef*>(data);
   if (job.cancelled.load(std::memory_order_relaxed)) return;
-  // A parse on the pool does not take a second thread for its tokenizer: the pool's
-  // threads are the cores it may use.
-  job.parsed = parse_pieces(job.pieces, job.options, std::numeric_limits<std::size_t>::max());
-  // Freed here, not kept as a spare block: giving back a large input takes the
-  // JavaScript thread milliseconds.
-  for (Piece& p : job.pieces) delete[] p.text.data.release();
+  // The pool's threads are the cores its parses use; a large one takes a second thread
+  // for its tokenizer only as the synchronous parse does, with a processor to spare.
+  try {
+    job.parsed = parse_pieces(job.pieces, job.options, document_parse_options().tokenize_ahead_from);
+  } catch (const std::bad_alloc&) {  // the half-made document is gone; the promise is rejected
+    job.parsed = Parsed{std::nullopt, JsError{"GenericFailure", "out of memory"}, std::nullopt};
+  } catch (const std::length_error&) {
+    job.parsed = Parsed{std::nullopt, JsError{"GenericFailure", "out of memory"}, std::nullopt};
+  }
+  // Given back here: a large input's blocks would take the JavaScript thread
+  // milliseconds to free.
   job.pieces.clear();
 }
 
@@ -262,7 +369,13 @@ void complete(napi_env env, napi_status status, void* data) {
   } else if (job.parsed.error) {
     outcome = error_value(env, *job.parsed.error);
   } else if (job.parsed.store) {
-    outcome = make_result(env, job.parsed, job.options.character_set);
+    try {
+      outcome = make_result(env, job.parsed, job.options.character_set);
+    } catch (const std::bad_alloc&) {
+      throw_out_of_memory(env);
+    } catch (const std::length_error&) {
+      throw_out_of_memory(env);
+    }
     resolved = outcome != nullptr;
     if (!resolved) napi_get_and_clear_last_exception(env, &outcome);
   }
@@ -278,27 +391,39 @@ void finalize_job(napi_env, void* data, void*) { delete static_cast<JobRef*>(dat
 
 }  // namespace
 
-napi_value parse_document(napi_env env, napi_callback_info info) noexcept {
+namespace {
+napi_value parse_document_steps(napi_env env, napi_callback_info info) {
   std::size_t argc = 5;
   napi_value argv[5];
   if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
     return fail(env, napi_generic_failure, "Failed to read the call's arguments");
   std::vector<Piece> pieces(1);
   RunOptions options;
-  std::optional<JsError> error = read_piece(env, argv[0], pieces[0]);
+  std::optional<JsError> error = read_piece(env, argv[0], pieces[0], Transcode::Now);
   if (!error) error = read_run_options(env, argv + 1, options);
   if (error) {
     throw_error(env, *error);
     return nullptr;
   }
-  html::ParseOptions defaults;
-  Parsed parsed = parse_pieces(pieces, options, defaults.tokenize_ahead_from);
+  Parsed parsed = parse_pieces(pieces, options, document_parse_options().tokenize_ahead_from);
   pieces.clear();
   if (parsed.error) {
     throw_error(env, *parsed.error);
     return nullptr;
   }
   return make_result(env, parsed, options.character_set);
+}
+}  // namespace
+
+// A parse fails cleanly on allocation failure: nothing but the new document has changed.
+napi_value parse_document(napi_env env, napi_callback_info info) noexcept {
+  try {
+    return parse_document_steps(env, info);
+  } catch (const std::bad_alloc&) {
+    return throw_out_of_memory(env);
+  } catch (const std::length_error&) {
+    return throw_out_of_memory(env);
+  }
 }
 
 napi_value parse_async_create(napi_env env, napi_callback_info) noexcept {
@@ -323,11 +448,21 @@ napi_value parse_async_append(napi_env env, napi_callback_info info) noexcept {
     return nullptr;
   }
   Piece piece;
-  if (auto error = read_piece(env, argv[1], piece)) {
+  if (auto error = read_piece(env, argv[1], piece, Transcode::Later)) {
+    // The loader gives the job up: what it holds goes now, not when a collection finds it.
+    job->pieces.clear();
     throw_error(env, *error);
     return nullptr;
   }
-  job->pieces.push_back(std::move(piece));
+  try {
+    job->pieces.push_back(std::move(piece));
+  } catch (const std::bad_alloc&) {
+    job->pieces.clear();
+    return throw_out_of_memory(env);
+  } catch (const std::length_error&) {
+    job->pieces.clear();
+    return throw_out_of_memory(env);
+  }
   return js_undefined(env);
 }
 
@@ -358,8 +493,7 @@ napi_value parse_async_run(napi_env env, napi_callback_info info) noexcept {
     if (job->work) napi_delete_async_work(env, job->work);
     job->work = nullptr;
     if (job->deferred) {
-      napi_reject_deferred(env, job->deferred,
-                           error_value(env, JsError{std::string(status_name(s)), "Failed to start the parse"}));
+      napi_reject_deferred(env, job->deferred, error_value(env, status_error(s, "Failed to start the parse")));
       job->deferred = nullptr;
     }
     delete ref;

@@ -35,7 +35,7 @@ inline JsError conversion_error(napi_env env, napi_status status, napi_value val
   message += " into type `";
   message += expected;
   message += "`";
-  return {std::string(status_name(status)), std::move(message)};
+  return status_error(status, std::move(message));
 }
 
 inline bool is_absent(napi_env env, napi_value value) {
@@ -125,7 +125,7 @@ struct ArgConverter<std::string> {
     message += "` value `";
     message += render_value(env, value);
     message += "` into a string";
-    return std::unexpected(JsError{std::string(status_name(status)), std::move(message)});
+    return std::unexpected(status_error(status, std::move(message)));
   }
 };
 
@@ -148,7 +148,7 @@ struct ArgConverter<bool> {
       std::string message = "Failed to convert napi value ";
       message += type_name(env, value);
       message += " into a boolean";
-      return std::unexpected(JsError{std::string(status_name(status)), std::move(message)});
+      return std::unexpected(status_error(status, std::move(message)));
     }
     return b;
   }
@@ -174,14 +174,20 @@ struct ArgConverter<std::vector<E>> {
   static std::expected<std::vector<E>, JsError> convert(napi_env env, napi_value value, ArgState& state) {
     std::uint32_t length = 0;
     const napi_status status = napi_get_array_length(env, value, &length);
-    if (status != napi_ok)
-      return std::unexpected(JsError{std::string(status_name(status)), "Failed to get Array length"});
+    if (status != napi_ok) return std::unexpected(status_error(status, "Failed to get Array length"));
     std::vector<E> out;
     out.reserve(length);
     for (std::uint32_t i = 0; i < length; ++i) {
-      napi_value element;
-      const napi_status s = napi_get_element(env, value, i, &element);
-      if (s != napi_ok) return std::unexpected(JsError{std::string(status_name(s)), "Failed to get Array element"});
+      // A hole reads as undefined without a look up the prototypes, where a page's getter
+      // for that index would run.
+      char digits[10];
+      const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+      napi_value key, element;
+      bool own = false;
+      napi_status s = napi_create_string_latin1(env, digits, static_cast<std::size_t>(end - digits), &key);
+      if (s == napi_ok) s = napi_has_own_property(env, value, key, &own);
+      if (s == napi_ok) s = own ? napi_get_element(env, value, i, &element) : napi_get_undefined(env, &element);
+      if (s != napi_ok) return std::unexpected(status_error(s, "Failed to get Array element"));
       auto converted = ArgConverter<E>::convert(env, element, state);
       if (!converted) return std::unexpected(std::move(converted.error()));
       out.push_back(std::move(*converted));
@@ -195,52 +201,40 @@ inline std::int64_t node_number(NodeId id) {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(id.generation) << 32) | id.index);
 }
 
-inline napi_value fail(napi_env env, napi_status status, const char* what) {
-  throw_error(env, JsError{std::string(status_name(status)), what});
-  return nullptr;
-}
-
 inline napi_value to_js(napi_env env, NodeId id) {
   napi_value out;
-  const napi_status s = napi_create_int64(env, node_number(id), &out);
-  return s == napi_ok ? out : fail(env, s, "Failed to create a node number");
+  return ok(env, napi_create_int64(env, node_number(id), &out), "Failed to create a node number") ? out : nullptr;
 }
 
 inline napi_value js_null(napi_env env) {
   napi_value out;
-  const napi_status s = napi_get_null(env, &out);
-  return s == napi_ok ? out : fail(env, s, "Failed to get null");
+  return ok(env, napi_get_null(env, &out), "Failed to get null") ? out : nullptr;
 }
 
 inline napi_value to_js(napi_env env, const std::string& text) {
   napi_value out;
-  const napi_status s = create_js_string(env, text, &out);
-  return s == napi_ok ? out : fail(env, s, "Failed to create a string");
+  return ok(env, create_js_string(env, text, &out), "Failed to create a string") ? out : nullptr;
 }
 
 // Text lent by the operation (a scratch buffer it keeps), copied into the JavaScript string.
 inline napi_value to_js(napi_env env, std::string_view text) {
   napi_value out;
-  const napi_status s = create_js_string(env, text, &out);
-  return s == napi_ok ? out : fail(env, s, "Failed to create a string");
+  return ok(env, create_js_string(env, text, &out), "Failed to create a string") ? out : nullptr;
 }
 
 inline napi_value to_js(napi_env env, bool b) {
   napi_value out;
-  const napi_status s = napi_get_boolean(env, b, &out);
-  return s == napi_ok ? out : fail(env, s, "Failed to get a boolean");
+  return ok(env, napi_get_boolean(env, b, &out), "Failed to get a boolean") ? out : nullptr;
 }
 
 inline napi_value to_js(napi_env env, std::int32_t n) {
   napi_value out;
-  const napi_status s = napi_create_int32(env, n, &out);
-  return s == napi_ok ? out : fail(env, s, "Failed to create a number");
+  return ok(env, napi_create_int32(env, n, &out), "Failed to create a number") ? out : nullptr;
 }
 
 inline napi_value to_js(napi_env env, std::uint32_t n) {
   napi_value out;
-  const napi_status s = napi_create_uint32(env, n, &out);
-  return s == napi_ok ? out : fail(env, s, "Failed to create a number");
+  return ok(env, napi_create_uint32(env, n, &out), "Failed to create a number") ? out : nullptr;
 }
 
 template <typename T>
@@ -283,8 +277,7 @@ template <typename Make>
 napi_value make_list(napi_env env, std::size_t count, Make&& make) {
   napi_value undefined, result;
   if (count == 0) {  // nothing to assign
-    const napi_status s = napi_create_array(env, &result);
-    return s == napi_ok ? result : fail(env, s, "Failed to create an array");
+    return ok(env, napi_create_array(env, &result), "Failed to create an array") ? result : nullptr;
   }
   napi_status s;
   if (count <= list_by_definition) {
@@ -302,7 +295,7 @@ napi_value make_list(napi_env env, std::size_t count, Make&& make) {
     }
     s = napi_create_array_with_length(env, count, &result);
     if (s == napi_ok) s = napi_define_properties(env, result, count, elements);
-    return s == napi_ok ? result : fail(env, s, "Failed to create an array");
+    return ok(env, s, "Failed to create an array") ? result : nullptr;
   }
   ListBuilders b;
   if (!list_builders(env, b)) return nullptr;
@@ -310,21 +303,21 @@ napi_value make_list(napi_env env, std::size_t count, Make&& make) {
   s = napi_get_undefined(env, &undefined);
   if (s == napi_ok) s = napi_create_uint32(env, static_cast<std::uint32_t>(count), &length);
   if (s == napi_ok) s = napi_call_function(env, undefined, b.bare_array, 1, &length, &array);
-  if (s != napi_ok) return fail(env, s, "Failed to create an array");
+  if (!ok(env, s, "Failed to create an array")) return nullptr;
   for (std::size_t i = 0; i < count; ++i) {
     napi_value element = make(i);
     if (!element) return nullptr;
-    s = napi_set_element(env, array, static_cast<std::uint32_t>(i), element);
-    if (s != napi_ok) return fail(env, s, "Failed to set an array element");
+    if (!ok(env, napi_set_element(env, array, static_cast<std::uint32_t>(i), element),
+            "Failed to set an array element"))
+      return nullptr;
   }
   s = napi_call_function(env, undefined, b.finish_array, 1, &array, &result);
-  return s == napi_ok ? result : fail(env, s, "Failed to create an array");
+  return ok(env, s, "Failed to create an array") ? result : nullptr;
 }
 
 inline napi_value js_undefined(napi_env env) {
   napi_value out;
-  const napi_status s = napi_get_undefined(env, &out);
-  return s == napi_ok ? out : fail(env, s, "Failed to get undefined");
+  return ok(env, napi_get_undefined(env, &out), "Failed to get undefined") ? out : nullptr;
 }
 
 }  // namespace nc::napi

@@ -21,8 +21,9 @@ constexpr const char* unwrap_parser_message =
     "Failed to unwrap exclusive reference of `NativeDocumentParser` type from napi value";
 
 struct ParserBox {
-  explicit ParserBox(bool discard_bom) : parser(discard_bom) {}
-  parser::StreamParser parser;
+  explicit ParserBox(bool discard_bom) { parser.emplace(discard_bom); }
+  // Empty once a write or the end ran out of memory: the half-made document is dropped.
+  std::optional<parser::StreamParser> parser;
   // The start of a UTF-8 sequence that the last byte piece ended inside.
   unsigned char tail[4] = {};
   std::size_t tail_size = 0;
@@ -58,10 +59,10 @@ struct ParserBox {
         break;
       }
     }
-    if (utf8_input::first_error(p, n) == n) return parser.write({reinterpret_cast<const char*>(p), n});
+    if (utf8_input::first_error(p, n) == n) return parser->write({reinterpret_cast<const char*>(p), n});
     repaired.resize(utf8_input::repair<false>(p, n, nullptr));
     utf8_input::repair<true>(p, n, repaired.data());
-    parser.write(repaired);
+    parser->write(repaired);
   }
 };
 
@@ -70,19 +71,20 @@ void finalize_parser(napi_env, void* data, void*) { delete static_cast<ParserBox
 // `this` as a parser still open, or nullptr after throwing.
 ParserBox* open_parser(napi_env env, napi_callback_info info, std::size_t& argc, napi_value* argv) {
   napi_value self = nullptr;
-  napi_status s = napi_get_cb_info(env, info, &argc, argv, &self, nullptr);
-  if (s != napi_ok) {
-    fail(env, s, "Failed to read the call's arguments");
+  if (!ok(env, napi_get_cb_info(env, info, &argc, argv, &self, nullptr), "Failed to read the call's arguments"))
     return nullptr;
-  }
   void* data = nullptr;
-  s = napi_unwrap(env, self, &data);
+  const napi_status s = napi_unwrap(env, self, &data);
   if (s != napi_ok || data == nullptr) {
-    throw_error(env, JsError{std::string(status_name(s == napi_ok ? napi_invalid_arg : s)), unwrap_parser_message});
+    fail(env, s == napi_ok ? napi_invalid_arg : s, unwrap_parser_message);
     return nullptr;
   }
   auto* p = static_cast<ParserBox*>(data);
-  if (p->parser.finished()) {
+  if (!p->parser) {
+    throw_out_of_memory(env);
+    return nullptr;
+  }
+  if (p->parser->finished()) {
     throw_error(env, JsError{"GenericFailure", "write after end"});
     return nullptr;
   }
@@ -103,14 +105,15 @@ napi_value construct(napi_env env, napi_callback_info info) noexcept {
     }
   }
   auto p = std::make_unique<ParserBox>(discard_bom);
-  const napi_status s = napi_wrap(env, self, p.get(), finalize_parser, nullptr, nullptr);
-  if (s != napi_ok) return fail(env, s, "Failed to initialize class `NativeDocumentParser`");
+  if (!ok(env, napi_wrap(env, self, p.get(), finalize_parser, nullptr, nullptr),
+          "Failed to initialize class `NativeDocumentParser`"))
+    return nullptr;
   p.release();
   return self;
 }
 
 // write(piece): the next piece of the document, a string or a Uint8Array of UTF-8.
-napi_value write(napi_env env, napi_callback_info info) noexcept {
+napi_value write_steps(napi_env env, napi_callback_info info) {
   std::size_t argc = 1;
   napi_value argv[1];
   ParserBox* p = open_parser(env, info, argc, argv);
@@ -128,7 +131,7 @@ napi_value write(napi_env env, napi_callback_info info) noexcept {
   }
   TextBuffer text;
   if (read_js_string(env, argv[0], text)) {
-    p->parser.write(text.view());
+    p->parser->write(text.view());
     return nullptr;
   }
   ArgState state;
@@ -137,13 +140,13 @@ napi_value write(napi_env env, napi_callback_info info) noexcept {
     throw_error(env, plain.error());
     return nullptr;
   }
-  p->parser.write(*plain);
+  p->parser->write(*plain);
   return nullptr;
 }
 
 // end(characterSet?): the finished NativeDocument, answering characterSet() with the
 // name given (UTF-8 when none is).
-napi_value end(napi_env env, napi_callback_info info) noexcept {
+napi_value end_steps(napi_env env, napi_callback_info info) {
   std::size_t argc = 1;
   napi_value argv[1];
   ParserBox* p = open_parser(env, info, argc, argv);
@@ -159,7 +162,7 @@ napi_value end(napi_env env, napi_callback_info info) noexcept {
     character_set = std::move(*name);
   }
   if (p->tail_size) p->write_bytes(nullptr, 0, true);
-  auto store = p->parser.finish();
+  auto store = p->parser->finish();
   if (!store) {
     throw_error(env, to_napi_error(store.error()));
     return nullptr;
@@ -168,6 +171,29 @@ napi_value end(napi_env env, napi_callback_info info) noexcept {
   doc->character_set = std::move(character_set);
   return wrap_new_document(env, std::move(doc));
 }
+
+// Allocation failure in a write or at the end: the parse fails cleanly. The parser's
+// half-made document is dropped, this call and every later one throw "out of memory".
+template <napi_value (*Steps)(napi_env, napi_callback_info)>
+napi_value guarded(napi_env env, napi_callback_info info) noexcept {
+  try {
+    return Steps(env, info);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  napi_value self = nullptr;
+  void* data = nullptr;
+  if (napi_get_cb_info(env, info, nullptr, nullptr, &self, nullptr) == napi_ok &&
+      napi_unwrap(env, self, &data) == napi_ok && data) {
+    auto* box = static_cast<ParserBox*>(data);
+    box->parser.reset();
+    box->tail_size = 0;
+    std::string().swap(box->repaired);
+  }
+  return throw_out_of_memory(env);
+}
+napi_value write(napi_env env, napi_callback_info info) noexcept { return guarded<write_steps>(env, info); }
+napi_value end(napi_env env, napi_callback_info info) noexcept { return guarded<end_steps>(env, info); }
 
 // retainedBytes(): input bytes held that no token has been made of yet.
 napi_value retained_bytes(napi_env env, napi_callback_info info) noexcept {
@@ -180,7 +206,7 @@ napi_value retained_bytes(napi_env env, napi_callback_info info) noexcept {
     return nullptr;
   }
   const auto* box = static_cast<ParserBox*>(data);
-  const std::size_t n = box->parser.retained_bytes() + box->tail_size;
+  const std::size_t n = (box->parser ? box->parser->retained_bytes() : 0) + box->tail_size;
   if (napi_create_double(env, static_cast<double>(n), &out) != napi_ok) return nullptr;
   return out;
 }

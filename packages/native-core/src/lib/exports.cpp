@@ -9,6 +9,7 @@
 #include "lib/instance.h"
 #include "lib/invoke.h"
 #include "lib/js_string.h"
+#include "lib/parse_defaults.h"
 #include "lib/views.h"
 #include "parser/document_parser.h"
 
@@ -19,12 +20,12 @@ namespace {
 napi_value parse_html_document(napi_env env, napi_callback_info info) {
   std::size_t argc = 1;
   napi_value argv[1];  // a missing argument reads as undefined
-  const napi_status s = napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
-  if (s != napi_ok) return fail(env, s, "Failed to read the call's arguments");
+  if (!ok(env, napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr), "Failed to read the call's arguments"))
+    return nullptr;
   TextBuffer text;
   std::optional<std::string> converted;
   std::string_view html;
-  html::ParseOptions options;
+  html::ParseOptions options = document_parse_options();
   if (read_js_string(env, argv[0], text, /*normalize_newlines=*/true)) {
     html = text.view();
     options.newlines_normalized = true;

@@ -30,16 +30,12 @@ struct NameTriple {
   NameInfo info;
 };
 napi_value to_js(napi_env env, const NameTriple& name) {
-  napi_value array;
-  napi_status s = napi_create_array_with_length(env, 3, &array);
-  if (s != napi_ok) return fail(env, s, "Failed to create an array");
-  const napi_value items[3] = {string_or_null(env, name.info.namespace_uri), string_or_null(env, name.info.prefix),
-                               to_js(env, name.info.local)};
-  for (std::uint32_t i = 0; i < 3; ++i) {
-    if (!items[i]) return nullptr;
-    if ((s = napi_set_element(env, array, i, items[i])) != napi_ok) return fail(env, s, "Failed to set an array element");
-  }
-  return array;
+  // make_list: no element assignment a setter on Array.prototype could catch.
+  return napi::make_list(env, 3, [&](std::size_t i) {
+    return i == 0 ? string_or_null(env, name.info.namespace_uri)
+           : i == 1 ? string_or_null(env, name.info.prefix)
+                    : to_js(env, name.info.local);
+  });
 }
 
 std::expected<NameTriple, JsError> name_info(Doc& d, std::uint32_t name_id) {
@@ -59,26 +55,24 @@ struct AttributeRecords {
   std::span<const AttributeRecord> records;
 };
 napi_value to_js(napi_env env, const AttributeRecords& list) {
-  napi_value array;
-  napi_status s = napi_create_array_with_length(env, list.records.size() * 5, &array);
-  if (s != napi_ok) return fail(env, s, "Failed to create an array");
   std::string qualified;
-  std::uint32_t at = 0;
-  for (const AttributeRecord& r : list.records) {
-    const NameInfo name = list.store->attribute_name_info(r.name);
-    qualified.assign(name.prefix);
-    if (!name.prefix.empty()) qualified.push_back(':');
-    qualified.append(name.local);
-    const napi_value items[5] = {to_js(env, std::string_view(qualified)), to_js(env, list.store->text_of(r.value)),
-                                 string_or_null(env, name.namespace_uri), string_or_null(env, name.prefix),
-                                 to_js(env, name.local)};
-    for (const napi_value item : items) {
-      if (!item) return nullptr;
-      if ((s = napi_set_element(env, array, at++, item)) != napi_ok)
-        return fail(env, s, "Failed to set an array element");
+  NameInfo name;
+  return napi::make_list(env, list.records.size() * 5, [&](std::size_t i) {
+    const AttributeRecord& r = list.records[i / 5];
+    if (i % 5 == 0) {
+      name = list.store->attribute_name_info(r.name);
+      qualified.assign(name.prefix);
+      if (!name.prefix.empty()) qualified.push_back(':');
+      qualified.append(name.local);
     }
-  }
-  return array;
+    switch (i % 5) {
+      case 0: return to_js(env, std::string_view(qualified));
+      case 1: return to_js(env, list.store->text_of(r.value));
+      case 2: return string_or_null(env, name.namespace_uri);
+      case 3: return string_or_null(env, name.prefix);
+      default: return to_js(env, name.local);
+    }
+  });
 }
 StoreResult<AttributeRecords> attribute_records(Doc& d, NodeId n) {
   const std::span<const AttributeRecord> records = NC_TRY(d.store.attribute_records(n));

@@ -87,8 +87,8 @@ napi_value invoke_steps(napi_env env, napi_callback_info info) {
   std::size_t argc = n;
   napi_value argv[n > 0 ? n : 1];
   napi_value self;
-  const napi_status s = napi_get_cb_info(env, info, &argc, argv, &self, nullptr);
-  if (s != napi_ok) return fail(env, s, "Failed to read the call's arguments");
+  if (!ok(env, napi_get_cb_info(env, info, &argc, argv, &self, nullptr), "Failed to read the call's arguments"))
+    return nullptr;
   NativeDocument* doc = unwrap_document(env, self);
   if (!doc) return nullptr;
   Args args{};

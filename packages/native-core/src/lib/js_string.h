@@ -22,6 +22,7 @@
 #include <dlfcn.h>
 #endif
 
+#include "node/retention.h"
 #include "serializer/output_buffer.h"
 #include "serializer/text_forms.h"
 
@@ -30,12 +31,12 @@ namespace nc::napi {
 namespace detail {
 
 // Scratch space for the UTF-16 form, kept per thread: large results would otherwise take
-// fresh pages (and the kernel's zeroing of them) on every call. A buffer grown past 8 Mi
-// units by one huge text is given back at the next call that fits under that, so it
-// does not pin its memory for good.
+// fresh pages (and the kernel's zeroing of them) on every call. A buffer grown past its
+// cap (node/retention.h) by one huge text is given back at the next call that fits under
+// that, so it does not pin its memory for good.
 // nullptr when the memory cannot be had.
 inline char16_t* scratch_units(std::size_t n) {
-  constexpr std::size_t keep = std::size_t{8} << 20;
+  constexpr std::size_t keep = retention::utf16_scratch_units;
   thread_local std::unique_ptr<char16_t[]> buffer;
   thread_local std::size_t capacity = 0;
   if (n > capacity || (capacity > keep && n <= keep)) {
@@ -77,9 +78,9 @@ namespace detail {
 // by page) until the allocator raises its mapping threshold, and after that a search of
 // a heap that documents freed in batches have fragmented. Only the pages a parse wrote
 // are resident, so a block sized for the worst case costs no more than one sized for
-// the text. A block past keep_bytes is not kept.
+// the text. A block past its cap (node/retention.h) is not kept.
 struct SpareInput {
-  static constexpr std::size_t keep_bytes = std::size_t{8} << 20;
+  static constexpr std::size_t keep_bytes = retention::input_block_bytes;
   char* data = nullptr;
   std::size_t capacity = 0;
   SpareInput() = default;

@@ -9,6 +9,7 @@
 #include "lib/instance.h"
 #include "lib/invoke.h"
 #include "lib/methods.h"
+#include "lib/store_release.h"
 
 namespace nc::napi {
 namespace {
@@ -57,6 +58,7 @@ void finalize_document(napi_env env, void* data, void*) {
   release_views(env, *doc);
   // The wrapper's reference is deleted in answer to its finalizer, as Node-API asks.
   if (doc->self) napi_delete_reference(env, doc->self);
+  release_store(doc->store);
   delete doc;
 }
 
@@ -76,7 +78,7 @@ void sweep_collected(napi_env env, DocumentTracker& tracker) {
       // kilobytes per collected document until its finalizer runs). Views of it that
       // JavaScript still holds are detached first.
       release_views(env, *doc);
-      { const DocumentStore freed = std::move(doc->store); }
+      release_store(doc->store);
       doc->selector_cache.clear();
       pass_on_size_change(env, &tracker, -static_cast<std::int64_t>(doc->reported_bytes));
       doc->reported_bytes = 0;
@@ -111,11 +113,7 @@ void finalize_environment(napi_env env, void* data, void*) {
 // Attaches `doc` to `object`, or destroys it and throws naming the class.
 bool attach(napi_env env, napi_value object, std::unique_ptr<NativeDocument> doc, const char* what) {
   NativeDocument* raw = doc.get();
-  const napi_status s = napi_wrap(env, object, raw, finalize_document, nullptr, &raw->self);
-  if (s != napi_ok) {
-    throw_error(env, JsError{std::string(status_name(s)), what});
-    return false;
-  }
+  if (!ok(env, napi_wrap(env, object, raw, finalize_document, nullptr, &raw->self), what)) return false;
   doc.release();
   track(env, *raw);
   report_external_memory(env, *raw);
@@ -134,8 +132,15 @@ napi_value construct(napi_env env, napi_callback_info info) noexcept {
     throw_error(env, JsError{"InvalidArg", "Class constructor NativeDocument cannot be invoked without 'new'"});
     return nullptr;
   }
-  auto doc = std::make_unique<NativeDocument>(DocumentStore::make());
-  if (!attach(env, self, std::move(doc), "Failed to initialize class `NativeDocument`")) return nullptr;
+  // A new document that cannot be made fails cleanly, as a parse does.
+  try {
+    auto doc = std::make_unique<NativeDocument>(DocumentStore::make());
+    if (!attach(env, self, std::move(doc), "Failed to initialize class `NativeDocument`")) return nullptr;
+  } catch (const std::bad_alloc&) {
+    return throw_out_of_memory(env);
+  } catch (const std::length_error&) {
+    return throw_out_of_memory(env);
+  }
   return self;
 }
 
@@ -153,7 +158,7 @@ NativeDocument* unwrap_document(napi_env env, napi_value self) {
   void* data = nullptr;
   const napi_status s = napi_unwrap(env, self, &data);
   if (s != napi_ok || data == nullptr) {
-    throw_error(env, JsError{std::string(status_name(s == napi_ok ? napi_invalid_arg : s)), unwrap_message});
+    fail(env, s == napi_ok ? napi_invalid_arg : s, unwrap_message);
     return nullptr;
   }
   last = LastDocument{env, static_cast<NativeDocument*>(data)};
@@ -192,10 +197,7 @@ napi_value wrap_new_document(napi_env env, std::unique_ptr<NativeDocument> doc) 
   creating_native_instance = true;
   const napi_status s = napi_new_instance(env, constructor, 0, nullptr, &instance);
   creating_native_instance = false;
-  if (s != napi_ok) {
-    throw_error(env, JsError{std::string(status_name(s)), "Failed to construct class `NativeDocument`"});
-    return nullptr;
-  }
+  if (!ok(env, s, "Failed to construct class `NativeDocument`")) return nullptr;
   if (!attach(env, instance, std::move(doc), "Failed to construct class `NativeDocument`")) return nullptr;
   return instance;
 }
@@ -227,11 +229,6 @@ napi_status make_list_builders(napi_env env, EnvironmentData& env_data) {
   return s;
 }
 
-napi_value fail_registration(napi_env env, napi_status status, const char* what) {
-  throw_error(env, JsError{std::string(status_name(status)), what});
-  return nullptr;
-}
-
 napi_value init(napi_env env, napi_value exports) {
   const auto table = method_table();
   std::vector<napi_property_descriptor> properties;
@@ -253,37 +250,36 @@ napi_value init(napi_env env, napi_value exports) {
   // The methods go onto the prototype after the class is defined: methods given to
   // napi_define_class carry a receiver signature, and the engine would reject a
   // foreign `this` with its own message before our unwrap could report it.
+  constexpr const char* failed = "Failed to register class `NativeDocument`";
   napi_value cls;
   napi_value prototype;
   napi_status s = napi_define_class(env, "NativeDocument", NAPI_AUTO_LENGTH, construct, nullptr, 0, nullptr, &cls);
   if (s == napi_ok) s = napi_get_named_property(env, cls, "prototype", &prototype);
   if (s == napi_ok) s = napi_define_properties(env, prototype, properties.size(), properties.data());
-  if (s != napi_ok) return fail_registration(env, s, "Failed to register class `NativeDocument`");
+  if (!ok(env, s, failed)) return nullptr;
   auto* env_data = new EnvironmentData;
   s = napi_create_reference(env, cls, 1, &env_data->constructor);
   if (s != napi_ok) {
     delete env_data;
-    return fail_registration(env, s, "Failed to register class `NativeDocument`");
+    return fail(env, s, failed);
   }
   s = napi_set_instance_data(env, env_data, finalize_environment, nullptr);
   if (s != napi_ok) {
     napi_delete_reference(env, env_data->constructor);
     delete env_data;
-    return fail_registration(env, s, "Failed to register class `NativeDocument`");
+    return fail(env, s, failed);
   }
   s = make_list_builders(env, *env_data);
-  if (s != napi_ok) return fail_registration(env, s, "Failed to register class `NativeDocument`");
-  s = napi_set_named_property(env, exports, "NativeDocument", cls);
-  if (s != napi_ok) return fail_registration(env, s, "Failed to register class `NativeDocument`");
+  if (s == napi_ok) s = napi_set_named_property(env, exports, "NativeDocument", cls);
+  if (!ok(env, s, failed)) return nullptr;
   for (const ExportedFunction& f : exported_functions()) {
     napi_value fn;
     s = napi_create_function(env, f.js_name, NAPI_AUTO_LENGTH, f.callback, nullptr, &fn);
     if (s == napi_ok) s = napi_set_named_property(env, exports, f.js_name, fn);
-    if (s != napi_ok) return fail_registration(env, s, f.registration_failure);
+    if (!ok(env, s, f.registration_failure)) return nullptr;
   }
   s = export_document_parser(env, exports);
-  if (s != napi_ok) return fail_registration(env, s, "Failed to register class `NativeDocumentParser`");
-  return exports;
+  return ok(env, s, "Failed to register class `NativeDocumentParser`") ? exports : nullptr;
 }
 
 }  // namespace
@@ -311,15 +307,14 @@ napi_value node_list_to_js(napi_env env, const std::vector<NodeId>& list) {
   void* data = nullptr;
   napi_value buffer, args[2], undefined, result;
   napi_status s = napi_create_arraybuffer(env, list.size() * sizeof(double), &data, &buffer);
-  if (s != napi_ok) return fail(env, s, "Failed to create an array");
+  if (!ok(env, s, "Failed to create an array")) return nullptr;
   auto* out = static_cast<double*>(data);
   for (std::size_t i = 0; i < list.size(); ++i) out[i] = static_cast<double>(node_number(list[i]));
   s = napi_create_typedarray(env, napi_float64_array, list.size(), buffer, 0, &args[0]);
   if (s == napi_ok) s = napi_create_uint32(env, static_cast<std::uint32_t>(list.size()), &args[1]);
   if (s == napi_ok) s = napi_get_undefined(env, &undefined);
   if (s == napi_ok) s = napi_call_function(env, undefined, b.from_numbers, 2, args, &result);
-  if (s != napi_ok) return fail(env, s, "Failed to create an array");
-  return result;
+  return ok(env, s, "Failed to create an array") ? result : nullptr;
 }
 
 }  // namespace nc::napi

@@ -76,6 +76,15 @@ void throw_error(napi_env env, const JsError& error) {
   napi_throw(env, object);
 }
 
+JsError status_error(napi_status status, std::string message) {
+  return {std::string(status_name(status)), std::move(message)};
+}
+
+napi_value fail(napi_env env, napi_status status, const char* what) {
+  throw_error(env, status_error(status, what));
+  return nullptr;
+}
+
 napi_value throw_out_of_memory(napi_env env) {
   throw_error(env, JsError{"GenericFailure", "out of memory"});
   return nullptr;

@@ -1,6 +1,7 @@
 // napi_helpers.h: the one place where error values become JavaScript errors.
-// Every napi_status is checked through `ok`; every thrown error goes through
-// `throw_error`, which rethrows an exception already pending instead.
+// Every thrown error goes through `throw_error`, which rethrows an exception already
+// pending instead. A Node-API call whose failure fails the call is checked by `ok`
+// (or `fail` once the status is known to be bad); the error's `code` is the status's name.
 #pragma once
 
 #include <node_api.h>
@@ -30,6 +31,26 @@ std::string_view type_name(napi_env env, napi_value value);
 
 // Throws `error`, unless an exception is already pending: then that one is taken and rethrown.
 void throw_error(napi_env env, const JsError& error);
+
+// The error of a failed Node-API call: code "InvalidArg", "StringExpected", ... and `message`.
+JsError status_error(napi_status status, std::string message);
+
+// Status checks. True when `status` is napi_ok; otherwise throws Error `what` (code: the
+// status's name) and gives false, and the caller returns nullptr:
+//   napi_value out;
+//   return ok(env, napi_create_int32(env, n, &out), "Failed to create a number") ? out : nullptr;
+// A chain of calls carries one status (`if (s == napi_ok) s = ...`) and is checked once.
+// Calls whose failure leaves nothing to report (cleanup, finalizers, probes that fall back)
+// compare with napi_ok themselves.
+// Throws as `ok` does for a failed status; always nullptr, to return.
+napi_value fail(napi_env env, napi_status status, const char* what);
+
+// Inline: results go through it on every call.
+inline bool ok(napi_env env, napi_status status, const char* what) {
+  if (status == napi_ok) return true;
+  fail(env, status, what);
+  return false;
+}
 
 // Allocation failure (std::bad_alloc, std::length_error). An operation that was making a
 // new document fails cleanly: the half-made document is dropped and this throws an Error

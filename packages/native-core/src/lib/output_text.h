@@ -9,13 +9,14 @@
 
 #include "lib/convert.h"
 #include "lib/js_string.h"
+#include "node/retention.h"
 #include "serializer/output_buffer.h"
 
 namespace nc::napi {
 
 inline serializer::OutputBuffer& output_buffer() {
   thread_local serializer::OutputBuffer buffer;
-  if (buffer.capacity() > (std::size_t{32} << 20)) buffer.reset();
+  if (buffer.capacity() > retention::output_text_bytes) buffer.reset();
   buffer.clear();
   return buffer;
 }
@@ -26,8 +27,7 @@ struct OutputText {
 };
 inline napi_value to_js(napi_env env, OutputText text) {
   napi_value out;
-  const napi_status s = create_js_string(env, *text.buffer, &out);
-  return s == napi_ok ? out : fail(env, s, "Failed to create a string");
+  return ok(env, create_js_string(env, *text.buffer, &out), "Failed to create a string") ? out : nullptr;
 }
 
 }  // namespace nc::napi

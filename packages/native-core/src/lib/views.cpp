@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "document/store_internals.h"
 #include "lib/convert.h"
 #include "lib/instance.h"
 #include "lib/invoke.h"
@@ -88,8 +89,8 @@ bool live_set(napi_env env, const TreeViews& v, napi_value (&out)[3]) {
 }
 
 bool tables_moved(const TreeViews& v, const DocumentStore& store) {
-  const auto slots = store.slot_storage();
-  const auto elements = store.element_storage();
+  const auto slots = StoreInternals::slot_storage(store);
+  const auto elements = StoreInternals::element_storage(store);
   return slots.data() != v.slots_data || slots.size() != v.slots_capacity || elements.data() != v.elements_data ||
          elements.size() != v.elements_capacity;
 }
@@ -122,16 +123,17 @@ napi_value tree_view_buffers(napi_env env, napi_callback_info info) noexcept {
   if (s != napi_ok) return fail(env, s, "Failed to read the call's arguments");
   NativeDocument* doc = unwrap_document(env, argv[0]);
   if (!doc) return nullptr;
-  if (views_turned_off() || doc->store.slot_storage().size() > max_view_slots || !external_buffers_work(env))
+  if (views_turned_off() || StoreInternals::slot_storage(doc->store).size() > max_view_slots ||
+      !external_buffers_work(env))
     return js_null(env);
   // One set at a time, shared by whoever asks: a set is replaced only once detached
   // (or collected), so two readers of one document never take turns replacing it.
   TreeViews& v = doc->views;
-  napi_value set[3], out;
+  napi_value set[3];
   if (!live_set(env, v, set)) {
     release_views(env, *doc);
-    const auto slots = doc->store.slot_storage();
-    const auto elements = doc->store.element_storage();
+    const auto slots = StoreInternals::slot_storage(doc->store);
+    const auto elements = StoreInternals::element_storage(doc->store);
     s = external_view(env, &v.header_word, sizeof v.header_word, v.header, set[0]);
     if (s == napi_ok) s = external_view(env, slots.data(), slots.size_bytes(), v.slots, set[1]);
     if (s == napi_ok) s = external_view(env, elements.data(), elements.size_bytes(), v.elements, set[2]);
@@ -151,10 +153,8 @@ napi_value tree_view_buffers(napi_env env, napi_callback_info info) noexcept {
     v.elements_capacity = elements.size();
     v.header_word = static_cast<std::int32_t>(doc->store.slot_count());
   }
-  s = napi_create_array_with_length(env, 3, &out);
-  for (std::uint32_t i = 0; i < 3 && s == napi_ok; ++i) s = napi_set_element(env, out, i, set[i]);
-  if (s != napi_ok) return fail(env, s, "Failed to create the tree views");
-  return out;
+  // make_list: no element assignment a setter on Array.prototype could catch.
+  return make_list(env, 3, [&](std::size_t i) { return set[i]; });
 }
 
 }  // namespace nc::napi

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace nc {
 
@@ -41,5 +43,60 @@ inline bool has_whitespace_token(std::string_view value, std::string_view token)
   }
   return false;
 }
+
+// A set of tokens (views into texts that outlive it) for the loops over long class values:
+// one block of slots, where a node-based set spends most of its time in an allocation
+// and a cache miss per token.
+class TokenSet {
+ public:
+  // Whether `token` (not empty) was new.
+  bool insert(std::string_view token) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    Slot& slot = slots_[find(token, hash_of(token))];
+    if (slot.data) return false;
+    slot = Slot{token.data(), token.size(), hash_of(token)};
+    ++count_;
+    return true;
+  }
+  [[nodiscard]] bool contains(std::string_view token) const {
+    return !slots_.empty() && slots_[find(token, hash_of(token))].data != nullptr;
+  }
+
+ private:
+  struct Slot {
+    const char* data = nullptr;  // null: empty (a token is never empty)
+    std::size_t size = 0;
+    std::uint32_t hash = 0;
+  };
+  // FNV-1a: class tokens are short.
+  static std::uint32_t hash_of(std::string_view token) {
+    std::uint32_t h = 2166136261u;
+    for (const char c : token) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+  }
+  // The slot holding `token`, or the empty one where it would go; never more than half
+  // full, so the probe ends.
+  [[nodiscard]] std::size_t find(std::string_view token, std::uint32_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const Slot& s = slots_[at];
+      if (!s.data || (s.hash == hash && std::string_view(s.data, s.size) == token)) return at;
+    }
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (!s.data) continue;
+      std::size_t at = s.hash & mask;
+      while (slots_[at].data) at = (at + 1) & mask;
+      slots_[at] = s;
+    }
+  }
+
+  std::vector<Slot> slots_;  // a power of two in size
+  std::size_t count_ = 0;
+};
 
 }  // namespace nc

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "document/store_internals.h"
 #include "html/tree_builder.h"
 #include "parser/sink/html_sink.h"
 
@@ -59,17 +60,14 @@ StoreResult<void> normalize_malformed_table_content(DocumentStore& store, NodeId
   // Only `p` and `caption` elements are ever repaired, so only they are collected; the
   // order is the document order before any move, and moved nodes keep their turn.
   std::vector<NodeId> candidates;
-  NC_TRY_VOID(store.collect_descendant_elements_matching(root, candidates, [](NodeId, const ElementData& e) {
-    return e.name == "p" || e.name == "caption";
-  }));
+  NC_TRY_VOID(store.collect_descendant_elements_matching(
+      root, candidates, [](NodeId, const ElementData& e) { return e.name == "p" || e.name == "caption"; }));
   for (const NodeId x : candidates) {
     if (!store.is_valid(x)) continue;
     const NodeSlot& s = store.slot(x);
     if (s.parent == no_slot || s.first_child == no_slot) continue;
-    if (store.element_at(x.index).name == "p")
-      NC_TRY_VOID(move_tables_out_of_paragraph(store, x));
-    else
-      NC_TRY_VOID(move_tables_out_of_caption(store, x));
+    if (store.element_at(x.index).name == "p") NC_TRY_VOID(move_tables_out_of_paragraph(store, x));
+    else NC_TRY_VOID(move_tables_out_of_caption(store, x));
   }
   return {};
 }
@@ -83,8 +81,8 @@ StoreResult<DocumentStore> parse_html_document(std::string_view html, html::Pars
   // Tokenizing starts on the worker while the store is set up.
   html::TokenPipe pipe = html::start_token_pipe(html, options);
   DocumentStore empty = DocumentStore::new_empty_document();
-  empty.reserve_for_input(html.size());
-  empty.defer_indexes();
+  StoreInternals(empty).reserve_for_input(html.size());
+  StoreInternals(empty).defer_indexes();
   const NodeId document = empty.document();
   HtmlSink sink(std::move(empty), document);
   html::parse_document(html, sink, options, &pipe);
@@ -95,7 +93,7 @@ StoreResult<DocumentStore> parse_html_document(std::string_view html, html::Pars
   // never put a table there leaves it nothing to do.
   if (repair) NC_TRY_VOID(normalize_malformed_table_content(store, document));
   store.refresh_document_pointers();
-  store.shrink_to_fit();
+  StoreInternals(store).shrink_to_fit();
   return std::move(store);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "document/store_internals.h"
 #include "html/tokenizer.h"
 #include "html/tree_builder.h"
 #include "parser/document_parser.h"
@@ -17,7 +18,7 @@ constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 DocumentStore empty_document() {
   DocumentStore store = DocumentStore::new_empty_document();
-  store.defer_indexes();
+  StoreInternals(store).defer_indexes();
   return store;
 }
 
@@ -120,7 +121,7 @@ StoreResult<DocumentStore> StreamParser::finish() {
   if (error) return std::unexpected(*error);
   if (repair) NC_TRY_VOID(normalize_malformed_table_content(store, store.document()));
   store.refresh_document_pointers();
-  store.shrink_to_fit();
+  StoreInternals(store).shrink_to_fit();
   return std::move(store);
 }
 

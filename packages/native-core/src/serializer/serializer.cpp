@@ -23,6 +23,7 @@
 #endif
 
 #include "node/result.h"
+#include "node/retention.h"
 
 namespace nc::serializer {
 
@@ -720,7 +721,7 @@ class NodeWriter {
 // The std::string forms write through a per-thread buffer and copy once.
 OutputBuffer& scratch() {
   thread_local OutputBuffer buffer;
-  if (buffer.capacity() > (std::size_t{32} << 20)) buffer.reset();
+  if (buffer.capacity() > nc::retention::serializer_scratch_bytes) buffer.reset();
   buffer.clear();
   return buffer;
 }

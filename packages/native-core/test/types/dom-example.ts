@@ -1,5 +1,5 @@
 // Typed use of native-core/dom, checked by `tsc --noEmit` (test/types.test.js); never run.
-import { parseHTML, parseHTMLAsync, createDocument, createWindow, serialize, nativeOf, idOf, DOMParser, Element, Text, HTMLTemplateElement } from 'native-core/dom';
+import { parseHTML, parseHTMLAsync, createDocument, createWindow, serialize, nativeOf, idOf, DOMParser, Element, Text, HTMLTemplateElement, HTMLFormElement, RadioNodeList } from 'native-core/dom';
 import type { Document, NodeList, HTMLCollection } from 'native-core/dom';
 
 const doc: Document = parseHTML('<ul><li class="a">one</li></ul>');
@@ -27,6 +27,12 @@ const html: string = serialize(window.document) + serialize(parsed);
 const number = idOf(t);
 const same: boolean = nativeOf(t) === nativeOf(fresh) && number !== null;
 fresh.implementation.createHTMLDocument('title').title = 'changed';
+const form = parseHTML('<form><input type=radio name=r value=a checked><input type=radio name=r value=b></form>').forms[0];
+if (form instanceof HTMLFormElement) {
+  const named = form.elements.namedItem('r');
+  const choice: string = named instanceof RadioNodeList ? named.value : '';
+  void choice;
+}
 const later: Promise<Document> = parseHTMLAsync(new Uint8Array([0x3c, 0x70, 0x3e]), { encoding: 'windows-1252' });
 void later.then((d) => d.characterSet);
 

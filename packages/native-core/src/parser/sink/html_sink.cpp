@@ -31,40 +31,19 @@ void put(std::vector<T>& table, std::uint32_t index, T value, T empty) {
 }  // namespace
 
 HtmlSink::HtmlSink(DocumentStore store, NodeId document) : store_(std::move(store)), document_(document) {
-  store_.share_repeated_texts(true);
-  Buffers spare = html::ThreadSpare<Buffers>::take();
-  element_names_ = std::move(spare.element_names);
-  template_contents_ = std::move(spare.template_contents);
-  annotation_xml_integration_points_ = std::move(spare.annotation_xml_integration_points);
-  pending_text_ = std::move(spare.pending_text);
-  attribute_buffer_ = std::move(spare.attribute_buffer);
-  element_name_by_atom_ = std::move(spare.element_name_by_atom);
-  attribute_name_by_atom_ = std::move(spare.attribute_name_by_atom);
+  StoreInternals(store_).share_repeated_texts(true);
+  html::ThreadSpare<HtmlSink>::take(spares());
 }
 
 HtmlSink::~HtmlSink() {
-  store_.share_repeated_texts(false);
+  StoreInternals(store_).share_repeated_texts(false);
   // Cleared, not freed: the tables are filled afresh (with their empty values) as they grow.
-  element_names_.clear();
-  template_contents_.clear();
-  annotation_xml_integration_points_.clear();
-  pending_text_.clear();
-  attribute_buffer_.clear();
-  element_name_by_atom_.clear();
-  attribute_name_by_atom_.clear();
-  const std::size_t bytes =
-      html::capacity_bytes(element_names_, template_contents_, annotation_xml_integration_points_, pending_text_,
-                           attribute_buffer_, element_name_by_atom_, attribute_name_by_atom_);
-  html::ThreadSpare<Buffers>::give_back(
-      Buffers{std::move(element_names_), std::move(template_contents_), std::move(annotation_xml_integration_points_),
-              std::move(pending_text_), std::move(attribute_buffer_), std::move(element_name_by_atom_),
-              std::move(attribute_name_by_atom_)},
-      bytes);
+  html::ThreadSpare<HtmlSink>::give_back(spares());
 }
 
 HtmlSink::Finished HtmlSink::finish() && {
   flush_text();
-  store_.share_repeated_texts(false);
+  StoreInternals(store_).share_repeated_texts(false);
   return Finished{first_error_, std::move(store_)};
 }
 
@@ -85,7 +64,8 @@ std::uint32_t HtmlSink::element_name_id(const html::QualifiedName& name) {
   }
   bool upper = false;
   for (char c : name.local) upper |= c >= 'A' && c <= 'Z';
-  const std::uint32_t id = upper ? store_.intern_name(ascii_lowercase(name.local)) : store_.intern_name(name.local);
+  const std::uint32_t id = upper ? StoreInternals(store_).intern_name(ascii_lowercase(name.local))
+                                 : StoreInternals(store_).intern_name(name.local);
   if (atom != 0) put(element_name_by_atom_, static_cast<std::uint32_t>(atom), atom_text ? id | from_atom_text : id, no_name);
   return id;
 }
@@ -101,7 +81,7 @@ std::uint32_t HtmlSink::attribute_name_id(const html::QualifiedName& name) {
     const std::uint32_t id = cached & ~from_atom_text;
     if (cached != no_name && store_.name_text(id) == name.local) return id;
   }
-  const std::uint32_t id = store_.intern_name(name.local);
+  const std::uint32_t id = StoreInternals(store_).intern_name(name.local);
   if (atom != 0) put(attribute_name_by_atom_, static_cast<std::uint32_t>(atom), id, no_name);
   return id;
 }
@@ -113,7 +93,7 @@ std::uint32_t HtmlSink::attribute_name_id(const html::TokenAttribute& attribute)
     const std::uint32_t cached = attribute_name_by_atom_[atom];
     if (cached != no_name && (cached & from_atom_text)) return cached & ~from_atom_text;
   }
-  const std::uint32_t id = store_.intern_name(attribute.name);
+  const std::uint32_t id = StoreInternals(store_).intern_name(attribute.name);
   if (atom != 0) put(attribute_name_by_atom_, static_cast<std::uint32_t>(atom), id | from_atom_text, no_name);
   return id;
 }
@@ -124,7 +104,8 @@ NodeId HtmlSink::create_element(const html::QualifiedName& name, std::span<const
   for (const html::Attribute& a : attributes)
     if (a.name.atom != html::Atom::Unknown || !has_quote(a.name.local))
       attribute_buffer_.push_back(NamedAttributeInit{attribute_name_id(a.name), a.value});
-  const NodeId element = store_.create_element_with_named_attributes(element_name_id(name), attribute_buffer_);
+  const NodeId element =
+      StoreInternals(store_).create_element_with_named_attributes(element_name_id(name), attribute_buffer_);
   note_element(element, name, flags);
   return element;
 }
@@ -136,7 +117,8 @@ NodeId HtmlSink::create_html_element(const html::QualifiedName& name,
     if (a.atom != html::Atom::Unknown || !has_quote(a.name))
       attribute_buffer_.push_back(NamedAttributeInit{attribute_name_id(a), a.value});
   // The tokenizer dropped repeated names, and dropping quoted ones makes none.
-  const NodeId element = store_.create_element_with_distinct_attributes(element_name_id(name), attribute_buffer_);
+  const NodeId element =
+      StoreInternals(store_).create_element_with_distinct_attributes(element_name_id(name), attribute_buffer_);
   note_element(element, name, flags);
   return element;
 }
@@ -168,7 +150,7 @@ void HtmlSink::merge_text(NodeId target, std::string_view text) {
     return;
   }
   flush_text();
-  if (store_.extend_character_data_in_place(target, text)) return;
+  if (StoreInternals(store_).extend_character_data_in_place(target, text)) return;
   const std::string_view old = *store_.character_data(target);
   pending_text_.reserve(old.size() + text.size());
   pending_text_.assign(old);
@@ -182,7 +164,7 @@ void HtmlSink::append_text(const NodeId& parent, std::string_view text) {
   const std::uint32_t last = store_.slot(parent).last_child;
   if (last != no_slot && store_.slot(last).kind == NodeKind::Text) return merge_text(id_at(last), text);
   const NodeId node = store_.create_text(text);
-  if (!store_.append_unlinked_leaf(parent, node)) record(store_.append_child(parent, node));
+  if (!StoreInternals(store_).append_unlinked_leaf(parent, node)) record(store_.append_child(parent, node));
 }
 
 void HtmlSink::insert_before(const NodeId& sibling, const NodeId& node) {

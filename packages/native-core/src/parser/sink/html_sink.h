@@ -11,9 +11,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "document/document_store.h"
+#include "document/store_internals.h"
 #include "html/token.h"
 #include "html/tree_sink.h"
 
@@ -52,7 +54,7 @@ class HtmlSink {
   NodeId create_comment(std::string_view text) { return store_.create_comment(text); }
   void append(const NodeId& parent, const NodeId& child) {
     if (tables_made_) note_placement(parent, child);
-    if (!store_.append_unlinked_leaf(parent, child)) record(store_.append_child(parent, child));
+    if (!StoreInternals(store_).append_unlinked_leaf(parent, child)) record(store_.append_child(parent, child));
   }
   void append_text(const NodeId& parent, std::string_view text);
   void insert_before(const NodeId& sibling, const NodeId& node);
@@ -120,15 +122,10 @@ class HtmlSink {
     html::Namespace ns = html::Namespace::Html;
   };
   // The containers that outlive a parse, kept per thread (html/thread_spare.h).
-  struct Buffers {
-    std::vector<ElementName> element_names;
-    std::vector<std::uint32_t> template_contents;
-    std::vector<bool> annotation_xml_integration_points;
-    std::string pending_text;
-    std::vector<NamedAttributeInit> attribute_buffer;
-    std::vector<std::uint32_t> element_name_by_atom;
-    std::vector<std::uint32_t> attribute_name_by_atom;
-  };
+  auto spares() {
+    return std::tie(element_names_, template_contents_, annotation_xml_integration_points_, pending_text_,
+                    attribute_buffer_, element_name_by_atom_, attribute_name_by_atom_);
+  }
 
   // Side tables; generations are not checked (every slot has generation 1). The names are
   // kept in creation order: the store numbers elements densely (a slot's payload is its

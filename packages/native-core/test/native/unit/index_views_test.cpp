@@ -6,6 +6,7 @@
 #include <random>
 
 #include "document/document_store.h"
+#include "document/store_internals.h"
 #include "document/invariants.h"
 
 namespace nc {
@@ -39,7 +40,7 @@ TEST(IndexViews, ViewsAreTheStoredListsInEntryOrder) {
   // No copy: two reads see the same storage.
   EXPECT_EQ(store.indexed_elements_by_class("y").data(), store.indexed_elements_by_class("y").data());
   EXPECT_EQ(store.indexed_elements_by_class("y").data(), store.class_index().find("y")->second.data());
-  EXPECT_EQ(as_nodes(store.indexed_elements_by_id("i")), (Nodes{a}));
+  EXPECT_EQ(as_nodes(StoreInternals::indexed_elements_by_id(store, "i")), (Nodes{a}));
   // A changed value moves the element to the end of every new token's list.
   ASSERT_TRUE(store.set_attribute(b, "class", "y"));
   EXPECT_EQ(as_nodes(store.indexed_elements_by_class("y")), (Nodes{a, b}));

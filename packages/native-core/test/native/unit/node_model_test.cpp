@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "document/document_store.h"
+#include "document/store_internals.h"
 
 namespace nc {
 namespace {
@@ -155,7 +156,7 @@ TEST(DocumentStore, ParserAttributesDropQuotedNamesAndMergeRepeats) {
   ASSERT_TRUE(data.has_value());
   EXPECT_EQ(names(data->attributes), (std::vector<std::string>{"a", "b", "id"}));
   EXPECT_EQ(*data->attributes.get("a"), "3");
-  EXPECT_EQ(store.indexed_elements_by_id("k").size(), 1u);
+  EXPECT_EQ(StoreInternals::indexed_elements_by_id(store, "k").size(), 1u);
   EXPECT_EQ(store.indexed_elements_by_tag_name("DIV").size(), 1u);
 }
 
@@ -197,10 +198,10 @@ TEST(DocumentStore, ReclaimUnusedKeepsEveryValueAndGivesBackReplacedText) {
     ASSERT_TRUE(store.set_attribute(one, "data-" + std::to_string(i), "v" + std::to_string(i)));
   }
   ASSERT_TRUE(store.remove_attribute(two, "id"));
-  const std::size_t before = store.text_arena_bytes();
+  const std::size_t before = StoreInternals::text_arena_bytes(store);
   const std::size_t estimate = store.memory_estimate();
   store.reclaim_unused();
-  EXPECT_LT(store.text_arena_bytes() * 4, before);
+  EXPECT_LT(StoreInternals::text_arena_bytes(store) * 4, before);
   EXPECT_LE(store.memory_estimate(), estimate) << "the estimate counted only texts in use already";
   EXPECT_EQ(*store.character_data(text), big + "7");
   EXPECT_EQ(*store.character_data(shared), "start");
@@ -241,7 +242,7 @@ TEST(DocumentStore, ReclaimUnusedKeepsTextsThatShareAStartApart) {
     const NodeId first = store.create_text("ab");
     const NodeId second = *store.clone_node(first, false);
     const NodeId grown = clone_first ? second : first;
-    ASSERT_TRUE(store.extend_character_data_in_place(grown, "cd"));
+    ASSERT_TRUE(StoreInternals(store).extend_character_data_in_place(grown, "cd"));
     const NodeId big = store.create_text(std::string(1 << 21, 'q'));
     ASSERT_TRUE(store.set_node_value(big, ""));
     store.reclaim_unused();
@@ -272,7 +273,8 @@ TEST(DocumentStore, IndexesOfAParsedDocumentListElementsInTheOrderTheyWereMade) 
   for (const char* html : {"<div id=a class='x y'><b class=x></b></div><p id=a class=y><template id=a></template>",
                            "<div id=a class='x y'><b class=x></b></div><html id=h><p id=a class=y><template id=a>"}) {
     DocumentStore store = *parser::parse_html_document(html);
-    EXPECT_EQ(names_of(store, store.indexed_elements_by_id("a")), (std::vector<std::string>{"div", "p", "template"}));
+    EXPECT_EQ(names_of(store, StoreInternals::indexed_elements_by_id(store, "a")),
+              (std::vector<std::string>{"div", "p", "template"}));
     EXPECT_EQ(names_of(store, store.indexed_elements_by_class("x")), (std::vector<std::string>{"div", "b"}));
     EXPECT_EQ(names_of(store, store.indexed_elements_by_class("y")), (std::vector<std::string>{"div", "p"}));
     EXPECT_EQ(store.indexed_elements_by_tag_name("b").size(), 1u);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/document_store.h"
+#include "document/store_internals.h"
 #include "query/parser/selector_parser.h"
 #include "query/queries.h"
 
@@ -279,7 +280,7 @@ TEST(SelectorQueries, IndexListNamingANodeTwice) {
   const NodeId b = doc.store.element_data(doc.by_id("a")) ? doc.store.indexed_elements_by_tag_name("b")[0] : NodeId{};
   ASSERT_TRUE(doc.store.set_attribute(b, "id", "dup"));
   ASSERT_TRUE(doc.store.set_attribute(b, "ID", "dup"));  // also the id attribute for the index
-  ASSERT_EQ(doc.store.indexed_elements_by_id("dup").size(), 2u);
+  ASSERT_EQ(StoreInternals::indexed_elements_by_id(doc.store, "dup").size(), 2u);
   EXPECT_EQ(doc.all("#dup"), "dup");
   EXPECT_EQ(doc.all("b#dup"), "dup");
 }
