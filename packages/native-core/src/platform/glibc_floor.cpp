@@ -33,11 +33,21 @@ int nc_base_pthread_join(pthread_t, void**);
 int nc_base_pthread_detach(pthread_t);
 int nc_base_pthread_mutex_trylock(pthread_mutex_t*);
 void* nc_base_dlsym(void*, const char*);
+int nc_base_pthread_once(pthread_once_t*, void (*)());
+int nc_base_pthread_key_create(pthread_key_t*, void (*)(void*));
+int nc_base_pthread_key_delete(pthread_key_t);
+void* nc_base_pthread_getspecific(pthread_key_t);
+int nc_base_pthread_setspecific(pthread_key_t, const void*);
 NC_BASE_VERSION(pthread_create);
 NC_BASE_VERSION(pthread_join);
 NC_BASE_VERSION(pthread_detach);
 NC_BASE_VERSION(pthread_mutex_trylock);
 NC_BASE_VERSION(dlsym);
+NC_BASE_VERSION(pthread_once);
+NC_BASE_VERSION(pthread_key_create);
+NC_BASE_VERSION(pthread_key_delete);
+NC_BASE_VERSION(pthread_getspecific);
+NC_BASE_VERSION(pthread_setspecific);
 
 __attribute__((visibility("hidden"))) int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* attr,
                                                                 void* (*start)(void*), void* arg) {
@@ -54,6 +64,22 @@ __attribute__((visibility("hidden"))) int __wrap_pthread_mutex_trylock(pthread_m
 }
 __attribute__((visibility("hidden"))) void* __wrap_dlsym(void* handle, const char* name) {
   return nc_base_dlsym(handle, name);
+}
+// std::call_once and the thread-specific data of the static libstdc++.
+__attribute__((visibility("hidden"))) int __wrap_pthread_once(pthread_once_t* once, void (*init)()) {
+  return nc_base_pthread_once(once, init);
+}
+__attribute__((visibility("hidden"))) int __wrap_pthread_key_create(pthread_key_t* key, void (*destructor)(void*)) {
+  return nc_base_pthread_key_create(key, destructor);
+}
+__attribute__((visibility("hidden"))) int __wrap_pthread_key_delete(pthread_key_t key) {
+  return nc_base_pthread_key_delete(key);
+}
+__attribute__((visibility("hidden"))) void* __wrap_pthread_getspecific(pthread_key_t key) {
+  return nc_base_pthread_getspecific(key);
+}
+__attribute__((visibility("hidden"))) int __wrap_pthread_setspecific(pthread_key_t key, const void* value) {
+  return nc_base_pthread_setspecific(key, value);
 }
 
 // std::random_device's default source (referenced by libstdc++.a, unused by the add-on);
