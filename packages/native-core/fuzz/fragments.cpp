@@ -11,9 +11,10 @@
 
 namespace {
 
-constexpr const char* names[] = {"div", "p", "table", "tr", "td", "template", "select", "option", "svg", "math",
-                                 "title", "textarea", "script", "html", "body", "head", "frameset", "ul", "li",
-                                 "b", "a", "form", "caption", "noscript", "plaintext", "foreignobject", ""};
+constexpr const char* names[] = {
+    "div",  "p",     "table",    "tr",     "td",      "template", "select",    "option",        "svg",
+    "math", "title", "textarea", "script", "html",    "body",     "head",      "frameset",      "ul",
+    "li",   "b",     "a",        "form",   "caption", "noscript", "plaintext", "foreignobject", ""};
 
 std::string name(nc::fuzz::Input& in) {
   if (in.below(8) == 0) return in.text(8);  // any text at all as a context name
@@ -45,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const nc::NodeId target = any_node(in, store);
     const std::string html = in.text(400);
     switch (in.below(5)) {
-      case 0: (void)nc::parser::set_html_fragment(store, target, html, nc::parser::inner_html_context(store, target)); break;
+      case 0:
+        (void)nc::parser::set_html_fragment(store, target, html, nc::parser::inner_html_context(store, target));
+        break;
       case 1: (void)nc::parser::set_html_fragment(store, target, html, name(in)); break;
       case 2: {
         std::optional<nc::NodeId> reference;

@@ -18,8 +18,8 @@ namespace nc::fuzz {
   std::abort();
 }
 
-#define NC_FUZZ_CHECK(cond, detail)                \
-  do {                                             \
+#define NC_FUZZ_CHECK(cond, detail)                 \
+  do {                                              \
     if (!(cond)) ::nc::fuzz::fail(#cond, (detail)); \
   } while (0)
 
@@ -58,8 +58,8 @@ class Input {
 };
 
 // A store invariant failure as a crash with the store's complaint.
-#define NC_FUZZ_CHECK_STORE(store)                                                   \
-  do {                                                                               \
+#define NC_FUZZ_CHECK_STORE(store)                                                                        \
+  do {                                                                                                    \
     if (auto broken = ::nc::check_store_invariants(store)) ::nc::fuzz::fail("store invariants", *broken); \
   } while (0)
 

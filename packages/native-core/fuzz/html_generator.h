@@ -28,39 +28,100 @@ class HtmlGenerator {
 
  private:
   template <std::size_t N>
-  std::string_view pick(const std::string_view (&list)[N]) { return list[in_.below(N)]; }
+  std::string_view pick(const std::string_view (&list)[N]) {
+    return list[in_.below(N)];
+  }
   bool chance(unsigned tenths) { return in_.below(10) < tenths; }
 
-  static constexpr std::string_view formatting[] = {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"};
-  static constexpr std::string_view blocks[] = {"div", "p", "ul", "ol", "li", "dl", "dt", "dd", "h1", "h2", "pre", "listing",
-                                                "blockquote", "section", "address", "center", "details", "summary", "figure",
-                                                "main", "menu", "form", "button", "fieldset", "dir", "hgroup", "search"};
-  static constexpr std::string_view inlines[] = {"span", "label", "abbr", "q", "sub", "var", "custom-el", "ruby", "rb", "rt", "rp", "rtc"};
-  static constexpr std::string_view voids[] = {"br", "img", "hr", "input", "wbr", "area", "embed", "keygen", "param", "source", "col", "meta", "link", "base", "image"};
-  static constexpr std::string_view table_parts[] = {"caption", "colgroup", "col", "tbody", "thead", "tfoot", "tr", "td", "th"};
-  static constexpr std::string_view raw[] = {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes", "noscript"};
-  static constexpr std::string_view raw_texts[] = {"x", "</", "</scrip", "<!--", "-->", "<script>", "&amp;", "</p>", "a<b>c", "<!--<script>"};
-  static constexpr std::string_view svg_tags[] = {"svg", "g", "path", "foreignObject", "foreignobject", "desc", "title", "clipPath", "linearGradient", "feBlend", "textPath", "text", "font", "image"};
-  static constexpr std::string_view math_tags[] = {"math", "mi", "mo", "mn", "ms", "mtext", "mglyph", "malignmark", "annotation-xml", "mrow", "semantics", "annotation"};
-  static constexpr std::string_view attr_names[] = {"id", "class", "title", "href", "name", "type", "value", "lang", "style", "viewBox", "definitionURL",
-                                                    "xlink:href", "xml:lang", "xmlns", "xmlns:xlink", "encoding", "color", "face", "size", "checked",
-                                                    "selected", "disabled", "for", "ID", "CLASS", "a", "z"};
-  static constexpr std::string_view attr_values[] = {"", "x", "a b", "text/html", "application/xhtml+xml", "TEXT/HTML", "hidden", "HIDDEN", "en", "c1", "#", "red", "1", "+2"};
-  static constexpr std::string_view refs[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&nbsp;", "&notin;", "&noti", "&not", "&amp", "&AMP;", "&aacute",
-                                              "&fjlig;", "&NotEqualTilde;", "&acE;", "&xxx;", "&;", "&", "&#", "&#x", "&#65;", "&#x41;", "&#0;",
-                                              "&#128;", "&#x9F;", "&#xD800;", "&#x110000;", "&#99999999999;", "&#x1F600;", "&#13;", "&#xFFFE;", "&#65"};
-  static constexpr std::string_view texts[] = {"x", "hello", " ", "\n", "\t", "  a  ", "A", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "<", ">", "=",
-                                               "\"", "'", "/", "-", "--", "\r\n", "\r", "\f", std::string_view("\0", 1), "\xC2\xA0", "\xFF"};
-  static constexpr std::string_view declarations[] = {"<!--c-->", "<!---->", "<!-- a -- b -->", "<!--->", "<!-->", "<!", "<?pi?>", "</ x>",
-                                                      "<!DOCTYPE html>", "<![CDATA[x]]>", "<![CDATA[", "]]>"};
-  static constexpr std::string_view stray_closers[] = {"br", "p", "table", "tr", "td", "html", "body", "head", "template", "svg", "math", "select",
-                                                       "form", "b", "a", "div", "li", "h1", "caption", "colgroup", "tbody", "option"};
-  static constexpr std::string_view reopened[] = {"html", "body", "head", "frameset", "frame", "noframes", "plaintext", "marquee", "object", "applet", "select", "option", "optgroup", "hr"};
-  static constexpr std::string_view shapes[] = {"<a href=x>", "<p><table>", "<li><ul><li>", "<dd><dt>", "<button><button>", "<form><form>", "<h1><h2>",
-                                                "<nobr><nobr>", "<pre>\n", "<textarea>\n", "<select><option>a<option>b", "<table><tr><td><table>"};
-  static constexpr std::string_view doctypes[] = {"<!DOCTYPE html>", "<!doctype html>", "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">",
-                                                  "<!DOCTYPE html SYSTEM \"about:legacy-compat\">", "<!DOCTYPE>", "<!DOCTYPE html PUBLIC \"-//W3O//DTD W3 HTML Strict 3.0//EN//\">"};
-  static constexpr std::string_view heads[] = {"<head>", "<head><title>t</title></head>", "<head><meta charset=utf-8><template>x</template></head>", "<head><style>p{}</style>"};
+  static constexpr std::string_view formatting[] = {"a",    "b", "big",   "code",   "em",     "font", "i",
+                                                    "nobr", "s", "small", "strike", "strong", "tt",   "u"};
+  static constexpr std::string_view blocks[] = {
+      "div",    "p",    "ul",      "ol",         "li",      "dl",       "dt",     "dd",      "h1",
+      "h2",     "pre",  "listing", "blockquote", "section", "address",  "center", "details", "summary",
+      "figure", "main", "menu",    "form",       "button",  "fieldset", "dir",    "hgroup",  "search"};
+  static constexpr std::string_view inlines[] = {"span",      "label", "abbr", "q",  "sub", "var",
+                                                 "custom-el", "ruby",  "rb",   "rt", "rp",  "rtc"};
+  static constexpr std::string_view voids[] = {"br",    "img",    "hr",  "input", "wbr",  "area", "embed", "keygen",
+                                               "param", "source", "col", "meta",  "link", "base", "image"};
+  static constexpr std::string_view table_parts[] = {"caption", "colgroup", "col", "tbody", "thead",
+                                                     "tfoot",   "tr",       "td",  "th"};
+  static constexpr std::string_view raw[] = {"script", "style",   "textarea", "title",   "xmp",
+                                             "iframe", "noembed", "noframes", "noscript"};
+  static constexpr std::string_view raw_texts[] = {"x",        "</",    "</scrip", "<!--",  "-->",
+                                                   "<script>", "&amp;", "</p>",    "a<b>c", "<!--<script>"};
+  static constexpr std::string_view svg_tags[] = {"svg",      "g",     "path",     "foreignObject",  "foreignobject",
+                                                  "desc",     "title", "clipPath", "linearGradient", "feBlend",
+                                                  "textPath", "text",  "font",     "image"};
+  static constexpr std::string_view math_tags[] = {
+      "math",           "mi",   "mo",        "mn",        "ms", "mtext", "mglyph", "malignmark",
+      "annotation-xml", "mrow", "semantics", "annotation"};
+  static constexpr std::string_view attr_names[] = {
+      "id",      "class",         "title",      "href",     "name",  "type",        "value",    "lang",  "style",
+      "viewBox", "definitionURL", "xlink:href", "xml:lang", "xmlns", "xmlns:xlink", "encoding", "color", "face",
+      "size",    "checked",       "selected",   "disabled", "for",   "ID",          "CLASS",    "a",     "z"};
+  static constexpr std::string_view attr_values[] = {
+      "",  "x",   "a b", "text/html", "application/xhtml+xml", "TEXT/HTML", "hidden", "HIDDEN", "en", "c1",
+      "#", "red", "1",   "+2"};
+  static constexpr std::string_view refs[] = {
+      "&amp;", "&lt;",     "&gt;",   "&quot;",   "&nbsp;",     "&notin;",         "&noti",
+      "&not",  "&amp",     "&AMP;",  "&aacute",  "&fjlig;",    "&NotEqualTilde;", "&acE;",
+      "&xxx;", "&;",       "&",      "&#",       "&#x",        "&#65;",           "&#x41;",
+      "&#0;",  "&#128;",   "&#x9F;", "&#xD800;", "&#x110000;", "&#99999999999;",  "&#x1F600;",
+      "&#13;", "&#xFFFE;", "&#65"};
+  static constexpr std::string_view texts[] = {"x",
+                                               "hello",
+                                               " ",
+                                               "\n",
+                                               "\t",
+                                               "  a  ",
+                                               "A",
+                                               "\xC3\xA9",
+                                               "\xE4\xB8\xAD",
+                                               "\xF0\x9F\x98\x80",
+                                               "<",
+                                               ">",
+                                               "=",
+                                               "\"",
+                                               "'",
+                                               "/",
+                                               "-",
+                                               "--",
+                                               "\r\n",
+                                               "\r",
+                                               "\f",
+                                               std::string_view("\0", 1),
+                                               "\xC2\xA0",
+                                               "\xFF"};
+  static constexpr std::string_view declarations[] = {
+      "<!--c-->", "<!---->", "<!-- a -- b -->", "<!--->",        "<!-->",     "<!",
+      "<?pi?>",   "</ x>",   "<!DOCTYPE html>", "<![CDATA[x]]>", "<![CDATA[", "]]>"};
+  static constexpr std::string_view stray_closers[] = {
+      "br",     "p",    "table", "tr", "td",  "html", "body", "head",    "template", "svg",   "math",
+      "select", "form", "b",     "a",  "div", "li",   "h1",   "caption", "colgroup", "tbody", "option"};
+  static constexpr std::string_view reopened[] = {"html",     "body",      "head",     "frameset", "frame",
+                                                  "noframes", "plaintext", "marquee",  "object",   "applet",
+                                                  "select",   "option",    "optgroup", "hr"};
+  static constexpr std::string_view shapes[] = {"<a href=x>",
+                                                "<p><table>",
+                                                "<li><ul><li>",
+                                                "<dd><dt>",
+                                                "<button><button>",
+                                                "<form><form>",
+                                                "<h1><h2>",
+                                                "<nobr><nobr>",
+                                                "<pre>\n",
+                                                "<textarea>\n",
+                                                "<select><option>a<option>b",
+                                                "<table><tr><td><table>"};
+  static constexpr std::string_view doctypes[] = {"<!DOCTYPE html>",
+                                                  "<!doctype html>",
+                                                  "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">",
+                                                  "<!DOCTYPE html SYSTEM \"about:legacy-compat\">",
+                                                  "<!DOCTYPE>",
+                                                  "<!DOCTYPE html PUBLIC \"-//W3O//DTD W3 HTML Strict 3.0//EN//\">"};
+  static constexpr std::string_view heads[] = {"<head>", "<head><title>t</title></head>",
+                                               "<head><meta charset=utf-8><template>x</template></head>",
+                                               "<head><style>p{}</style>"};
 
   void text() {
     for (unsigned n = 1 + in_.below(3); n > 0; --n) out_ += chance(3) ? pick(refs) : pick(texts);
@@ -108,10 +169,28 @@ class HtmlGenerator {
       } else if (k < 30) {
         const std::string_view a = pick(formatting), b = pick(formatting);
         switch (in_.below(4)) {
-          case 0: open(a); inner(depth); close(a); break;
-          case 1: open(a); open(b); inner(depth); close(a); inner(depth); close(b); break;
-          case 2: open(a); inner(depth); break;
-          default: for (int i = 0; i < 4; ++i) open(a); inner(depth); close(a); break;
+          case 0:
+            open(a);
+            inner(depth);
+            close(a);
+            break;
+          case 1:
+            open(a);
+            open(b);
+            inner(depth);
+            close(a);
+            inner(depth);
+            close(b);
+            break;
+          case 2:
+            open(a);
+            inner(depth);
+            break;
+          default:
+            for (int i = 0; i < 4; ++i) open(a);
+            inner(depth);
+            close(a);
+            break;
         }
       } else if (k < 44) {
         const std::string_view t = pick(blocks);
@@ -131,7 +210,8 @@ class HtmlGenerator {
         foreign(depth);
       } else if (k < 76) {
         open("template");
-        if (chance(5)) table(depth); else inner(depth);
+        if (chance(5)) table(depth);
+        else inner(depth);
         if (chance(8)) close("template");
       } else if (k < 81) {
         const std::string_view t = pick(raw);
@@ -140,7 +220,8 @@ class HtmlGenerator {
         if (chance(8)) close(t);
       } else if (k < 84) {
         open("select");
-        if (chance(5)) out_ += "<option>a<option>b"; else inner(depth);
+        if (chance(5)) out_ += "<option>a<option>b";
+        else inner(depth);
         if (chance(7)) close("select");
       } else if (k < 87) {
         out_ += pick(declarations);
@@ -159,12 +240,16 @@ class HtmlGenerator {
     for (unsigned n = in_.below(5); n > 0; --n) {
       const unsigned k = in_.below(10);
       if (k < 3) open(pick(table_parts));
-      else if (k < 5) { out_ += "<tr><td>"; inner(depth); }
-      else if (k < 6) text();
+      else if (k < 5) {
+        out_ += "<tr><td>";
+        inner(depth);
+      } else if (k < 6) text();
       else if (k < 7) close(pick(table_parts));
       else if (k < 8) open(pick(formatting));
-      else if (k < 9) { out_ += "<caption>"; text(); }
-      else out_ += "<tr><th>h</th><td>d</td></tr>";
+      else if (k < 9) {
+        out_ += "<caption>";
+        text();
+      } else out_ += "<tr><th>h</th><td>d</td></tr>";
     }
     if (chance(8)) close("table");
   }

@@ -22,15 +22,20 @@ struct Context {
   const char* name;
 };
 constexpr Context contexts[] = {
-    {html::Namespace::Html, "body"},     {html::Namespace::Html, "div"},      {html::Namespace::Html, "td"},
-    {html::Namespace::Html, "tr"},       {html::Namespace::Html, "table"},    {html::Namespace::Html, "tbody"},
-    {html::Namespace::Html, "select"},   {html::Namespace::Html, "template"}, {html::Namespace::Html, "title"},
-    {html::Namespace::Html, "textarea"}, {html::Namespace::Html, "script"},   {html::Namespace::Html, "style"},
-    {html::Namespace::Html, "plaintext"}, {html::Namespace::Html, "noscript"}, {html::Namespace::Html, "html"},
-    {html::Namespace::Html, "head"},     {html::Namespace::Html, "frameset"}, {html::Namespace::Html, "caption"},
-    {html::Namespace::Html, "colgroup"}, {html::Namespace::Html, "p"},        {html::Namespace::Svg, "svg"},
-    {html::Namespace::Svg, "foreignObject"}, {html::Namespace::MathMl, "math"}, {html::Namespace::MathMl, "annotation-xml"},
-    {html::Namespace::Html, "xmp"},      {html::Namespace::Html, "iframe"},   {html::Namespace::Html, "unknown-el"},
+    {html::Namespace::Html, "body"},       {html::Namespace::Html, "div"},
+    {html::Namespace::Html, "td"},         {html::Namespace::Html, "tr"},
+    {html::Namespace::Html, "table"},      {html::Namespace::Html, "tbody"},
+    {html::Namespace::Html, "select"},     {html::Namespace::Html, "template"},
+    {html::Namespace::Html, "title"},      {html::Namespace::Html, "textarea"},
+    {html::Namespace::Html, "script"},     {html::Namespace::Html, "style"},
+    {html::Namespace::Html, "plaintext"},  {html::Namespace::Html, "noscript"},
+    {html::Namespace::Html, "html"},       {html::Namespace::Html, "head"},
+    {html::Namespace::Html, "frameset"},   {html::Namespace::Html, "caption"},
+    {html::Namespace::Html, "colgroup"},   {html::Namespace::Html, "p"},
+    {html::Namespace::Svg, "svg"},         {html::Namespace::Svg, "foreignObject"},
+    {html::Namespace::MathMl, "math"},     {html::Namespace::MathMl, "annotation-xml"},
+    {html::Namespace::Html, "xmp"},        {html::Namespace::Html, "iframe"},
+    {html::Namespace::Html, "unknown-el"},
 };
 
 }  // namespace

@@ -75,7 +75,8 @@ inline void check_round_trip(std::string_view html) {
     std::string next = parse_and_serialize(previous);
     if (raw_text_escaped) return;
     if (next == previous) return;
-    if (!seen.insert(next).second) nc::fuzz::fail("serialization comes back to an earlier form", history + "\n--- then:\n" + next);
+    if (!seen.insert(next).second)
+      nc::fuzz::fail("serialization comes back to an earlier form", history + "\n--- then:\n" + next);
     // Only the last rounds go into a failure report.
     history = previous + "\n--- round " + std::to_string(round + 2) + ":\n" + next;
     previous = std::move(next);

@@ -77,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto m = nc::matches_selector(store, cache, id, text);
     NC_FUZZ_CHECK(m.has_value(), "matchesSelector fails after querySelectorAll parsed: " + text);
     const bool listed = std::find(list.begin(), list.end(), id) != list.end();
-    NC_FUZZ_CHECK(*m == listed, "matchesSelector and querySelectorAll disagree at slot " + std::to_string(id.index) +
-                                    ": " + text);
+    NC_FUZZ_CHECK(*m == listed,
+                  "matchesSelector and querySelectorAll disagree at slot " + std::to_string(id.index) + ": " + text);
     // closest: the nearest inclusive ancestor element that matches.
     std::optional<nc::NodeId> expected;
     for (std::uint32_t a = id.index; a != nc::no_slot; a = store.slot(a).parent) {

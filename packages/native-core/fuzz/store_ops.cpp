@@ -16,8 +16,8 @@
 namespace {
 
 using nc::DocumentStore;
-using nc::NodeId;
 using nc::no_slot;
+using nc::NodeId;
 
 struct Model {
   std::vector<std::uint32_t> parent;
@@ -93,9 +93,10 @@ void compare(const DocumentStore& s, const Model& m, const char* step) {
   for (std::uint32_t i = 0; i < s.slot_count(); ++i) {
     std::vector<std::uint32_t> kids;
     for (std::uint32_t c = s.slot(i).first_child; c != no_slot; c = s.slot(c).next_sibling) kids.push_back(c);
-    NC_FUZZ_CHECK(s.slot(i).parent == m.parent[i], std::string("parent link after ") + step + " at " + std::to_string(i));
-    NC_FUZZ_CHECK(kids == m.children[i], std::string("children after ") + step + " at " + std::to_string(i) +
-                                             ": " + describe(kids) + "/ model " + describe(m.children[i]));
+    NC_FUZZ_CHECK(s.slot(i).parent == m.parent[i],
+                  std::string("parent link after ") + step + " at " + std::to_string(i));
+    NC_FUZZ_CHECK(kids == m.children[i], std::string("children after ") + step + " at " + std::to_string(i) + ": " +
+                                             describe(kids) + "/ model " + describe(m.children[i]));
   }
   auto same_index = [&](const nc::LookupIndex& index, const std::map<std::string, std::vector<std::uint32_t>>& model,
                         const char* which) {
@@ -157,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 0: (void)s.create_element(element_names[in.below(std::size(element_names))]); break;
       case 1: {
         // The parser hands over lowercase names only (other spellings come from setAttribute).
-        const std::string a = parser_attribute_names[in.below(std::size(parser_attribute_names))], v = value(), c = value();
+        const std::string a = parser_attribute_names[in.below(std::size(parser_attribute_names))], v = value(),
+                          c = value();
         const nc::AttributeInit init[] = {{a, v}, {"class", c}};
         (void)s.create_element_with_attributes(element_names[in.below(std::size(element_names))],
                                                std::span(init, in.below(3)));
@@ -217,7 +219,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const NodeId n = node();
         const std::string name = attribute_names[in.below(std::size(attribute_names))], v = value();
         const std::optional<nc::ElementData> e = s.element_data(n);
-        const std::optional<std::string> previous = e && e->attributes.get(name) ? std::optional<std::string>(std::string(*e->attributes.get(name))) : std::nullopt;
+        const std::optional<std::string> previous =
+            e && e->attributes.get(name) ? std::optional<std::string>(std::string(*e->attributes.get(name)))
+                                         : std::nullopt;
         ok = s.set_attribute(n, name, v).has_value();
         if (ok && !(previous && *previous == v)) {
           if (same_word(name, "class")) {
@@ -234,7 +238,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const NodeId n = node();
         const std::string name = attribute_names[in.below(std::size(attribute_names))];
         const std::optional<nc::ElementData> e = s.element_data(n);
-        const std::optional<std::string> previous = e && e->attributes.get(name) ? std::optional<std::string>(std::string(*e->attributes.get(name))) : std::nullopt;
+        const std::optional<std::string> previous =
+            e && e->attributes.get(name) ? std::optional<std::string>(std::string(*e->attributes.get(name)))
+                                         : std::nullopt;
         ok = s.remove_attribute(n, name).has_value();
         if (ok && previous) {
           if (same_word(name, "class")) remove_classes(m, *previous, n.index);

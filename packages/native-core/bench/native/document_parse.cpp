@@ -78,12 +78,12 @@ void print_memory(const std::vector<nc::DocumentStore>& docs) {
     }
   }
   double total = 0;
-  for (const Line* l : {&slots, &elements, &names, &attr_records, &attr_heap, &text_records, &text_heap, &doctypes,
-                        &indexes})
+  for (const Line* l :
+       {&slots, &elements, &names, &attr_records, &attr_heap, &text_records, &text_heap, &doctypes, &indexes})
     total += l->bytes;
   std::printf("%zu nodes; bytes per node by field (vector slack and malloc headers not counted):\n", nodes);
-  for (const Line* l : {&slots, &elements, &names, &attr_records, &attr_heap, &text_records, &text_heap, &doctypes,
-                        &indexes})
+  for (const Line* l :
+       {&slots, &elements, &names, &attr_records, &attr_heap, &text_records, &text_heap, &doctypes, &indexes})
     std::printf("  %-50s %6.1f\n", l->what, l->bytes / static_cast<double>(nodes));
   std::printf("  %-50s %6.1f\n", "total", total / static_cast<double>(nodes));
 }

@@ -36,7 +36,8 @@ struct RawTextStates {
     using html::Atom;
     auto set = [this](Atom a, State s) { next[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(s) + 1; };
     set(Atom::Script, State::ScriptData);
-    for (Atom a : {Atom::Style, Atom::Xmp, Atom::Iframe, Atom::Noembed, Atom::Noframes, Atom::Noscript}) set(a, State::Rawtext);
+    for (Atom a : {Atom::Style, Atom::Xmp, Atom::Iframe, Atom::Noembed, Atom::Noframes, Atom::Noscript})
+      set(a, State::Rawtext);
     set(Atom::Title, State::Rcdata);
     set(Atom::Textarea, State::Rcdata);
     set(Atom::Plaintext, State::Plaintext);
@@ -110,7 +111,8 @@ int main(int argc, char** argv) {
         checksum += tokenize(inputs[f]);
         ++runs;
       } while (seconds_since(start) < budget / static_cast<double>(inputs.size()));
-      const double mbps = static_cast<double>(inputs[f].size()) * static_cast<double>(runs) / seconds_since(start) / 1e6;
+      const double mbps =
+          static_cast<double>(inputs[f].size()) * static_cast<double>(runs) / seconds_since(start) / 1e6;
       std::printf("%s: %zu bytes, %zu runs, %.1f MB/s\n", paths[f].c_str(), inputs[f].size(), runs, mbps);
     }
   }

@@ -23,7 +23,8 @@ class AttributePositions {
   static constexpr std::uint32_t from_count = 16;
 
   // The positions of the list of element record `record`; none for a short list.
-  const AttributePositionMap* of(std::uint32_t record, std::span<const AttributeRecord> entries, const NameTable& names) {
+  const AttributePositionMap* of(std::uint32_t record, std::span<const AttributeRecord> entries,
+                                 const NameTable& names) {
     if (entries.size() < from_count) return nullptr;
     auto [it, made] = by_record_.try_emplace(record);
     if (made) {
@@ -47,7 +48,8 @@ class AttributePositions {
   // The entry at `at` removed from the list of `entries` (as it was before the removal):
   // the ones behind it move up one place, as they do in the list, and a later entry of the
   // same text becomes the first of it.
-  void removed(std::uint32_t record, std::span<const AttributeRecord> entries, std::uint32_t at, const NameTable& names) {
+  void removed(std::uint32_t record, std::span<const AttributeRecord> entries, std::uint32_t at,
+               const NameTable& names) {
     const auto it = by_record_.find(record);
     if (it == by_record_.end()) return;
     AttributePositionMap& map = it->second;

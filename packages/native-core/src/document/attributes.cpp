@@ -264,10 +264,8 @@ void DocumentStore::erase_attribute(NodeId node, std::uint32_t at, std::string_v
   --e.attribute_count;
   drop_text(removed_ref);
   ++dead_attribute_entries_;
-  if (equals_ascii_lowercase(name, "class"))
-    remove_class_index_entries(class_index_, *removed, node);
-  else if (equals_ascii_lowercase(name, "id"))
-    remove_index_entry(id_index_, *removed, node);
+  if (equals_ascii_lowercase(name, "class")) remove_class_index_entries(class_index_, *removed, node);
+  else if (equals_ascii_lowercase(name, "id")) remove_index_entry(id_index_, *removed, node);
 }
 
 StoreResult<std::vector<std::string>> DocumentStore::attribute_names(NodeId node) const {

@@ -136,8 +136,7 @@ StoreResult<NodeId> DocumentStore::clone_node(NodeId node, bool deep) {
     // indexed by set_attribute on the source, and the clone keeps them the same
     // way, so that removing one of them later cannot take the other's entry.
     for (const Attribute& a : element_at(clone.index).attributes) {
-      if (a.name != "id" && equals_ascii_lowercase(a.name, "id"))
-        push_index_entry(id_index_, a.value, clone);
+      if (a.name != "id" && equals_ascii_lowercase(a.name, "id")) push_index_entry(id_index_, a.value, clone);
       else if (a.name != "class" && equals_ascii_lowercase(a.name, "class"))
         push_class_index_entries(class_index_, a.value, clone);
     }

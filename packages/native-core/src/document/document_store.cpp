@@ -70,9 +70,7 @@ NodeId DocumentStore::insert_element(ElementRecord element) {
   return add_slot(NodeKind::Element, static_cast<std::uint32_t>(elements_.size() - 1));
 }
 
-NodeId DocumentStore::create_element(std::string_view name) {
-  return create_element_with_attributes(name, {});
-}
+NodeId DocumentStore::create_element(std::string_view name) { return create_element_with_attributes(name, {}); }
 
 template <typename Entry>
 void DocumentStore::fill_attributes(ElementRecord& record, std::span<const Entry> entries) {
@@ -99,8 +97,7 @@ void DocumentStore::fill_attributes(ElementRecord& record, std::span<const Entry
   }
 }
 
-NodeId DocumentStore::create_element_with_attributes(std::string_view name,
-                                                     std::span<const AttributeInit> attributes) {
+NodeId DocumentStore::create_element_with_attributes(std::string_view name, std::span<const AttributeInit> attributes) {
   const std::uint32_t name_id = has_ascii_upper(name) ? names_.intern(ascii_lowercase(name)) : names_.intern(name);
   ElementRecord record;
   record.name = name_id;
@@ -309,7 +306,8 @@ std::size_t DocumentStore::memory_estimate() const {
   // Texts count as held while a record uses them: replaced ones are given back by
   // reclaim_unused, which keeps them below half of what the arena holds.
   const std::size_t written = texts_.written_bytes();
-  bytes += (written > dead_text_bytes_ ? written - dead_text_bytes_ : 0) + names_.memory_estimate() + qualified_.memory_estimate();
+  bytes += (written > dead_text_bytes_ ? written - dead_text_bytes_ : 0) + names_.memory_estimate() +
+           qualified_.memory_estimate();
   bytes += tag_lists_.capacity() * sizeof(void*) + attribute_positions_.memory_estimate();
   bytes += sibling_positions_.position.capacity() * sizeof(std::uint32_t);
   bytes += elements_.size() * 2 * sizeof(NodeId);

@@ -84,9 +84,7 @@ class DocumentStore {
   static DocumentStore new_empty_document();
 
   // --- validation and raw access ---------------------------------------------------
-  [[nodiscard]] bool is_valid(NodeId id) const {
-    return id.index < slots_.size() && id.generation == slot_generation;
-  }
+  [[nodiscard]] bool is_valid(NodeId id) const { return id.index < slots_.size() && id.generation == slot_generation; }
   [[nodiscard]] StoreResult<void> validate(NodeId id) const {
     if (!is_valid(id)) return std::unexpected(StoreError::invalid_node(id));
     return {};
@@ -96,9 +94,7 @@ class DocumentStore {
   [[nodiscard]] const NodeSlot& slot(std::uint32_t index) const { return slots_[index]; }
   [[nodiscard]] const NodeSlot& slot(NodeId id) const { return slots_[id.index]; }
   [[nodiscard]] NodeKind kind(NodeId id) const { return slots_[id.index].kind; }
-  [[nodiscard]] bool is_element(NodeId id) const {
-    return is_valid(id) && slots_[id.index].kind == NodeKind::Element;
-  }
+  [[nodiscard]] bool is_element(NodeId id) const { return is_valid(id) && slots_[id.index].kind == NodeKind::Element; }
   // Element payload of a valid element id; none for any other id. A view, valid
   // until the store next changes.
   [[nodiscard]] std::optional<ElementData> element_data(NodeId id) const {
@@ -180,7 +176,7 @@ class DocumentStore {
   [[nodiscard]] std::optional<NodeId> first_descendant_by_tag(NodeId root, std::string_view name) const;
 
   // --- factories (document_store.cpp) ---------------------------------------------
-  NodeId insert_node(NodeKind kind);                    // Document, DocumentFragment
+  NodeId insert_node(NodeKind kind);                         // Document, DocumentFragment
   NodeId insert_node(NodeKind kind, std::string_view data);  // Text, Comment
   NodeId insert_node(DoctypeData doctype);
   NodeId create_element(std::string_view name);
@@ -202,7 +198,8 @@ class DocumentStore {
   [[nodiscard]] StoreResult<void> set_node_value(NodeId node, std::string_view value);
   [[nodiscard]] std::optional<NodeId> document_type() const;
   [[nodiscard]] StoreResult<const DoctypeData*> doctype(NodeId node) const;  // InvalidNode unless a Doctype
-  [[nodiscard]] StoreResult<std::optional<NodeId>> template_content(NodeId node) const;  // InvalidNode unless an Element
+  [[nodiscard]] StoreResult<std::optional<NodeId>> template_content(
+      NodeId node) const;  // InvalidNode unless an Element
 
   // --- lookup indexes (attributes.cpp) ---------------------------------------------
   void index_node(NodeId node);
@@ -224,7 +221,8 @@ class DocumentStore {
   }
   // Read-only views into the index lists, empty when the key is absent.
   [[nodiscard]] std::span<const NodeId> indexed_elements_by_class(std::string_view token) const;
-  [[nodiscard]] std::span<const NodeId> indexed_elements_by_tag_name(std::string_view name) const;  // name ASCII-lowercased
+  [[nodiscard]] std::span<const NodeId> indexed_elements_by_tag_name(
+      std::string_view name) const;  // name ASCII-lowercased
 
   // --- attributes and element lookups (attributes.cpp) -----------------------------
   [[nodiscard]] StoreResult<std::optional<std::string>> get_attribute(NodeId node, std::string_view name) const;
@@ -248,10 +246,8 @@ class DocumentStore {
     std::uint32_t current = slots_[root].first_child;
     while (current != no_slot) {
       Walk step;
-      if constexpr (std::is_same_v<decltype(enter(current)), bool>)
-        step = enter(current) ? Walk::Stop : Walk::Continue;
-      else
-        step = enter(current);
+      if constexpr (std::is_same_v<decltype(enter(current)), bool>) step = enter(current) ? Walk::Stop : Walk::Continue;
+      else step = enter(current);
       if (step == Walk::Stop) return;
       const std::uint32_t first = slots_[current].first_child;
       if (step == Walk::Continue && first != no_slot) {
@@ -315,7 +311,8 @@ class DocumentStore {
   [[nodiscard]] bool sibling_position_before(std::uint32_t a, std::uint32_t b) const;
   [[nodiscard]] StoreResult<std::vector<NodeId>> ancestor_path(NodeId node) const;
   [[nodiscard]] StoreResult<std::vector<NodeId>> document_order(NodeId root) const;
-  [[nodiscard]] StoreResult<std::vector<NodeId>> document_order_by_filter(NodeId root, std::uint32_t what_to_show) const;
+  [[nodiscard]] StoreResult<std::vector<NodeId>> document_order_by_filter(NodeId root,
+                                                                          std::uint32_t what_to_show) const;
   [[nodiscard]] StoreResult<std::optional<NodeId>> first_in_document_order(NodeId start, NodeId a, NodeId b) const;
   [[nodiscard]] StoreResult<void> sort_nodes_in_document_order(NodeId scope, std::vector<NodeId>& nodes) const;
 
@@ -421,8 +418,9 @@ class DocumentStore {
     data.name_id = e.name;
     data.name = names_.text(e.name);
     const auto record = static_cast<std::uint32_t>(&e - elements_.data());
-    const AttributePositionMap* positions =
-        e.attribute_count < AttributePositions::from_count ? nullptr : attribute_positions_.of(record, attribute_records(e), names_);
+    const AttributePositionMap* positions = e.attribute_count < AttributePositions::from_count
+                                                ? nullptr
+                                                : attribute_positions_.of(record, attribute_records(e), names_);
     data.attributes =
         AttributeList(attributes_.data() + e.first_attribute, e.attribute_count, &names_, &texts_, positions);
     if (names_.canonical(e.name) == template_name) {
@@ -431,21 +429,25 @@ class DocumentStore {
     }
     return data;
   }
-  [[nodiscard]] std::string_view text_at(NodeId id) const { return texts_.view(character_data_[slots_[id.index].payload]); }
+  [[nodiscard]] std::string_view text_at(NodeId id) const {
+    return texts_.view(character_data_[slots_[id.index].payload]);
+  }
   NodeId add_slot(NodeKind kind, std::uint32_t payload);
   NodeId insert_element(ElementRecord element);
   // Index of the entry named `name` among the attributes of element record `record`, if
   // any. Names compare by text, so `href` finds `xlink:href` (stored as "href") too.
   [[nodiscard]] std::optional<std::uint32_t> attribute_position(std::uint32_t record, std::uint32_t name) const {
     const ElementRecord& e = elements_[record];
-    return position_in(attribute_records(e), attribute_positions_.of(record, attribute_records(e), names_), names_, name);
+    return position_in(attribute_records(e), attribute_positions_.of(record, attribute_records(e), names_), names_,
+                       name);
   }
   // Fills the list of a record being made (the last of the attribute table) from
   // (name number, value) pairs; a repeated name keeps its first place and takes the last value.
   template <typename Entry>
   void fill_attributes(ElementRecord& record, std::span<const Entry> entries);
   // Index of the entry with this namespace and local name, if any.
-  [[nodiscard]] std::optional<std::uint32_t> attribute_position_ns(const ElementRecord& e, std::string_view namespace_uri,
+  [[nodiscard]] std::optional<std::uint32_t> attribute_position_ns(const ElementRecord& e,
+                                                                   std::string_view namespace_uri,
                                                                    std::string_view local) const;
   // Entry `at` takes `value`, or (no `at`) an entry named `name_id` is appended; `name`
   // is its text. Keeps the id and class indexes.
@@ -470,10 +472,8 @@ class DocumentStore {
     c.parent = parent.index;
     c.previous_sibling = p.last_child;
     c.next_sibling = no_slot;
-    if (p.last_child != no_slot)
-      slots_[p.last_child].next_sibling = child.index;
-    else
-      p.first_child = child.index;
+    if (p.last_child != no_slot) slots_[p.last_child].next_sibling = child.index;
+    else p.first_child = child.index;
     p.last_child = child.index;
   }
 
@@ -495,13 +495,13 @@ class DocumentStore {
   mutable SiblingPositions sibling_positions_;
   RecordTable<StringRef> character_data_;
   std::vector<DoctypeData> doctypes_;
-  StringArena texts_;  // character data and attribute values
+  StringArena texts_;                       // character data and attribute values
   std::unique_ptr<TextInterner> interner_;  // see share_repeated_texts
   // Stores `text` in texts_, shared with an equal earlier one while sharing is on.
   [[nodiscard]] StringRef store_text(std::string_view text) {
     return interner_ ? interner_->add(texts_, text) : texts_.add(text);
   }
-  NameTable names_;    // element and attribute names
+  NameTable names_;           // element and attribute names
   QualifiedNames qualified_;  // what names_ holds beyond the texts, for its aliases
   // The indexes, and whether they wait for their first use (see defer_indexes).
   mutable bool indexes_deferred_ = false;
@@ -545,10 +545,8 @@ void for_each_class_token(std::string_view value, F&& f) {
     bool repeated = false;
     for (std::size_t k = 0; k < count && !repeated; ++k) repeated = seen[k] == token;
     if (repeated) return false;
-    if (count < 16)
-      seen[count++] = token;
-    else if (!more.insert(token))
-      return false;
+    if (count < 16) seen[count++] = token;
+    else if (!more.insert(token)) return false;
     f(token);
     return false;
   });

@@ -9,13 +9,13 @@
 namespace nc {
 
 bool is_form_associated_element(std::string_view name) {
-  static constexpr std::array<std::string_view, 7> names = {"button", "fieldset", "input", "object",
+  static constexpr std::array<std::string_view, 7> names = {"button", "fieldset", "input",   "object",
                                                             "output", "select",   "textarea"};
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 bool is_labelable_element(const ElementData& e) {
-  static constexpr std::array<std::string_view, 7> names = {"button", "input",  "meter",   "output",
+  static constexpr std::array<std::string_view, 7> names = {"button",   "input",  "meter",   "output",
                                                             "progress", "select", "textarea"};
   if (std::find(names.begin(), names.end(), e.name) == names.end()) return false;
   if (e.name != "input") return true;
@@ -137,21 +137,19 @@ StoreResult<std::vector<NodeId>> DocumentStore::label_ids_for_control(NodeId con
 
 StoreResult<std::vector<NodeId>> DocumentStore::option_element_ids(NodeId node) const {
   std::vector<NodeId> options;
-  NC_TRY_VOID(collect_descendant_elements_matching(
-      node, options, [](NodeId, const ElementData& e) { return e.name == "option"; }));
+  NC_TRY_VOID(collect_descendant_elements_matching(node, options,
+                                                   [](NodeId, const ElementData& e) { return e.name == "option"; }));
   return options;
 }
 
 StoreResult<std::vector<NodeId>> DocumentStore::custom_element_candidates(NodeId node) const {
-  return inclusive_elements_matching(*this, node, [](NodeId, const ElementData& e) {
-    return e.name.find('-') != std::string_view::npos;
-  });
+  return inclusive_elements_matching(
+      *this, node, [](NodeId, const ElementData& e) { return e.name.find('-') != std::string_view::npos; });
 }
 
 StoreResult<std::vector<NodeId>> DocumentStore::window_named_property_candidates(NodeId node) const {
-  return inclusive_elements_matching(*this, node, [](NodeId, const ElementData& e) {
-    return e.name == "form" || non_empty(e, "id").has_value();
-  });
+  return inclusive_elements_matching(
+      *this, node, [](NodeId, const ElementData& e) { return e.name == "form" || non_empty(e, "id").has_value(); });
 }
 
 }  // namespace nc

@@ -42,8 +42,8 @@ std::optional<std::string> check_store_invariants(const DocumentStore& store) {
   auto in_range = [&](std::uint32_t i) { return i == no_slot || i < count; };
   for (std::uint32_t i = 0; i < count; ++i) {
     const NodeSlot& s = store.slot(i);
-    if (!in_range(s.parent) || !in_range(s.first_child) || !in_range(s.last_child) ||
-        !in_range(s.previous_sibling) || !in_range(s.next_sibling))
+    if (!in_range(s.parent) || !in_range(s.first_child) || !in_range(s.last_child) || !in_range(s.previous_sibling) ||
+        !in_range(s.next_sibling))
       return "link out of range" + at(i);
     if ((s.first_child == no_slot) != (s.last_child == no_slot)) return "first/last child disagree" + at(i);
     if (s.parent == no_slot && (s.previous_sibling != no_slot || s.next_sibling != no_slot))

@@ -81,14 +81,10 @@ StoreResult<bool> DocumentStore::detach_without_bump(NodeId node) {
   if (n.parent == no_slot) return false;
   ++links_changed_;
   NodeSlot& p = slots_[n.parent];
-  if (n.previous_sibling != no_slot)
-    slots_[n.previous_sibling].next_sibling = n.next_sibling;
-  else
-    p.first_child = n.next_sibling;
-  if (n.next_sibling != no_slot)
-    slots_[n.next_sibling].previous_sibling = n.previous_sibling;
-  else
-    p.last_child = n.previous_sibling;
+  if (n.previous_sibling != no_slot) slots_[n.previous_sibling].next_sibling = n.next_sibling;
+  else p.first_child = n.next_sibling;
+  if (n.next_sibling != no_slot) slots_[n.next_sibling].previous_sibling = n.previous_sibling;
+  else p.last_child = n.previous_sibling;
   n.parent = n.previous_sibling = n.next_sibling = no_slot;
   return true;
 }
@@ -131,10 +127,8 @@ StoreResult<NodeId> DocumentStore::insert_before(NodeId parent, NodeId child, st
   c.parent = parent.index;
   c.previous_sibling = r.previous_sibling;
   c.next_sibling = ref.index;
-  if (r.previous_sibling != no_slot)
-    slots_[r.previous_sibling].next_sibling = child.index;
-  else
-    slots_[parent.index].first_child = child.index;
+  if (r.previous_sibling != no_slot) slots_[r.previous_sibling].next_sibling = child.index;
+  else slots_[parent.index].first_child = child.index;
   r.previous_sibling = child.index;
   return child;
 }
@@ -230,15 +224,11 @@ StoreResult<bool> DocumentStore::insert_document_fragment(NodeId parent, NodeId 
   const std::uint32_t after = reference ? reference->index : no_slot;
   NodeSlot& p = slots_[parent.index];
   slots_[first].previous_sibling = before;
-  if (before != no_slot)
-    slots_[before].next_sibling = first;
-  else
-    p.first_child = first;
+  if (before != no_slot) slots_[before].next_sibling = first;
+  else p.first_child = first;
   slots_[last].next_sibling = after;
-  if (after != no_slot)
-    slots_[after].previous_sibling = last;
-  else
-    p.last_child = last;
+  if (after != no_slot) slots_[after].previous_sibling = last;
+  else p.last_child = last;
   return true;
 }
 

@@ -6,11 +6,13 @@ namespace nc {
 std::uint32_t DocumentStore::intern_qualified_name(NameRole role, std::uint32_t namespace_id, std::string_view prefix,
                                                    std::string_view local) {
   const bool element = role == NameRole::Element;
-  const bool plain = prefix.empty() && (element ? namespace_id == ns::html && !has_ascii_upper(local) : namespace_id == ns::none);
+  const bool plain =
+      prefix.empty() && (element ? namespace_id == ns::html && !has_ascii_upper(local) : namespace_id == ns::none);
   if (plain) return names_.intern(local);
   if (const auto found = qualified_.find(role, namespace_id, prefix, local)) return *found;
   // Element texts are lowercased, as createElement stores them; attribute texts are kept.
-  const std::uint32_t text = element && has_ascii_upper(local) ? names_.intern(ascii_lowercase(local)) : names_.intern(local);
+  const std::uint32_t text =
+      element && has_ascii_upper(local) ? names_.intern(ascii_lowercase(local)) : names_.intern(local);
   const std::uint32_t id = names_.add_alias(text);
   qualified_.add(id, role, namespace_id, prefix, local, names_.text(text));
   return id;
@@ -37,7 +39,8 @@ StoreResult<std::uint32_t> DocumentStore::element_name_id(NodeId node) const {
 NodeId DocumentStore::create_element_ns(std::string_view namespace_uri, std::string_view prefix,
                                         std::string_view local) {
   const std::uint32_t namespace_id = qualified_.intern_namespace(namespace_uri);
-  return create_element_with_named_attributes(intern_qualified_name(NameRole::Element, namespace_id, prefix, local), {});
+  return create_element_with_named_attributes(intern_qualified_name(NameRole::Element, namespace_id, prefix, local),
+                                              {});
 }
 
 StoreResult<std::span<const AttributeRecord>> DocumentStore::attribute_records(NodeId node) const {

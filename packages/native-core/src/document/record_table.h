@@ -16,8 +16,7 @@ namespace nc {
 
 template <typename T>
 class RecordTable {
-  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
-                "records are moved by realloc");
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>, "records are moved by realloc");
 
  public:
   RecordTable() = default;

@@ -219,7 +219,8 @@ class SlotTable {
 class ScopePath {
  public:
   // The table starts small whatever the list's length: it holds one path.
-  ScopePath(const DocumentStore& store, NodeId scope) : links_{store}, scope_(scope), position_(store.slot_count(), 32) {}
+  ScopePath(const DocumentStore& store, NodeId scope)
+      : links_{store}, scope_(scope), position_(store.slot_count(), 32) {}
 
   // Makes the path end at `x`; HierarchyRequest when `x` lies outside the scope.
   [[nodiscard]] StoreResult<void> move_to(std::uint32_t x) {
@@ -363,7 +364,7 @@ StoreResult<bool> sort_by_path_union(const DocumentStore& store, NodeId scope, s
   SlotTable unit(store.slot_count(), nodes.size() * 4);  // slot -> union node
   struct Unit {
     std::uint32_t slot;
-    std::uint32_t parent;  // union node, no_slot for the scope root
+    std::uint32_t parent;     // union node, no_slot for the scope root
     std::uint32_t count = 0;  // times the slot occurs in the list
     std::uint32_t first_child = no_slot, next_sibling = no_slot;
     std::uint32_t children = 0;
@@ -405,10 +406,8 @@ StoreResult<bool> sort_by_path_union(const DocumentStore& store, NodeId scope, s
       if (++steps > budget) return false;
       const std::uint32_t cu = unit.find(c);
       if (cu == SlotTable::absent) continue;
-      if (last == no_slot)
-        p.first_child = cu;
-      else
-        units[last].next_sibling = cu;
+      if (last == no_slot) p.first_child = cu;
+      else units[last].next_sibling = cu;
       last = cu;
       ++found;
     }

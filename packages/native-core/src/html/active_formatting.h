@@ -30,7 +30,7 @@ struct FormattingEntry {
   Handle node{};
   std::uint32_t serial = 0;
   Atom atom = Atom::Unknown;
-  std::uint64_t signature = 0;  // of tag and attributes, order-insensitive
+  std::uint64_t signature = 0;                             // of tag and attributes, order-insensitive
   std::uint32_t first_attribute = 0, attribute_count = 0;  // in the builder's saved attributes
 };
 
@@ -53,7 +53,8 @@ class ActiveFormattingElements {
   }
   void push(Entry e) {
     count(e, +1);
-    if (std::size_t(e.atom) < lookups_.size()) lookups_[std::size_t(e.atom)].stamp = 0;  // only its tag's answer changes
+    if (std::size_t(e.atom) < lookups_.size())
+      lookups_[std::size_t(e.atom)].stamp = 0;  // only its tag's answer changes
     entries_.push_back(std::move(e));
   }
   void insert(std::size_t index, Entry e) {

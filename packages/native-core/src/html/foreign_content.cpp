@@ -140,8 +140,8 @@ constexpr bool sorted_pairs(const auto& table) {
 static_assert(sorted_pairs(svg_tag_names) && sorted_pairs(svg_attribute_names));
 
 std::string_view find_pair(std::span<const Pair> table, std::string_view key) noexcept {
-  auto it = std::lower_bound(table.begin(), table.end(), key,
-                             [](const Pair& p, std::string_view k) { return p.first < k; });
+  auto it =
+      std::lower_bound(table.begin(), table.end(), key, [](const Pair& p, std::string_view k) { return p.first < k; });
   return it != table.end() && it->first == key ? it->second : key;
 }
 

@@ -28,17 +28,17 @@ namespace html {
 using NameKey = std::uint32_t;
 
 enum class Category : std::uint8_t {
-  Html,                   // in the HTML namespace
-  DefaultBarrier,         // ends "in scope"
-  ListItemBarrier,        // ol, ul: also end "in list item scope"
-  ButtonBarrier,          // button: also ends "in button scope"
-  TableBarrier,           // html, table, template: end "in table scope"
-  Special,                // the "special" category
-  ModeAnchor,             // decides "reset the insertion mode appropriately"
+  Html,             // in the HTML namespace
+  DefaultBarrier,   // ends "in scope"
+  ListItemBarrier,  // ol, ul: also end "in list item scope"
+  ButtonBarrier,    // button: also ends "in button scope"
+  TableBarrier,     // html, table, template: end "in table scope"
+  Special,          // the "special" category
+  ModeAnchor,       // decides "reset the insertion mode appropriately"
   HtmlIntegrationPoint,
   MathMlTextIntegrationPoint,
-  NeedsEndTag,            // an open one at the end of the body is a parse error
-  ListItemStop,           // special but not address, div or p: ends the li/dd/dt walk
+  NeedsEndTag,   // an open one at the end of the body is a parse error
+  ListItemStop,  // special but not address, div or p: ends the li/dd/dt walk
 };
 inline constexpr std::size_t category_count = 11;
 constexpr std::uint16_t bit(Category c) noexcept { return std::uint16_t(1u << unsigned(c)); }

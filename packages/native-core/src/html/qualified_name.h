@@ -30,9 +30,9 @@ enum class Namespace : std::uint8_t { Html, Svg, MathMl, XLink, Xml, Xmlns, None
 
 struct QualifiedName {
   Namespace ns = Namespace::Html;
-  Atom atom = Atom::Unknown;   // of the lowercase name; Unknown for names outside the table
-  std::string_view local;      // the local name, in its adjusted case
-  std::string_view prefix;     // empty when there is none ("xlink" in xlink:href)
+  Atom atom = Atom::Unknown;  // of the lowercase name; Unknown for names outside the table
+  std::string_view local;     // the local name, in its adjusted case
+  std::string_view prefix;    // empty when there is none ("xlink" in xlink:href)
 
   [[nodiscard]] bool is(Namespace n, Atom a) const noexcept { return ns == n && atom == a; }
   [[nodiscard]] bool is_html(Atom a) const noexcept { return is(Namespace::Html, a); }

@@ -103,8 +103,7 @@ QuirksMode quirks_mode_of_doctype(const Token& t) noexcept {
   if (t.has_public_id &&
       (equals_ignoring_case(pub, "-//w3o//dtd w3 html strict 3.0//en//") ||
        equals_ignoring_case(pub, "-/w3c/dtd html 4.0 transitional/en") || equals_ignoring_case(pub, "html") ||
-       starts_with_any(pub, quirky_public_prefixes) ||
-       (!t.has_system_id && starts_with_any(pub, html401_prefixes))))
+       starts_with_any(pub, quirky_public_prefixes) || (!t.has_system_id && starts_with_any(pub, html401_prefixes))))
     return QuirksMode::Quirks;
   if (t.has_system_id && equals_ignoring_case(sys, "http://www.ibm.com/data/dtd/v11/ibmxhtml1-transitional.dtd"))
     return QuirksMode::Quirks;

@@ -42,13 +42,13 @@ using enum Atom;
 
 // HTML elements of the "special" category (the MathML and SVG ones are checked apart).
 inline constexpr AtomSet special = {
-    Address, Applet, Area, Article, Aside, Base, Basefont, Bgsound, Blockquote, Body, Br, Button,
-    Caption, Center, Col, Colgroup, Dd, Details, Dir, Div, Dl, Dt, Embed, Fieldset, Figcaption,
-    Figure, Footer, Form, Frame, Frameset, H1, H2, H3, H4, H5, H6, Head, Header, Hgroup, Hr, Html,
-    Iframe, Img, Input, Keygen, Li, Link, Listing, Main, Marquee, Menu, Meta, Nav, Noembed,
-    Noframes, Noscript, Object, Ol, P, Param, Plaintext, Pre, Script, Search, Section, Select,
-    Source, Style, Summary, Table, Tbody, Td, Template, Textarea, Tfoot, Th, Thead, Title, Tr,
-    Track, Ul, Wbr, Xmp};
+    Address,    Applet,   Area,   Article,  Aside,   Base,     Basefont, Bgsound,  Blockquote, Body,  Br,    Button,
+    Caption,    Center,   Col,    Colgroup, Dd,      Details,  Dir,      Div,      Dl,         Dt,    Embed, Fieldset,
+    Figcaption, Figure,   Footer, Form,     Frame,   Frameset, H1,       H2,       H3,         H4,    H5,    H6,
+    Head,       Header,   Hgroup, Hr,       Html,    Iframe,   Img,      Input,    Keygen,     Li,    Link,  Listing,
+    Main,       Marquee,  Menu,   Meta,     Nav,     Noembed,  Noframes, Noscript, Object,     Ol,    P,     Param,
+    Plaintext,  Pre,      Script, Search,   Section, Select,   Source,   Style,    Summary,    Table, Tbody, Td,
+    Template,   Textarea, Tfoot,  Th,       Thead,   Title,    Tr,       Track,    Ul,         Wbr,   Xmp};
 
 inline constexpr AtomSet formatting = {A, B, Big, Code, Em, Font, I, Nobr, S, Small, Strike, Strong, Tt, U};
 
@@ -67,14 +67,14 @@ inline constexpr AtomSet svg_html_integration_points = {Foreignobject, Desc, Tit
 inline constexpr AtomSet headings = {H1, H2, H3, H4, H5, H6};
 
 // Elements whose presence "reset the insertion mode appropriately" looks for.
-inline constexpr AtomSet mode_anchors = {Td, Th, Tr, Tbody, Thead, Tfoot, Caption, Colgroup,
-                                         Table, Template, Head, Body, Frameset, Html};
+inline constexpr AtomSet mode_anchors = {Td,       Th,    Tr,       Tbody, Thead, Tfoot,    Caption,
+                                         Colgroup, Table, Template, Head,  Body,  Frameset, Html};
 
 // Start tags that break out of foreign content (font only with color, face or size).
 inline constexpr AtomSet foreign_breakout = {
-    B, Big, Blockquote, Body, Br, Center, Code, Dd, Div, Dl, Dt, Em, Embed, H1, H2, H3, H4, H5, H6,
-    Head, Hr, I, Img, Li, Listing, Menu, Meta, Nobr, Ol, P, Pre, Ruby, S, Small, Span, Strong,
-    Strike, Sub, Sup, Table, Tt, U, Ul, Var};
+    B,   Big,  Blockquote, Body,  Br,   Center, Code,   Dd,  Div, Dl,      Dt,   Em,   Embed, H1, H2,
+    H3,  H4,   H5,         H6,    Head, Hr,     I,      Img, Li,  Listing, Menu, Meta, Nobr,  Ol, P,
+    Pre, Ruby, S,          Small, Span, Strong, Strike, Sub, Sup, Table,   Tt,   U,    Ul,    Var};
 
 // Elements allowed open at the end of the body without a parse error.
 inline constexpr AtomSet closable_at_end = implied_end | AtomSet{Tbody, Td, Tfoot, Th, Thead, Tr, Body, Html};

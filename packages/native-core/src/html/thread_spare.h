@@ -33,10 +33,8 @@ template <typename T>
 [[nodiscard]] inline std::size_t capacity_bytes(const std::string& s) noexcept { return s.capacity(); }
 // The parser's own containers say what they hold.
 template <typename T>
-  requires requires(const T& t) { t.capacity_bytes(); }
-[[nodiscard]] std::size_t capacity_bytes(const T& t) noexcept {
-  return t.capacity_bytes();
-}
+requires requires(const T& t) { t.capacity_bytes(); }
+[[nodiscard]] std::size_t capacity_bytes(const T& t) noexcept { return t.capacity_bytes(); }
 
 // One spare set per owner type and thread.
 template <typename Owner>

@@ -21,15 +21,15 @@ struct TokenAttribute {
 
 struct Token {
   TokenKind kind = TokenKind::EndOfFile;
-  std::string_view name;      // StartTag/EndTag: lowercased tag name; Doctype: name
-  Atom atom = Atom::Unknown;  // StartTag/EndTag
-  bool self_closing = false;  // StartTag/EndTag
+  std::string_view name;                       // StartTag/EndTag: lowercased tag name; Doctype: name
+  Atom atom = Atom::Unknown;                   // StartTag/EndTag
+  bool self_closing = false;                   // StartTag/EndTag
   std::span<const TokenAttribute> attributes;  // StartTag (duplicates already dropped)
   // Character: a run of characters (may mix whitespace and other characters, may hold
   // U+0000 as a 0 byte); Comment: its text.
   std::string_view data;
   bool has_name = false, has_public_id = false, has_system_id = false, force_quirks = false;  // Doctype
-  std::string_view public_id, system_id;  // Doctype
+  std::string_view public_id, system_id;                                                      // Doctype
 };
 
 }  // namespace html

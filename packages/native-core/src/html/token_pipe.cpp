@@ -100,8 +100,8 @@ struct Record {
   Tokenizer::State start_state = Tokenizer::State::Data;
 };
 constexpr std::uint8_t self_closing_flag = 1;
-constexpr std::uint8_t text_copied_flag = 2;   // `text` is in the chunk's bytes
-constexpr std::uint8_t cdata_html_flag = 4;    // the CDATA flag read as "HTML"
+constexpr std::uint8_t text_copied_flag = 2;    // `text` is in the chunk's bytes
+constexpr std::uint8_t cdata_html_flag = 4;     // the CDATA flag read as "HTML"
 constexpr std::uint8_t cdata_foreign_flag = 8;  // ... as "foreign"
 
 struct AttributeRecord {
@@ -182,7 +182,8 @@ struct Worker {
     for (;;) {
       const auto idle_since = std::chrono::steady_clock::now();
       seen = job.wait_change(seen, spin);
-      const auto idle = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - idle_since);
+      const auto idle =
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - idle_since);
       spin = idle > parses_apart ? idle_spin_apart : idle_spin_in_run;
       try {
         tokenize();
@@ -203,8 +204,7 @@ struct Worker {
     bool finished = false;
     while (!finished) {
       // A free chunk in the ring.
-      for (std::uint32_t r = released.value.load(std::memory_order_acquire);;
-           r = released.wait_change(r, spin_for)) {
+      for (std::uint32_t r = released.value.load(std::memory_order_acquire);; r = released.wait_change(r, spin_for)) {
         if (cancel.load(std::memory_order_acquire)) return;
         if (chunk - r < ring_size) break;
       }
@@ -256,9 +256,8 @@ struct Worker {
           case TokenKind::Comment: r.text = c.keep(t.data, text, copied); break;
           case TokenKind::Doctype:
             r.first = static_cast<std::uint32_t>(c.doctypes.size());
-            c.doctypes.push_back(DoctypeRecord{std::string(t.name), std::string(t.public_id),
-                                               std::string(t.system_id), t.has_name, t.has_public_id,
-                                               t.has_system_id, t.force_quirks});
+            c.doctypes.push_back(DoctypeRecord{std::string(t.name), std::string(t.public_id), std::string(t.system_id),
+                                               t.has_name, t.has_public_id, t.has_system_id, t.force_quirks});
             break;
           case TokenKind::EndOfFile: finished = true; break;
         }
@@ -386,8 +385,8 @@ const PipeMarks& TokenPipe::next(Token& token) {
     attributes_.resize(r.attribute_count);
     for (std::size_t i = 0; i < r.attribute_count; ++i) {
       const AttributeRecord& a = c.attributes[r.first + i];
-      attributes_[i] = TokenAttribute{c.view(a.name, (a.copied & 1) != 0, text), a.atom,
-                                      c.view(a.value, (a.copied & 2) != 0, text)};
+      attributes_[i] =
+          TokenAttribute{c.view(a.name, (a.copied & 1) != 0, text), a.atom, c.view(a.value, (a.copied & 2) != 0, text)};
     }
     token.attributes = {attributes_.data(), r.attribute_count};
   } else if (r.kind == TokenKind::Doctype) {

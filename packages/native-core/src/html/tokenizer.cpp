@@ -95,7 +95,7 @@ std::string_view Tokenizer::preprocess(std::string_view input, const Options& op
           *out++ = '\n';
           ++p;
           if (p != end && *p == '\n') ++p;
-          // Copy up to the next CR.
+            // Copy up to the next CR.
 #if defined(__SSE2__)
           for (; end - p >= 16; p += 16, out += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -169,7 +169,8 @@ void Tokenizer::report_stream_errors() {
 
 void Tokenizer::set_last_start_tag(std::string_view lowercase_name) {
   last_start_atom_ = lookup_atom(lowercase_name);
-  if (last_start_atom_ == Atom::Unknown) last_start_tag_.assign(lowercase_name); else last_start_tag_.clear();
+  if (last_start_atom_ == Atom::Unknown) last_start_tag_.assign(lowercase_name);
+  else last_start_tag_.clear();
 }
 
 // ---- text runs ---------------------------------------------------------------------
@@ -184,7 +185,8 @@ void Tokenizer::emit_text_slow(const char* from, const char* to) {
 
 void Tokenizer::emit_text_buffered(std::string_view text) {
   if (!text_buffered_) {
-    if (text_begin_ != text_end_) text_buf_.assign(text_begin_, text_end_); else text_buf_.clear();
+    if (text_begin_ != text_end_) text_buf_.assign(text_begin_, text_end_);
+    else text_buf_.clear();
     text_buffered_ = true;
   }
   text_buf_.append(text);
@@ -327,11 +329,13 @@ bool Tokenizer::charref_in_attribute() const noexcept {
 }
 
 void Tokenizer::flush_input(const char* from, const char* to) {
-  if (charref_in_attribute()) append_input(current_attribute().value, from, to); else emit_text(from, to);
+  if (charref_in_attribute()) append_input(current_attribute().value, from, to);
+  else emit_text(from, to);
 }
 
 void Tokenizer::flush_code_point(char32_t c) {
-  if (charref_in_attribute()) append_code_point(current_attribute().value, c); else emit_code_point(c);
+  if (charref_in_attribute()) append_code_point(current_attribute().value, c);
+  else emit_code_point(c);
 }
 
 // ---- hand-off ------------------------------------------------------------------------
@@ -398,8 +402,7 @@ Token& Tokenizer::deliver_pending() {
     return token_;
   }
   switch (pending_) {
-    case Pending::Tag:
-      break;  // handled above
+    case Pending::Tag: break;  // handled above
     case Pending::Comment:
       reset(token_, TokenKind::Comment, doctype_fields_set_);
       token_.data = view(comment_);
@@ -434,7 +437,8 @@ std::string_view parse_error_code(ParseError error) noexcept {
     case ParseError::AbruptClosingOfEmptyComment: return "abrupt-closing-of-empty-comment";
     case ParseError::AbruptDoctypePublicIdentifier: return "abrupt-doctype-public-identifier";
     case ParseError::AbruptDoctypeSystemIdentifier: return "abrupt-doctype-system-identifier";
-    case ParseError::AbsenceOfDigitsInNumericCharacterReference: return "absence-of-digits-in-numeric-character-reference";
+    case ParseError::AbsenceOfDigitsInNumericCharacterReference:
+      return "absence-of-digits-in-numeric-character-reference";
     case ParseError::CdataInHtmlContent: return "cdata-in-html-content";
     case ParseError::CharacterReferenceOutsideUnicodeRange: return "character-reference-outside-unicode-range";
     case ParseError::ControlCharacterInInputStream: return "control-character-in-input-stream";
@@ -460,21 +464,27 @@ std::string_view parse_error_code(ParseError error) noexcept {
     case ParseError::MissingQuoteBeforeDoctypePublicIdentifier: return "missing-quote-before-doctype-public-identifier";
     case ParseError::MissingQuoteBeforeDoctypeSystemIdentifier: return "missing-quote-before-doctype-system-identifier";
     case ParseError::MissingSemicolonAfterCharacterReference: return "missing-semicolon-after-character-reference";
-    case ParseError::MissingWhitespaceAfterDoctypePublicKeyword: return "missing-whitespace-after-doctype-public-keyword";
-    case ParseError::MissingWhitespaceAfterDoctypeSystemKeyword: return "missing-whitespace-after-doctype-system-keyword";
+    case ParseError::MissingWhitespaceAfterDoctypePublicKeyword:
+      return "missing-whitespace-after-doctype-public-keyword";
+    case ParseError::MissingWhitespaceAfterDoctypeSystemKeyword:
+      return "missing-whitespace-after-doctype-system-keyword";
     case ParseError::MissingWhitespaceBeforeDoctypeName: return "missing-whitespace-before-doctype-name";
     case ParseError::MissingWhitespaceBetweenAttributes: return "missing-whitespace-between-attributes";
-    case ParseError::MissingWhitespaceBetweenDoctypePublicAndSystemIdentifiers: return "missing-whitespace-between-doctype-public-and-system-identifiers";
+    case ParseError::MissingWhitespaceBetweenDoctypePublicAndSystemIdentifiers:
+      return "missing-whitespace-between-doctype-public-and-system-identifiers";
     case ParseError::NestedComment: return "nested-comment";
     case ParseError::NoncharacterCharacterReference: return "noncharacter-character-reference";
     case ParseError::NoncharacterInInputStream: return "noncharacter-in-input-stream";
-    case ParseError::NonVoidHtmlElementStartTagWithTrailingSolidus: return "non-void-html-element-start-tag-with-trailing-solidus";
+    case ParseError::NonVoidHtmlElementStartTagWithTrailingSolidus:
+      return "non-void-html-element-start-tag-with-trailing-solidus";
     case ParseError::NullCharacterReference: return "null-character-reference";
     case ParseError::SurrogateCharacterReference: return "surrogate-character-reference";
     case ParseError::SurrogateInInputStream: return "surrogate-in-input-stream";
-    case ParseError::UnexpectedCharacterAfterDoctypeSystemIdentifier: return "unexpected-character-after-doctype-system-identifier";
+    case ParseError::UnexpectedCharacterAfterDoctypeSystemIdentifier:
+      return "unexpected-character-after-doctype-system-identifier";
     case ParseError::UnexpectedCharacterInAttributeName: return "unexpected-character-in-attribute-name";
-    case ParseError::UnexpectedCharacterInUnquotedAttributeValue: return "unexpected-character-in-unquoted-attribute-value";
+    case ParseError::UnexpectedCharacterInUnquotedAttributeValue:
+      return "unexpected-character-in-unquoted-attribute-value";
     case ParseError::UnexpectedEqualsSignBeforeAttributeName: return "unexpected-equals-sign-before-attribute-name";
     case ParseError::UnexpectedNullCharacter: return "unexpected-null-character";
     case ParseError::UnexpectedQuestionMarkInsteadOfTagName: return "unexpected-question-mark-instead-of-tag-name";

@@ -119,8 +119,7 @@ class Tokenizer {
   // The input as the state machine reads it: a leading BOM dropped (with `discard_bom`),
   // CR LF and lone CR as LF (unless `newlines_normalized`). A view of `input` itself when
   // nothing changes, else of the normalised copy in `buffer`.
-  [[nodiscard]] static std::string_view preprocess(std::string_view input, const Options& options,
-                                                   std::string& buffer);
+  [[nodiscard]] static std::string_view preprocess(std::string_view input, const Options& options, std::string& buffer);
 
   // The input must outlive the tokenizer (it is copied only when it holds a CR).
   explicit Tokenizer(std::string_view input);
@@ -143,8 +142,7 @@ class Tokenizer {
   // in the middle of a token that was never started, is taken as the data state.
   void switch_to(State state) noexcept {
     const bool between_tokens = state == State::Data || state == State::Rcdata || state == State::Rawtext ||
-                                state == State::ScriptData || state == State::Plaintext ||
-                                state == State::CdataSection;
+                                state == State::ScriptData || state == State::Plaintext || state == State::CdataSection;
     state_ = between_tokens ? state : State::Data;
   }
   [[nodiscard]] State state() const noexcept { return state_; }
@@ -271,7 +269,8 @@ class Tokenizer {
   // The attribute list keeps its elements between tags; only the count restarts, which
   // spares a branchy clear() per tag.
   void start_attribute() {
-    if (attribute_count_ == attributes_.size()) attributes_.emplace_back(); else attributes_[attribute_count_] = {};
+    if (attribute_count_ == attributes_.size()) attributes_.emplace_back();
+    else attributes_[attribute_count_] = {};
     ++attribute_count_;
   }
   [[nodiscard]] PendingAttribute& current_attribute() noexcept { return attributes_[attribute_count_ - 1]; }

@@ -41,14 +41,12 @@ bool ascii_case_insensitive_starts_with(const char* p, const char* end, std::str
 
 // The "numeric character reference end" state's replacements for 0x80-0x9F.
 constexpr char32_t c1_replacements[32] = {
-    0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178,
+    0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178,
 };
 
-constexpr bool is_noncharacter(char32_t c) {
-  return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
-}
+constexpr bool is_noncharacter(char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; }
 
 }  // namespace
 
@@ -173,7 +171,7 @@ void Tokenizer::run() {
         break;
       }
 
-      case State::Rawtext:      // tokenizer: "RAWTEXT" state
+      case State::Rawtext:       // tokenizer: "RAWTEXT" state
       case State::ScriptData: {  // tokenizer: "script data" state
         const bool script = state_ == State::ScriptData;
         for (;;) {
@@ -421,7 +419,7 @@ void Tokenizer::run() {
         break;
       }
 
-      case State::ScriptDataEscapedDash:       // tokenizer: "script data escaped dash" state
+      case State::ScriptDataEscapedDash:        // tokenizer: "script data escaped dash" state
       case State::ScriptDataEscapedDashDash: {  // tokenizer: "script data escaped dash dash" state
         if (p == end) {
           error(ParseError::EofInScriptHtmlCommentLikeText);
@@ -527,7 +525,7 @@ void Tokenizer::run() {
         break;
       }
 
-      case State::ScriptDataDoubleEscapedDash:       // tokenizer: "script data double escaped dash" state
+      case State::ScriptDataDoubleEscapedDash:        // tokenizer: "script data double escaped dash" state
       case State::ScriptDataDoubleEscapedDashDash: {  // tokenizer: "script data double escaped dash dash" state
         if (p == end) {
           error(ParseError::EofInScriptHtmlCommentLikeText);
@@ -1089,7 +1087,7 @@ void Tokenizer::run() {
         break;
       }
 
-      case State::AfterDoctypePublicKeyword:  // tokenizer: "after DOCTYPE public keyword" state
+      case State::AfterDoctypePublicKeyword:    // tokenizer: "after DOCTYPE public keyword" state
       case State::AfterDoctypeSystemKeyword: {  // tokenizer: "after DOCTYPE system keyword" state
         const bool is_public = state_ == State::AfterDoctypePublicKeyword;
         if (p == end) {
@@ -1104,7 +1102,7 @@ void Tokenizer::run() {
           state_ = is_public ? State::BeforeDoctypePublicIdentifier : State::BeforeDoctypeSystemIdentifier;
         } else if (c == '"' || c == '\'') {
           error(is_public ? ParseError::MissingWhitespaceAfterDoctypePublicKeyword
-                                : ParseError::MissingWhitespaceAfterDoctypeSystemKeyword);
+                          : ParseError::MissingWhitespaceAfterDoctypeSystemKeyword);
           ++p;
           if (is_public) {
             has_public_id_ = true;
@@ -1121,7 +1119,7 @@ void Tokenizer::run() {
           return emit_current_doctype();
         } else {
           error(is_public ? ParseError::MissingQuoteBeforeDoctypePublicIdentifier
-                                : ParseError::MissingQuoteBeforeDoctypeSystemIdentifier);
+                          : ParseError::MissingQuoteBeforeDoctypeSystemIdentifier);
           force_quirks_ = true;
           state_ = State::BogusDoctype;
         }
@@ -1156,7 +1154,7 @@ void Tokenizer::run() {
           return emit_current_doctype();
         } else {
           error(is_public ? ParseError::MissingQuoteBeforeDoctypePublicIdentifier
-                                : ParseError::MissingQuoteBeforeDoctypeSystemIdentifier);
+                          : ParseError::MissingQuoteBeforeDoctypeSystemIdentifier);
           force_quirks_ = true;
           state_ = State::BogusDoctype;
         }
@@ -1166,7 +1164,8 @@ void Tokenizer::run() {
       case State::DoctypePublicIdentifierDoubleQuoted:  // tokenizer: "DOCTYPE public identifier (double-quoted)" state
       case State::DoctypePublicIdentifierSingleQuoted:  // tokenizer: "DOCTYPE public identifier (single-quoted)" state
       case State::DoctypeSystemIdentifierDoubleQuoted:  // tokenizer: "DOCTYPE system identifier (double-quoted)" state
-      case State::DoctypeSystemIdentifierSingleQuoted: {  // tokenizer: "DOCTYPE system identifier (single-quoted)" state
+      case State::
+          DoctypeSystemIdentifierSingleQuoted: {  // tokenizer: "DOCTYPE system identifier (single-quoted)" state
         const bool is_public = state_ == State::DoctypePublicIdentifierDoubleQuoted ||
                                state_ == State::DoctypePublicIdentifierSingleQuoted;
         const bool double_quoted = state_ == State::DoctypePublicIdentifierDoubleQuoted ||
@@ -1200,8 +1199,9 @@ void Tokenizer::run() {
         break;
       }
 
-      case State::AfterDoctypePublicIdentifier:               // tokenizer: "after DOCTYPE public identifier" state
-      case State::BetweenDoctypePublicAndSystemIdentifiers: {  // tokenizer: "between DOCTYPE public and system identifiers" state
+      case State::AfterDoctypePublicIdentifier:  // tokenizer: "after DOCTYPE public identifier" state
+      case State::
+          BetweenDoctypePublicAndSystemIdentifiers: {  // tokenizer: "between DOCTYPE public and system identifiers" state
         const bool after = state_ == State::AfterDoctypePublicIdentifier;
         if (after) {
           if (p != end && is_tokenizer_whitespace(static_cast<unsigned char>(*p))) {
@@ -1352,7 +1352,7 @@ void Tokenizer::run() {
       case State::DecimalCharacterReferenceStart: {    // tokenizer: "decimal character reference start" state
         const bool hex = state_ == State::HexadecimalCharacterReferenceStart;
         const bool digit = p != end && (hex ? is_ascii_hex_digit(static_cast<unsigned char>(*p))
-                                                : is_ascii_digit(static_cast<unsigned char>(*p)));
+                                            : is_ascii_digit(static_cast<unsigned char>(*p)));
         if (digit) {
           state_ = hex ? State::HexadecimalCharacterReference : State::DecimalCharacterReference;
         } else {
@@ -1403,7 +1403,8 @@ void Tokenizer::run() {
           c = 0xFFFD;
         } else if (is_noncharacter(c)) {
           error(ParseError::NoncharacterCharacterReference);
-        } else if (c == 0x0D || ((c < 0x20 || (c >= 0x7F && c <= 0x9F)) && !is_tokenizer_whitespace(static_cast<unsigned char>(c)))) {
+        } else if (c == 0x0D || ((c < 0x20 || (c >= 0x7F && c <= 0x9F)) &&
+                                 !is_tokenizer_whitespace(static_cast<unsigned char>(c)))) {
           error(ParseError::ControlCharacterReference);
           if (c >= 0x80 && c <= 0x9F) c = c1_replacements[c - 0x80];
         }

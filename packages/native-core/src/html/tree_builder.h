@@ -116,8 +116,9 @@ inline std::uint64_t hash_bytes(std::string_view s, std::uint64_t h) noexcept {
   if (rest != 0) {
     if (n >= 8) w = load_word(p + n - 8) >> (8 * (8 - rest));  // the last `rest` bytes
     else if (rest >= 4) w = load_half(p) | (load_half(p + rest - 4) << 32);
-    else w = std::uint64_t(std::uint8_t(p[0])) | std::uint64_t(std::uint8_t(p[rest / 2])) << 8 |
-             std::uint64_t(std::uint8_t(p[rest - 1])) << 16;
+    else
+      w = std::uint64_t(std::uint8_t(p[0])) | std::uint64_t(std::uint8_t(p[rest / 2])) << 8 |
+          std::uint64_t(std::uint8_t(p[rest - 1])) << 16;
   }
   h = (h ^ w ^ (std::uint64_t(n) << 56)) * k;
   return h ^ (h >> 32);
@@ -140,7 +141,8 @@ constexpr std::array<std::uint16_t, atom_count> make_html_categories() {
     if (a == Atom::Button) c |= bit(Category::ButtonBarrier);
     if (tags::table_scope.contains(a)) c |= bit(Category::TableBarrier);
     if (tags::special.contains(a)) c |= bit(Category::Special);
-    if (tags::special.contains(a) && a != Atom::Address && a != Atom::Div && a != Atom::P) c |= bit(Category::ListItemStop);
+    if (tags::special.contains(a) && a != Atom::Address && a != Atom::Div && a != Atom::P)
+      c |= bit(Category::ListItemStop);
     if (tags::mode_anchors.contains(a)) c |= bit(Category::ModeAnchor);
     if (!tags::closable_at_end.contains(a)) c |= bit(Category::NeedsEndTag);
     table[i] = c;
@@ -222,7 +224,8 @@ class TreeBuilder {
     return token.data.empty();
   }
   void process(Token& token) {
-    while (dispatch(token) == Step::Reprocess) {}
+    while (dispatch(token) == Step::Reprocess) {
+    }
   }
   Step dispatch(Token& token);  // tree construction dispatcher (tree_builder_foreign.h)
   Step process_in_mode(InsertionMode mode, Token& token);
@@ -268,8 +271,8 @@ class TreeBuilder {
   // ---- the stack of open elements ---------------------------------------------------
   void push(const Entry& e);
   void pop();
-  void pop_until_html(Atom atom);                   // pops up to and including it
-  void pop_until_one_of(const AtomSet& atoms);      // HTML elements of the set
+  void pop_until_html(Atom atom);               // pops up to and including it
+  void pop_until_one_of(const AtomSet& atoms);  // HTML elements of the set
   void pop_to_size(std::size_t size);
   void remove_from_stack(std::size_t index);
   [[nodiscard]] bool current_is(Atom atom) const noexcept { return open_.current().is_html(atom); }
@@ -376,14 +379,16 @@ class TreeBuilder {
 template <TreeSink Sink>
 void TreeBuilder<Sink>::parse_document(std::string_view input, TokenPipe* pipe) {
   if (pipe && pipe->active()) return run_piped(*pipe);
-  Tokenizer tokenizer(input, Tokenizer::Options{options_.discard_bom, options_.report_errors ? &tokenizer_error : nullptr,
-                                                this, options_.newlines_normalized});
+  Tokenizer tokenizer(
+      input, Tokenizer::Options{options_.discard_bom, options_.report_errors ? &tokenizer_error : nullptr, this,
+                                options_.newlines_normalized});
   run(tokenizer);
 }
 
 template <TreeSink Sink>
 void TreeBuilder<Sink>::parse_fragment(std::string_view input, const QualifiedName& context) {
-  Tokenizer tokenizer(input, Tokenizer::Options{options_.discard_bom, options_.report_errors ? &tokenizer_error : nullptr, this});
+  Tokenizer tokenizer(
+      input, Tokenizer::Options{options_.discard_bom, options_.report_errors ? &tokenizer_error : nullptr, this});
   // The context element first (through the sink, so it gets its slot before the root).
   std::string_view context_name = context.local;
   std::string lowered;
@@ -393,7 +398,8 @@ void TreeBuilder<Sink>::parse_fragment(std::string_view input, const QualifiedNa
       if (c >= 'A' && c <= 'Z') c = char(c + 32);
   }
   const Atom context_atom = context.atom != Atom::Unknown ? context.atom : lookup_atom(lowered);
-  Entry ctx = create_element(context.ns, context_atom, context.atom != Atom::Unknown ? atom_name(context_atom) : std::string_view(lowered), {});
+  Entry ctx = create_element(context.ns, context_atom,
+                             context.atom != Atom::Unknown ? atom_name(context_atom) : std::string_view(lowered), {});
   context_ = ctx;
 
   // The tokenizer state follows the context element (HTML elements only).
@@ -621,7 +627,10 @@ void TreeBuilder<Sink>::reset_insertion_mode() {
       switch (node->atom) {
         case Atom::Td:
         case Atom::Th:
-          if (!last) { mode_ = InsertionMode::InCell; return; }
+          if (!last) {
+            mode_ = InsertionMode::InCell;
+            return;
+          }
           break;
         case Atom::Tr: mode_ = InsertionMode::InRow; return;
         case Atom::Tbody:
@@ -632,7 +641,10 @@ void TreeBuilder<Sink>::reset_insertion_mode() {
         case Atom::Table: mode_ = InsertionMode::InTable; return;
         case Atom::Template: mode_ = template_modes_.empty() ? InsertionMode::InBody : template_modes_.back(); return;
         case Atom::Head:
-          if (!last) { mode_ = InsertionMode::InHead; return; }
+          if (!last) {
+            mode_ = InsertionMode::InHead;
+            return;
+          }
           break;
         case Atom::Body: mode_ = InsertionMode::InBody; return;
         case Atom::Frameset: mode_ = InsertionMode::InFrameset; return;
@@ -640,7 +652,10 @@ void TreeBuilder<Sink>::reset_insertion_mode() {
         default: break;
       }
     }
-    if (last) { mode_ = InsertionMode::InBody; return; }
+    if (last) {
+      mode_ = InsertionMode::InBody;
+      return;
+    }
     // The next anchor below this one.
     std::int64_t next = top - 1;
     while (next > 0 && !open_[std::size_t(next)].is(Category::ModeAnchor)) --next;
@@ -659,7 +674,8 @@ typename TreeBuilder<Sink>::Place TreeBuilder<Sink>::appropriate_place(std::size
        target.atom == Atom::Thead || target.atom == Atom::Tr)) {
     const std::int64_t last_template = open_.top_html(key_of(Atom::Template));
     const std::int64_t last_table = open_.top_html(key_of(Atom::Table));
-    if (last_template != OpenElements<Handle>::none && (last_table == OpenElements<Handle>::none || last_template > last_table))
+    if (last_template != OpenElements<Handle>::none &&
+        (last_table == OpenElements<Handle>::none || last_template > last_table))
       return Place{sink_.template_contents(open_[std::size_t(last_template)].node)};
     if (last_table == OpenElements<Handle>::none) return Place{open_[0].node};  // fragment case
     const Entry& previous = open_[std::size_t(last_table - 1)];
@@ -867,7 +883,9 @@ void TreeBuilder<Sink>::push_formatting_element(const Entry& e, const Token& t) 
 
   if (const std::uint32_t total = formatting_.count_of_signature(entry.signature); total >= 3) {
     auto name_of = [&](const SavedAttribute& a) { return std::string_view(saved_text_).substr(a.name, a.name_size); };
-    auto value_of = [&](const SavedAttribute& a) { return std::string_view(saved_text_).substr(a.value, a.value_size); };
+    auto value_of = [&](const SavedAttribute& a) {
+      return std::string_view(saved_text_).substr(a.value, a.value_size);
+    };
     auto same = [&](const typename FormattingList::Entry& other) {
       if (other.atom != entry.atom || other.attribute_count != entry.attribute_count) return false;
       for (std::uint32_t i = 0; i < entry.attribute_count; ++i) {
@@ -1061,8 +1079,7 @@ namespace html {
 // the pipe is inactive. Starting it before the sink is set up lets the two overlap.
 [[nodiscard]] inline TokenPipe start_token_pipe(std::string_view input, const ParseOptions& options) {
   const bool wanted = !options.report_errors && input.size() >= options.tokenize_ahead_from;
-  return TokenPipe(input, wanted, options.discard_bom, options.scripting,
-                   options.newlines_normalized);
+  return TokenPipe(input, wanted, options.discard_bom, options.scripting, options.newlines_normalized);
 }
 
 // Parse a whole document into the sink (through `pipe` when it is active; it must have

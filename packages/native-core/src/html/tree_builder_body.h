@@ -137,8 +137,8 @@ typename TreeBuilder<Sink>::Step TreeBuilder<Sink>::in_body_start_tag(Token& t) 
       // address, div and p; with the positions kept per name and category, that is
       // comparing the topmost of each.
       const bool is_li = t.atom == Li;
-      const std::int64_t found = is_li ? open_.top_html(key_of(Li))
-                                       : std::max(open_.top_html(key_of(Dd)), open_.top_html(key_of(Dt)));
+      const std::int64_t found =
+          is_li ? open_.top_html(key_of(Li)) : std::max(open_.top_html(key_of(Dd)), open_.top_html(key_of(Dt)));
       if (found != OpenElements<Handle>::none && found >= open_.top_of(Category::ListItemStop)) {
         const Atom atom = open_[std::size_t(found)].atom;
         generate_implied_end_tags(atom);
@@ -381,7 +381,8 @@ typename TreeBuilder<Sink>::Step TreeBuilder<Sink>::in_body_end_tag(Token& t) {
         error("unexpected-end-tag-body");
         return Step::Done;
       }
-      if (open_.top_of(Category::NeedsEndTag) != OpenElements<Handle>::none) error("expected-one-end-tag-but-got-another");
+      if (open_.top_of(Category::NeedsEndTag) != OpenElements<Handle>::none)
+        error("expected-one-end-tag-but-got-another");
       mode_ = InsertionMode::AfterBody;
       return t.atom == Html ? Step::Reprocess : Step::Done;
     case Address:

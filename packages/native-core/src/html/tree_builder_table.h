@@ -9,7 +9,8 @@ namespace tags {
 inline constexpr AtomSet table_context = {Atom::Table, Atom::Template, Atom::Html};
 inline constexpr AtomSet table_body_context = {Atom::Tbody, Atom::Tfoot, Atom::Thead, Atom::Template, Atom::Html};
 inline constexpr AtomSet table_row_context = {Atom::Tr, Atom::Template, Atom::Html};
-inline constexpr AtomSet table_text_parents = {Atom::Table, Atom::Tbody, Atom::Template, Atom::Tfoot, Atom::Thead, Atom::Tr};
+inline constexpr AtomSet table_text_parents = {Atom::Table, Atom::Tbody, Atom::Template,
+                                               Atom::Tfoot, Atom::Thead, Atom::Tr};
 inline constexpr AtomSet cells = {Atom::Td, Atom::Th};
 }  // namespace tags
 

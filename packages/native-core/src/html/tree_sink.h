@@ -22,7 +22,7 @@ namespace html {
 
 // The two facts about a new element the sink needs at creation.
 struct ElementFlags {
-  bool template_element = false;                 // an HTML `template`: it gets a contents fragment
+  bool template_element = false;                  // an HTML `template`: it gets a contents fragment
   bool annotation_xml_integration_point = false;  // MathML annotation-xml with an HTML encoding
 };
 
@@ -37,9 +37,9 @@ struct ShadowRootRequest {
 };
 
 template <typename S>
-concept TreeSink = requires(S& s, const typename S::Handle& h, std::string_view text,
-                            const QualifiedName& name, std::span<const Attribute> attributes,
-                            ElementFlags flags, QuirksMode quirks, const ShadowRootRequest& shadow) {
+concept TreeSink = requires(S& s, const typename S::Handle& h, std::string_view text, const QualifiedName& name,
+                            std::span<const Attribute> attributes, ElementFlags flags, QuirksMode quirks,
+                            const ShadowRootRequest& shadow) {
   typename S::Handle;
   requires std::copyable<typename S::Handle>;
   // The node the parse treats as its document.
@@ -93,15 +93,17 @@ concept TreeSink = requires(S& s, const typename S::Handle& h, std::string_view 
 // names, no namespace or prefix, no repeats), sparing a conversion per attribute. The
 // atom of such a name is always the atom of its exact text.
 template <typename S>
-concept SinkTakesTokenAttributes =
-    requires(S& s, const QualifiedName& name, std::span<const TokenAttribute> attributes, ElementFlags flags) {
-      { s.create_html_element(name, attributes, flags) } -> std::same_as<typename S::Handle>;
-    };
+concept SinkTakesTokenAttributes = requires(S& s, const QualifiedName& name, std::span<const TokenAttribute> attributes,
+                                            ElementFlags flags) {
+  { s.create_html_element(name, attributes, flags) } -> std::same_as<typename S::Handle>;
+};
 
 // Optional: a sink with `void option_popped(Handle)` hears each HTML `option` element popped
 // off the stack of open elements, the moment the standard's "maybe clone an option into
 // selectedcontent" runs. Sinks without it lose nothing else.
 template <typename S>
-concept SinkHearsOptionPops = requires(S& s, const typename S::Handle& h) { s.option_popped(h); };
+concept SinkHearsOptionPops = requires(S& s, const typename S::Handle& h) {
+  s.option_popped(h);
+};
 
 }  // namespace html

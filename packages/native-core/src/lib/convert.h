@@ -290,7 +290,8 @@ napi_value make_list(napi_env env, std::size_t count, Make&& make) {
     for (std::size_t i = 0; i < count; ++i) {
       elements[i] = napi_property_descriptor{};
       elements[i].utf8name = index_names[i];
-      elements[i].attributes = static_cast<napi_property_attributes>(napi_writable | napi_enumerable | napi_configurable);
+      elements[i].attributes =
+          static_cast<napi_property_attributes>(napi_writable | napi_enumerable | napi_configurable);
       if (!(elements[i].value = make(i))) return nullptr;
     }
     s = napi_create_array_with_length(env, count, &result);

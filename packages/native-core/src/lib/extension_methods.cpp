@@ -32,7 +32,7 @@ struct NameTriple {
 napi_value to_js(napi_env env, const NameTriple& name) {
   // make_list: no element assignment a setter on Array.prototype could catch.
   return napi::make_list(env, 3, [&](std::size_t i) {
-    return i == 0 ? string_or_null(env, name.info.namespace_uri)
+    return i == 0   ? string_or_null(env, name.info.namespace_uri)
            : i == 1 ? string_or_null(env, name.info.prefix)
                     : to_js(env, name.info.local);
   });
@@ -78,8 +78,8 @@ StoreResult<AttributeRecords> attribute_records(Doc& d, NodeId n) {
   const std::span<const AttributeRecord> records = NC_TRY(d.store.attribute_records(n));
   return AttributeRecords{&d.store, records};
 }
-StoreResult<void> set_attribute_record(Doc& d, NodeId n, OptString namespace_uri, OptString prefix,
-                                       std::string local, std::string value) {
+StoreResult<void> set_attribute_record(Doc& d, NodeId n, OptString namespace_uri, OptString prefix, std::string local,
+                                       std::string value) {
   return d.store.set_attribute_ns(n, or_none(namespace_uri), or_none(prefix), local, value);
 }
 StoreResult<bool> remove_attribute_record(Doc& d, NodeId n, OptString namespace_uri, std::string local) {

@@ -221,13 +221,14 @@ inline bool reserve_external(napi_env env, std::size_t bytes) {
   return true;
 }
 
-inline void unreserve_external(napi_env env, std::size_t bytes) { release_external(env, nullptr, reinterpret_cast<void*>(bytes)); }
+inline void unreserve_external(napi_env env, std::size_t bytes) {
+  release_external(env, nullptr, reinterpret_cast<void*>(bytes));
+}
 
 // Hands `data` (malloc'd, `bytes` long) to V8. When V8 copied it instead, the finalizer
 // has already run. On failure nothing was taken, and the memory is freed here.
 template <typename Create, typename Char>
-napi_status hand_over(napi_env env, Create create, Char* data, std::size_t length, std::size_t bytes,
-                      napi_value* out) {
+napi_status hand_over(napi_env env, Create create, Char* data, std::size_t length, std::size_t bytes, napi_value* out) {
   bool copied = false;
   const napi_status s = create(env, data, length, &release_external, reinterpret_cast<void*>(bytes), out, &copied);
   if (s != napi_ok) {
@@ -258,7 +259,8 @@ inline napi_status create_js_string(napi_env env, serializer::OutputBuffer& text
     // Narrowed into other memory, so that malformed text still reaches V8's decoder as
     // it was: V8 keeps that memory for a large result, the per-thread scratch serves
     // for a small one.
-    char* bytes = large ? static_cast<char*>(std::malloc(n ? n : 1)) : reinterpret_cast<char*>(detail::scratch_units(n / 2 + 1));
+    char* bytes =
+        large ? static_cast<char*>(std::malloc(n ? n : 1)) : reinterpret_cast<char*>(detail::scratch_units(n / 2 + 1));
     if (!bytes) return create_js_string(env, text.view(), out);
     std::size_t written = 0;
     const bool narrowed = text_forms::utf8_to_latin1(p, n, bytes, written);

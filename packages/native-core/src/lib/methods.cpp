@@ -120,8 +120,8 @@ StoreResult<NodeId> append_text_child(Doc& d, NodeId p, std::string text) {
 StoreResult<NodeId> append_child_with_text_init(Doc& d, NodeId p, NodeId c, OptString text) {
   return d.store.append_child_with_text_init(p, c, std::move(text));
 }
-std::optional<JsError> check_attribute_pairs(const NodeId&, const NodeId&, const Strings& names,
-                                             const Strings& values, const OptString&) {
+std::optional<JsError> check_attribute_pairs(const NodeId&, const NodeId&, const Strings& names, const Strings& values,
+                                             const OptString&) {
   if (names.size() != values.size())
     return JsError{"GenericFailure", "attribute name/value arrays must have the same length"};
   return std::nullopt;

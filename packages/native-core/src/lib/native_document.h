@@ -45,7 +45,7 @@ struct NativeDocument {
   // The encoding the document's bytes were decoded from (its `characterSet`); text given
   // as a string and documents made empty count as UTF-8.
   std::string character_set = "UTF-8";
-  napi::TreeViews views;       // the buffers over the store's records handed out, if any
+  napi::TreeViews views;  // the buffers over the store's records handed out, if any
 };
 
 }  // namespace nc

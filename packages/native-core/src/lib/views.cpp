@@ -41,9 +41,10 @@ bool external_buffers_work(napi_env env) {
     thread_local std::int32_t probe = 0;
     napi_value buffer;
     bool detached = false;
-    const bool works = napi_create_external_arraybuffer(env, &probe, sizeof probe, nullptr, nullptr, &buffer) == napi_ok &&
-                       napi_detach_arraybuffer(env, buffer) == napi_ok &&
-                       napi_is_detached_arraybuffer(env, buffer, &detached) == napi_ok && detached;
+    const bool works =
+        napi_create_external_arraybuffer(env, &probe, sizeof probe, nullptr, nullptr, &buffer) == napi_ok &&
+        napi_detach_arraybuffer(env, buffer) == napi_ok &&
+        napi_is_detached_arraybuffer(env, buffer, &detached) == napi_ok && detached;
     env_data->external_buffers = works ? Support::Work : Support::Refused;
   }
   return env_data->external_buffers == Support::Work;

@@ -11,9 +11,7 @@
 namespace nc {
 
 // Tab, line feed, form feed, carriage return, space.
-constexpr bool is_ascii_whitespace(char c) {
-  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
+constexpr bool is_ascii_whitespace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 // Calls f(token) for every non-empty run of `text` between ASCII whitespace, in order,
 // repeats included; f returns true to stop. Returns whether it was stopped.

@@ -26,8 +26,8 @@ bool equals_ascii_lowercase(std::string_view text, std::string_view lower);
 
 struct ElementRecord {
   static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
-  std::uint32_t name = 0;                // in the store's NameTable, lowercased
-  std::uint32_t first_attribute = 0;      // in the store's attribute table
+  std::uint32_t name = 0;             // in the store's NameTable, lowercased
+  std::uint32_t first_attribute = 0;  // in the store's attribute table
   std::uint32_t attribute_count = 0;
 };
 

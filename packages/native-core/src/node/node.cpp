@@ -56,7 +56,8 @@ StringRef StringArena::add_slow(std::string_view text) {
     add_chunk(text.size());
     target = static_cast<std::uint32_t>(chunks_.size() - 1);
   } else if (!fits) {
-    const std::size_t grown = current_ == no_chunk ? first_chunk : std::min(chunks_[current_].capacity * 2, largest_chunk);
+    const std::size_t grown =
+        current_ == no_chunk ? first_chunk : std::min(chunks_[current_].capacity * 2, largest_chunk);
     add_chunk(std::max(grown, text.size()));
     target = current_ = static_cast<std::uint32_t>(chunks_.size() - 1);
   }
@@ -64,7 +65,8 @@ StringRef StringArena::add_slow(std::string_view text) {
   // `text` may lie in an older chunk (or earlier in this one); chunks never move.
   std::memcpy(chunk.data.get() + chunk.used, text.data(), text.size());
   // A text too long for the length field is alone in its chunk.
-  const auto length = text.size() >= StringRef::whole_chunk ? StringRef::whole_chunk : static_cast<std::uint32_t>(text.size());
+  const auto length =
+      text.size() >= StringRef::whole_chunk ? StringRef::whole_chunk : static_cast<std::uint32_t>(text.size());
   const StringRef ref{target, static_cast<std::uint32_t>(chunk.used), length};
   chunk.used += text.size();
   written_ += text.size();

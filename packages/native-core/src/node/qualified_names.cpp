@@ -30,10 +30,8 @@ std::string serialized_name(NameRole role, std::uint32_t namespace_id, std::stri
     out.append(local);
   };
   if (role == NameRole::Element) {
-    if (namespace_id == ns::html || namespace_id == ns::svg || namespace_id == ns::mathml)
-      out.append(local);
-    else
-      qualified();
+    if (namespace_id == ns::html || namespace_id == ns::svg || namespace_id == ns::mathml) out.append(local);
+    else qualified();
     return out;
   }
   switch (namespace_id) {

@@ -35,12 +35,12 @@ enum class NameRole : std::uint8_t { Element, Attribute };
 
 // A name as the DOM sees it. Empty namespace_uri and prefix mean none.
 struct NameInfo {
-  std::string_view lowercased;     // the stored text: what the node-number methods report
+  std::string_view lowercased;  // the stored text: what the node-number methods report
   std::uint32_t namespace_id = ns::none;
   std::string_view namespace_uri;
   std::string_view prefix;
   std::string_view local;
-  std::string_view serialized;     // as the HTML serialization writes it
+  std::string_view serialized;  // as the HTML serialization writes it
 };
 
 class QualifiedNames {
@@ -56,8 +56,8 @@ class QualifiedNames {
   }
   // Records number `id` (a fresh alias of the text `lowercased`, which outlives the
   // table) as that qualified name.
-  void add(std::uint32_t id, NameRole role, std::uint32_t namespace_id, std::string_view prefix,
-           std::string_view local, std::string_view lowercased);
+  void add(std::uint32_t id, NameRole role, std::uint32_t namespace_id, std::string_view prefix, std::string_view local,
+           std::string_view lowercased);
   // The entry of an alias number; nullptr for a plain name.
   [[nodiscard]] const NameInfo* info(std::uint32_t id) const {
     if (id >= entry_of_.size() || entry_of_[id] == 0) return nullptr;
@@ -76,10 +76,10 @@ class QualifiedNames {
   };
   void make_key(NameRole role, std::uint32_t namespace_id, std::string_view prefix, std::string_view local) const;
 
-  std::deque<Entry> entries_;            // a deque: entries never move, views stay valid
-  std::vector<std::uint32_t> entry_of_;  // by name number: entry + 1, 0 for plain names
+  std::deque<Entry> entries_;                           // a deque: entries never move, views stay valid
+  std::vector<std::uint32_t> entry_of_;                 // by name number: entry + 1, 0 for plain names
   std::unordered_map<std::string, std::uint32_t> ids_;  // key (see make_key) -> number
-  std::deque<std::string> namespaces_;   // URIs from ns::first_other on
+  std::deque<std::string> namespaces_;                  // URIs from ns::first_other on
   std::unordered_map<std::string, std::uint32_t> namespace_ids_;
   mutable std::string key_;
 };

@@ -8,16 +8,16 @@
 #include <expected>
 #include <utility>
 
-#define NC_TRY(expr)                                              \
-  ({                                                              \
-    auto&& nc_try_result_ = (expr);                               \
+#define NC_TRY(expr)                                                     \
+  ({                                                                     \
+    auto&& nc_try_result_ = (expr);                                      \
     if (!nc_try_result_) return std::unexpected(nc_try_result_.error()); \
-    std::move(*nc_try_result_);                                   \
+    std::move(*nc_try_result_);                                          \
   })
 
-#define NC_TRY_VOID(expr)                                         \
-  do {                                                            \
-    auto&& nc_try_result_ = (expr);                               \
+#define NC_TRY_VOID(expr)                                                \
+  do {                                                                   \
+    auto&& nc_try_result_ = (expr);                                      \
     if (!nc_try_result_) return std::unexpected(nc_try_result_.error()); \
   } while (0)
 
@@ -29,7 +29,7 @@ namespace nc {
 }
 }  // namespace nc
 
-#define NC_CHECK(cond, what)            \
-  do {                                  \
-    if (!(cond)) ::nc::fatal(what);     \
+#define NC_CHECK(cond, what)        \
+  do {                              \
+    if (!(cond)) ::nc::fatal(what); \
   } while (0)

@@ -62,7 +62,9 @@ class StringArena {
  public:
   StringArena() = default;
   StringArena(StringArena&& other) noexcept
-      : chunks_(std::move(other.chunks_)), current_(other.current_), allocated_(other.allocated_),
+      : chunks_(std::move(other.chunks_)),
+        current_(other.current_),
+        allocated_(other.allocated_),
         written_(other.written_) {
     other.chunks_.clear();
     other.current_ = no_chunk;
@@ -172,9 +174,7 @@ class NameTable {
   // A new number for the text of name `of` (itself no alias).
   [[nodiscard]] std::uint32_t add_alias(std::uint32_t of);
   // The number find() gives for this name's text: the name itself unless an alias.
-  [[nodiscard]] std::uint32_t canonical(std::uint32_t id) const {
-    return id < canonical_.size() ? canonical_[id] : id;
-  }
+  [[nodiscard]] std::uint32_t canonical(std::uint32_t id) const { return id < canonical_.size() ? canonical_[id] : id; }
   [[nodiscard]] bool is_alias(std::uint32_t id) const { return canonical(id) != id; }
   [[nodiscard]] std::size_t memory_estimate() const {
     return arena_.allocated_bytes() + entries_.capacity() * sizeof(Entry) + slots_.capacity() * sizeof(std::uint32_t) +
@@ -187,7 +187,7 @@ class NameTable {
     std::uint32_t size;
     std::uint32_t hash;
   };
-  static constexpr std::uint32_t empty_slot = 0;  // slots hold id + 1
+  static constexpr std::uint32_t empty_slot = 0;   // slots hold id + 1
   static constexpr std::size_t first_slots = 256;  // power of two
   // FNV-1a: names are short, so a byte loop beats a wide hash's setup.
   [[nodiscard]] static std::uint32_t hash_of(std::string_view name) {

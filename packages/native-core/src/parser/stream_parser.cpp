@@ -65,7 +65,8 @@ void StreamParser::State::append(std::string_view piece) {
   const bool pair_of_last_cr = after_cr && piece.front() == '\n';
   after_cr = piece.back() == '\r';
   if (pair_of_last_cr) piece.remove_prefix(1);
-  input.append(html::Tokenizer::preprocess(piece, html::Tokenizer::Options{false, nullptr, nullptr, false}, normalized));
+  input.append(
+      html::Tokenizer::preprocess(piece, html::Tokenizer::Options{false, nullptr, nullptr, false}, normalized));
 }
 
 void StreamParser::State::pump(bool final) {

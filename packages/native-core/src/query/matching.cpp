@@ -112,7 +112,7 @@ struct QueryMemo {
     std::vector<std::uint32_t> forward, backward;
   };
   std::vector<std::unique_ptr<Numbers>> numbers;
-  std::unique_ptr<Numbers> type_numbers;  // the same among children of the same name
+  std::unique_ptr<Numbers> type_numbers;   // the same among children of the same name
   std::vector<std::uint32_t> type_counts;  // by name number; all zero between parents
   std::vector<std::unique_ptr<HasMemo>> has_rows;
 
@@ -212,7 +212,8 @@ bool Matcher::simple(std::uint32_t n, const SimpleSelector& s) {
   if (s.shape == Shape::Universal) return true;
   if (s.shape == Shape::Type) return same_name(store_.element_name_at(n), s.name);
   if (s.shape == Shape::TypeAndClass && !same_name(store_.element_name_at(n), s.name)) return false;
-  if (s.shape == Shape::Compound && s.compound->tag && !same_name(store_.element_name_at(n), *s.compound->tag)) return false;
+  if (s.shape == Shape::Compound && s.compound->tag && !same_name(store_.element_name_at(n), *s.compound->tag))
+    return false;
   const ElementData& e = store_.element_at(n);
   switch (s.shape) {
     case Shape::Id: return has_id(e, s.name);
@@ -276,7 +277,7 @@ bool Matcher::plain_chain(std::uint32_t n, const ComplexSelector& steps, std::si
     } else {
       const Combinator k = combinator(i);
       outcome = k == Combinator::NextSibling || k == Combinator::SubsequentSibling ? MatchOutcome::FailedForSiblings
-                                                                                    : MatchOutcome::FailedForAncestors;
+                                                                                   : MatchOutcome::FailedForAncestors;
       if (++i > last) return false;  // the loop of step i ran dry; its caller gets the outcome
     }
     // Unwind every loop that ends with this outcome.
@@ -451,8 +452,7 @@ void number_by_type(const DocumentStore& store, QueryMemo::Numbers& t, std::vect
   for (std::uint32_t c = first; c != no_slot; c = store.slot(c).next_sibling)
     if (store.slot(c).kind == NodeKind::Element) t.forward[c] = ++counts[store.element_name_id_at(c)];
   for (std::uint32_t c = first; c != no_slot; c = store.slot(c).next_sibling)
-    if (store.slot(c).kind == NodeKind::Element)
-      t.backward[c] = counts[store.element_name_id_at(c)] - t.forward[c] + 1;
+    if (store.slot(c).kind == NodeKind::Element) t.backward[c] = counts[store.element_name_id_at(c)] - t.forward[c] + 1;
   for (std::uint32_t c = first; c != no_slot; c = store.slot(c).next_sibling)
     if (store.slot(c).kind == NodeKind::Element) counts[store.element_name_id_at(c)] = 0;
 }
@@ -647,8 +647,8 @@ bool element_has_attribute(const DocumentStore& store, NodeId node, std::string_
   return e && e->attributes.contains_key(name);
 }
 
-SiblingPosition element_sibling_position_matching(const DocumentStore& store, NodeId node,
-                                                  const SimpleSelector* filter, const MatchContext& context) {
+SiblingPosition element_sibling_position_matching(const DocumentStore& store, NodeId node, const SimpleSelector* filter,
+                                                  const MatchContext& context) {
   if (!store.is_valid(node) || store.slot(node).parent == no_slot) return {};
   Matcher m(store, context, -1);
   // Counting back from the node gives the count a walk from the first child gives.

@@ -50,7 +50,7 @@ void collect_descendants_matching(const DocumentStore& store, NodeId root, const
 [[nodiscard]] bool element_has_attribute(const DocumentStore& store, NodeId node, std::string_view name);
 
 struct SiblingPosition {
-  bool found = false;         // false without a parent
+  bool found = false;          // false without a parent
   std::uint64_t position = 0;  // 1-based
 };
 // Position among the parent's element children, counting only those that match

@@ -258,8 +258,8 @@ SelectorResult<std::optional<NodeId>> first_match(const DocumentStore& store, No
   return matches.front();
 }
 
-SelectorResult<std::vector<NodeId>> all_matches(const DocumentStore& store, NodeId root,
-                                                const ParsedSelector& selector, const IndexedPath& path) {
+SelectorResult<std::vector<NodeId>> all_matches(const DocumentStore& store, NodeId root, const ParsedSelector& selector,
+                                                const IndexedPath& path) {
   if (path.index != IndexedPath::Index::None &&
       (!walk_instead(store, path) || short_class_list(store, selector.selectors[0][0].selector)))
     return indexed_matches(store, root, path, selector);
@@ -275,8 +275,7 @@ std::optional<std::span<const NodeId>> indexed_candidate_slice(const DocumentSto
   return candidates_for(store, path);
 }
 
-SelectorResult<std::vector<NodeId>> indexed_selector_matches_in_document_order(const DocumentStore& store,
-                                                                               NodeId root,
+SelectorResult<std::vector<NodeId>> indexed_selector_matches_in_document_order(const DocumentStore& store, NodeId root,
                                                                                std::span<const NodeId> candidates,
                                                                                const SimpleSelector& selector) {
   std::vector<NodeId> kept;

@@ -56,7 +56,7 @@ struct PseudoClassSelector {
     Scope,
   };
   Kind kind = Kind::Scope;
-  NthPattern nth{};                                      // the four Nth kinds
+  NthPattern nth{};                                         // the four Nth kinds
   Combinator sibling_combinator = Combinator::NextSibling;  // HasSibling: NextSibling or SubsequentSibling
   // HasSibling: the sibling's compound. NthChild / NthLastChild: the optional
   // `of_selector` (null when absent).
@@ -80,8 +80,8 @@ struct CompoundSelector {
 struct SimpleSelector {
   enum class Shape : std::uint8_t { Universal, Id, Class, Type, TypeAndClass, Compound };
   Shape shape = Shape::Universal;
-  std::string name;          // Id: the id; Class: the class; Type, TypeAndClass: the type (lowercased)
-  std::string class_name;    // TypeAndClass: the class
+  std::string name;        // Id: the id; Class: the class; Type, TypeAndClass: the type (lowercased)
+  std::string class_name;  // TypeAndClass: the class
   // Compound only; kept out of line so the frequent compact shapes stay small.
   std::unique_ptr<CompoundSelector> compound;
 

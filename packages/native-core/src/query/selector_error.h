@@ -15,13 +15,11 @@ namespace nc {
 struct SelectorError {
   enum class Kind : std::uint8_t { Empty, Unsupported, Store };
   Kind kind = Kind::Empty;
-  std::string text;     // Unsupported: the quoted piece
-  StoreError store{};   // Store
+  std::string text;    // Unsupported: the quoted piece
+  StoreError store{};  // Store
 
   static SelectorError empty() { return {}; }
-  static SelectorError unsupported(std::string_view text) {
-    return {Kind::Unsupported, std::string(text), {}};
-  }
+  static SelectorError unsupported(std::string_view text) { return {Kind::Unsupported, std::string(text), {}}; }
   static SelectorError from_store(StoreError error) { return {Kind::Store, {}, error}; }
   friend bool operator==(const SelectorError&, const SelectorError&) = default;
 };

@@ -18,8 +18,11 @@ class OutputBuffer {
  public:
   OutputBuffer() = default;
   OutputBuffer(OutputBuffer&& other) noexcept
-      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-        capacity_(std::exchange(other.capacity_, 0)), hint_(other.hint_), top_(std::exchange(other.top_, 0)) {}
+      : data_(std::exchange(other.data_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)),
+        hint_(other.hint_),
+        top_(std::exchange(other.top_, 0)) {}
   OutputBuffer& operator=(OutputBuffer&& other) noexcept {
     if (this != &other) {
       std::free(data_);

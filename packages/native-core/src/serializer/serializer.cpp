@@ -81,10 +81,8 @@ inline void copy_short(char* dst, const char* src, std::size_t n) {
 
 // Copies n bytes into room already asked for; names and short texts take the short path.
 inline char* put(char* p, const char* src, std::size_t n) {
-  if (n <= 16)
-    copy_short(p, src, n);
-  else
-    std::memcpy(p, src, n);
+  if (n <= 16) copy_short(p, src, n);
+  else std::memcpy(p, src, n);
   return p + n;
 }
 inline char* put(char* p, std::string_view s) { return put(p, s.data(), s.size()); }
@@ -212,7 +210,7 @@ template <Escape E>
     }
     if (s == end) break;
 #endif
-    const std::size_t left = static_cast<std::size_t>(end - s);
+    [[maybe_unused]] const std::size_t left = static_cast<std::size_t>(end - s);  // the block path's
     std::size_t step;
     unsigned mask;
 #if defined(__SSE2__)
@@ -243,8 +241,8 @@ template <Escape E>
     const unsigned char c = static_cast<unsigned char>(*s);
     *p = static_cast<char>(c);
     step = 1;
-    mask = c == '&' || c == '<' || (E != Escape::Attribute && (c == '>' || c == 0xC2)) ||
-           (E != Escape::Text && c == '"');
+    mask =
+        c == '&' || c == '<' || (E != Escape::Attribute && (c == '>' || c == 0xC2)) || (E != Escape::Text && c == '"');
     top.byte = std::max(top.byte, static_cast<unsigned>(c));
 #endif
     if (mask == 0) {
@@ -256,10 +254,22 @@ template <Escape E>
     s += k;
     p += k;
     switch (static_cast<unsigned char>(*s)) {
-      case '&': p = put_escape(p, "&amp;"); ++s; break;
-      case '<': p = put_escape(p, "&lt;"); ++s; break;
-      case '>': p = put_escape(p, "&gt;"); ++s; break;
-      case '"': p = put_escape(p, "&quot;"); ++s; break;
+      case '&':
+        p = put_escape(p, "&amp;");
+        ++s;
+        break;
+      case '<':
+        p = put_escape(p, "&lt;");
+        ++s;
+        break;
+      case '>':
+        p = put_escape(p, "&gt;");
+        ++s;
+        break;
+      case '"':
+        p = put_escape(p, "&quot;");
+        ++s;
+        break;
       default:  // 0xC2: the no-break space when A0 follows (0xC2 is never a continuation byte)
         if (end - s >= 2 && static_cast<unsigned char>(s[1]) == 0xA0) {
           p = put_escape(p, "&nbsp;");
@@ -308,17 +318,16 @@ inline bool is_void_name(std::string_view name) {
     case 2: return w == word_of("br") || w == word_of("hr");
     case 3: return w == word_of("col") || w == word_of("img") || w == word_of("wbr");
     case 4: return w == word_of("area") || w == word_of("base") || w == word_of("link") || w == word_of("meta");
-    case 5:
-      return w == word_of("embed") || w == word_of("input") || w == word_of("param") || w == word_of("track");
+    case 5: return w == word_of("embed") || w == word_of("input") || w == word_of("param") || w == word_of("track");
     default: return w == word_of("source");
   }
 }
 
 // The HTML elements that "serialize as void", and those whose text children are written
 // literally (noscript too: the parser runs with scripting on).
-constexpr std::string_view html_void_names[] = {"area", "base",  "basefont", "bgsound", "br",    "col",
+constexpr std::string_view html_void_names[] = {"area",  "base",  "basefont", "bgsound", "br",    "col",
                                                 "embed", "frame", "hr",       "img",     "input", "keygen",
-                                                "link", "meta",  "param",    "source",  "track", "wbr"};
+                                                "link",  "meta",  "param",    "source",  "track", "wbr"};
 constexpr std::string_view raw_text_names[] = {"style",   "script",   "xmp",       "iframe",
                                                "noembed", "noframes", "plaintext", "noscript"};
 template <std::size_t N>
@@ -355,9 +364,9 @@ void append_doctype(OutputBuffer& out, const DoctypeData& d) {
 // names share one table), made on first use in a walk and padded so that a piece of a
 // name up to 13 bytes goes out with one block store.
 struct Tag {
-  char start[16];  // "<name", zeros after
-  char end[16];    // "</name>"
-  char lead[16];   // " name=\""
+  char start[16];       // "<name", zeros after
+  char end[16];         // "</name>"
+  char lead[16];        // " name=\""
   std::uint32_t stamp;  // the walk that made it; any other walk remakes it
   std::uint8_t length;  // of the name, when it fits the blocks
   std::uint8_t top;     // the name's largest byte
@@ -626,7 +635,7 @@ class NodeWriter {
             p[1] = '"';
             p += 2;
           }
-          p = escape_into<F == Form::Fixed ? Escape::Attribute : Escape::HtmlAttribute>(out_, p, limit, value, top);
+          p = escape_into < F == Form::Fixed ? Escape::Attribute : Escape::HtmlAttribute > (out_, p, limit, value, top);
           // The escape leaves block_slack bytes of room after what it wrote.
           *p++ = '"';
         }

@@ -74,8 +74,7 @@ inline bool decode_sequence(const unsigned char* p, std::size_t n, std::size_t& 
 // byte is widened whole, then its ASCII lead kept and the sequence decoded on its own.
 // Plain stores throughout: non-temporal ones measured no faster for ASCII, and many
 // times slower where a sequence puts plain and non-temporal stores into one line.
-inline bool utf8_to_utf16(const unsigned char* p, std::size_t n, char16_t* out, std::size_t& written,
-                          char16_t& max) {
+inline bool utf8_to_utf16(const unsigned char* p, std::size_t n, char16_t* out, std::size_t& written, char16_t& max) {
   std::size_t i = 0, o = 0;
   char16_t top = 0;
   while (i < n) {
@@ -206,8 +205,7 @@ inline std::size_t utf16_to_utf8_as(const char16_t* in, std::size_t n, char* out
       const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
       const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
       __m128i plain = _mm_cmpeq_epi16(high, _mm_setzero_si128());
-      if constexpr (NormalizeNewlines)
-        plain = _mm_andnot_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('\r')), plain);
+      if constexpr (NormalizeNewlines) plain = _mm_andnot_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('\r')), plain);
       if (_mm_movemask_epi8(plain) == 0xFFFF) {  // all below 0x80 (and no CR)
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + o), _mm_packus_epi16(units, units));
         i += 8, o += 8;

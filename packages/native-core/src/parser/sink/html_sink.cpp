@@ -66,7 +66,8 @@ std::uint32_t HtmlSink::element_name_id(const html::QualifiedName& name) {
   for (char c : name.local) upper |= c >= 'A' && c <= 'Z';
   const std::uint32_t id = upper ? StoreInternals(store_).intern_name(ascii_lowercase(name.local))
                                  : StoreInternals(store_).intern_name(name.local);
-  if (atom != 0) put(element_name_by_atom_, static_cast<std::uint32_t>(atom), atom_text ? id | from_atom_text : id, no_name);
+  if (atom != 0)
+    put(element_name_by_atom_, static_cast<std::uint32_t>(atom), atom_text ? id | from_atom_text : id, no_name);
   return id;
 }
 
@@ -110,8 +111,8 @@ NodeId HtmlSink::create_element(const html::QualifiedName& name, std::span<const
   return element;
 }
 
-NodeId HtmlSink::create_html_element(const html::QualifiedName& name,
-                                     std::span<const html::TokenAttribute> attributes, html::ElementFlags flags) {
+NodeId HtmlSink::create_html_element(const html::QualifiedName& name, std::span<const html::TokenAttribute> attributes,
+                                     html::ElementFlags flags) {
   attribute_buffer_.clear();
   for (const html::TokenAttribute& a : attributes)
     if (a.atom != html::Atom::Unknown || !has_quote(a.name))
@@ -192,8 +193,7 @@ void HtmlSink::append_based_on_parent_node(const NodeId& element, const NodeId& 
   append(previous, node);
 }
 
-void HtmlSink::append_text_based_on_parent_node(const NodeId& element, const NodeId& previous,
-                                                std::string_view text) {
+void HtmlSink::append_text_based_on_parent_node(const NodeId& element, const NodeId& previous, std::string_view text) {
   if (!store_.is_valid(element)) return record_invalid(element);
   if (store_.slot(element).parent != no_slot) return insert_text_before(element, text);
   append_text(previous, text);

@@ -75,9 +75,7 @@ class HtmlSink {
   void set_quirks_mode(html::QuirksMode) {}  // only the builder uses the mode
   void parse_error(std::string_view) {}      // parse errors are not collected
   // Declined: the builder then makes an ordinary template element.
-  bool attach_declarative_shadow_root(const NodeId&, const NodeId&, const html::ShadowRootRequest&) {
-    return false;
-  }
+  bool attach_declarative_shadow_root(const NodeId&, const NodeId&, const html::ShadowRootRequest&) { return false; }
 
  private:
   template <typename T>
@@ -134,7 +132,7 @@ class HtmlSink {
   std::vector<ElementName> element_names_;
   html::QualifiedName answered_name_;  // what element_name() last returned
   std::uint32_t first_element_payload_ = 0;
-  std::vector<std::uint32_t> template_contents_;  // by slot index; no_slot: no entry
+  std::vector<std::uint32_t> template_contents_;         // by slot index; no_slot: no entry
   std::vector<bool> annotation_xml_integration_points_;  // by slot index
   // Adjacent text arrives in many pieces (one per character reference, say). A piece that
   // follows its node's text in the store's arena is appended there in place; otherwise,
@@ -145,7 +143,7 @@ class HtmlSink {
   std::optional<NodeId> pending_text_node_;
   std::string pending_text_;
   std::vector<NamedAttributeInit> attribute_buffer_;  // reused for every element
-  bool tables_made_ = false;  // until the first table, no placement needs a look
+  bool tables_made_ = false;                          // until the first table, no placement needs a look
   bool table_under_p_or_caption_ = false;
   static constexpr std::uint32_t no_name = 0xffffffff;
   // Marks a cached name number as the number of its atom's own text.

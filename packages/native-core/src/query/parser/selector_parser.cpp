@@ -49,9 +49,18 @@ SelectorResult<ComplexSelector> parse_complex_selector(std::string_view group, u
     skip_ascii_whitespace(group, pos);
     if (pos >= group.size()) break;  // a trailing combinator is dropped: "a >" is "a"
     switch (group[pos]) {
-      case '+': pending = Combinator::NextSibling; ++pos; break;
-      case '>': pending = Combinator::Child; ++pos; break;
-      case '~': pending = Combinator::SubsequentSibling; ++pos; break;
+      case '+':
+        pending = Combinator::NextSibling;
+        ++pos;
+        break;
+      case '>':
+        pending = Combinator::Child;
+        ++pos;
+        break;
+      case '~':
+        pending = Combinator::SubsequentSibling;
+        ++pos;
+        break;
       default: pending = Combinator::Descendant; break;  // whitespace was skipped before it
     }
   }
@@ -150,7 +159,16 @@ PseudoClassSelector pseudo(PseudoKind kind) {
 }
 
 enum class Entry : std::uint8_t {
-  Not, Attribute, Is, Where, Has, NthChild, NthLastChild, NthOfType, NthLastOfType, Plain,
+  Not,
+  Attribute,
+  Is,
+  Where,
+  Has,
+  NthChild,
+  NthLastChild,
+  NthOfType,
+  NthLastOfType,
+  Plain,
 };
 struct SuffixEntry {
   std::string_view prefix;
@@ -239,9 +257,7 @@ SelectorResult<SelectorSuffixes> parse_suffixes(std::string_view compound, std::
         for (SimpleSelector& s : list) target.push_back(std::move(s));
         break;
       }
-      case Entry::Has:
-        suffixes.pseudo_classes.push_back(NC_TRY(parse_has_argument(argument, compound, depth)));
-        break;
+      case Entry::Has: suffixes.pseudo_classes.push_back(NC_TRY(parse_has_argument(argument, compound, depth))); break;
       case Entry::NthChild:
       case Entry::NthLastChild: {
         NthArgument nth = NC_TRY(parse_nth_child_selector(argument, compound, depth));
@@ -259,8 +275,7 @@ SelectorResult<SelectorSuffixes> parse_suffixes(std::string_view compound, std::
         break;
       }
       case Entry::Attribute:
-      case Entry::Plain:
-        break;
+      case Entry::Plain: break;
     }
   }
   return suffixes;

@@ -49,10 +49,10 @@ struct NthArgument {
 [[nodiscard]] SelectorResult<std::pair<std::string_view, std::size_t>> read_pseudo_function_argument(
     std::string_view compound, std::size_t pos, std::size_t name_length);
 [[nodiscard]] SelectorResult<std::vector<SimpleSelector>> parse_simple_selector_group(std::string_view argument,
-                                                                                     std::string_view compound,
-                                                                                     unsigned depth = 0);
-[[nodiscard]] SelectorResult<NthArgument> parse_nth_child_selector(std::string_view argument,
-                                                                   std::string_view compound, unsigned depth = 0);
+                                                                                      std::string_view compound,
+                                                                                      unsigned depth = 0);
+[[nodiscard]] SelectorResult<NthArgument> parse_nth_child_selector(std::string_view argument, std::string_view compound,
+                                                                   unsigned depth = 0);
 SimpleSelector apply_selector_suffixes(SimpleSelector head, SelectorSuffixes suffixes);
 
 }  // namespace nc::css

@@ -59,16 +59,17 @@ DecodedChar decode_utf8(std::string_view text, std::size_t pos) {
   } else if (b0 >= 0xE0 && b0 <= 0xEF) {
     if (left >= 3) {
       const unsigned char b1 = at(1);
-      const bool ok1 = b0 == 0xE0 ? (b1 >= 0xA0 && b1 <= 0xBF) : b0 == 0xED ? (b1 >= 0x80 && b1 <= 0x9F)
-                                                                           : is_continuation(b1);
-      if (ok1 && is_continuation(at(2)))
-        return {char32_t((b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (at(2) & 0x3F)), 3};
+      const bool ok1 = b0 == 0xE0   ? (b1 >= 0xA0 && b1 <= 0xBF)
+                       : b0 == 0xED ? (b1 >= 0x80 && b1 <= 0x9F)
+                                    : is_continuation(b1);
+      if (ok1 && is_continuation(at(2))) return {char32_t((b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (at(2) & 0x3F)), 3};
     }
   } else if (b0 >= 0xF0 && b0 <= 0xF4) {
     if (left >= 4) {
       const unsigned char b1 = at(1);
-      const bool ok1 = b0 == 0xF0 ? (b1 >= 0x90 && b1 <= 0xBF) : b0 == 0xF4 ? (b1 >= 0x80 && b1 <= 0x8F)
-                                                                           : is_continuation(b1);
+      const bool ok1 = b0 == 0xF0   ? (b1 >= 0x90 && b1 <= 0xBF)
+                       : b0 == 0xF4 ? (b1 >= 0x80 && b1 <= 0x8F)
+                                    : is_continuation(b1);
       if (ok1 && is_continuation(at(2)) && is_continuation(at(3)))
         return {char32_t((b0 & 0x07) << 18 | (b1 & 0x3F) << 12 | (at(2) & 0x3F) << 6 | (at(3) & 0x3F)), 4};
     }
@@ -162,10 +163,8 @@ std::string unescape_identifier(std::string_view text) {
   while (pos < text.size()) {
     const auto unit = consume_identifier_character(text, pos);
     if (!unit) break;  // a trailing lone "\" is dropped
-    if (!unit->raw.empty())
-      out += unit->raw;
-    else
-      append_utf8(out, unit->character);
+    if (!unit->raw.empty()) out += unit->raw;
+    else append_utf8(out, unit->character);
   }
   return out;
 }
@@ -177,8 +176,8 @@ bool is_valid_identifier(std::string_view text) {
     const auto unit = consume_identifier_character(text, pos);
     if (!unit) return false;
     const char32_t c = unit->character;
-    const bool ok = unit->escaped || c == '-' || c == '_' || is_ascii_letter(c) || c >= 0x80 ||
-                    (!first && is_ascii_digit(c));
+    const bool ok =
+        unit->escaped || c == '-' || c == '_' || is_ascii_letter(c) || c >= 0x80 || (!first && is_ascii_digit(c));
     if (!ok) return false;
     first = false;
   }
@@ -244,8 +243,7 @@ SelectorResult<std::string> parse_attribute_value(std::string_view text, std::st
   const std::string_view flag = trim(value.substr(close + 1));
   if (!flag.empty()) {
     // Accepted and then ignored: matching is always case-sensitive.
-    if (flag.size() != 1 || (flag[0] != 'i' && flag[0] != 'I' && flag[0] != 's' && flag[0] != 'S'))
-      return fail(quoted);
+    if (flag.size() != 1 || (flag[0] != 'i' && flag[0] != 'I' && flag[0] != 's' && flag[0] != 'S')) return fail(quoted);
   }
   return unescape_identifier(value.substr(1, close - 1));
 }
@@ -259,8 +257,8 @@ SelectorResult<AttributeSelector> parse_attribute_selector(std::string_view inne
   };
   // The first operator of this list that occurs wins, wherever it stands.
   static constexpr Operator operators[] = {
-      {"^=", Kind::Prefix}, {"$=", Kind::Suffix}, {"*=", Kind::Substring}, {"~=", Kind::Includes},
-      {"|=", Kind::DashMatch},
+      {"^=", Kind::Prefix},   {"$=", Kind::Suffix},    {"*=", Kind::Substring},
+      {"~=", Kind::Includes}, {"|=", Kind::DashMatch},
   };
   std::size_t op_pos = std::string_view::npos;
   std::size_t op_len = 0;

@@ -75,9 +75,8 @@ StoreResult<Nodes> reference_sort(const DocumentStore& s, NodeId scope, Nodes li
   }
   std::vector<std::size_t> order(list.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return reference_path_order(s, paths[a], paths[b]) < 0;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return reference_path_order(s, paths[a], paths[b]) < 0; });
   Nodes sorted;
   for (const std::size_t i : order) sorted.push_back(list[i]);
   return sorted;

@@ -29,10 +29,10 @@ TEST(HtmlSink, KeepsOnlyTheFirstStoreError) {
   HtmlSink sink = fresh_sink();
   const NodeId div = sink.create_element(div_name, {}, {});
   const NodeId comment = sink.create_comment("c");
-  sink.append(comment, div);                     // a comment takes no children
-  sink.append(NodeId{999, 1}, div);              // dead parent: dropped, the first error stays
-  sink.append_text(NodeId{998, 1}, "x");         // dead parent
-  sink.append(sink.document(), div);             // still carried out after errors
+  sink.append(comment, div);              // a comment takes no children
+  sink.append(NodeId{999, 1}, div);       // dead parent: dropped, the first error stays
+  sink.append_text(NodeId{998, 1}, "x");  // dead parent
+  sink.append(sink.document(), div);      // still carried out after errors
   auto [error, store] = std::move(sink).finish();
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(*error, StoreError::invalid_parent(comment));
@@ -104,10 +104,10 @@ TEST(HtmlSink, MovingChildrenToTheirOwnParentEnds) {
 TEST(HtmlSink, QuietCasesRecordNothing) {
   HtmlSink sink = fresh_sink();
   const NodeId loose = sink.create_element(div_name, {}, {});
-  sink.append_text(NodeId{777, 1}, "");          // empty text: not even the handle is looked at
-  sink.insert_text_before(loose, "t");           // sibling without parent: nothing
+  sink.append_text(NodeId{777, 1}, "");  // empty text: not even the handle is looked at
+  sink.insert_text_before(loose, "t");   // sibling without parent: nothing
   sink.insert_before(loose, sink.create_comment("c"));
-  sink.remove_from_parent(loose);                // no parent: nothing
+  sink.remove_from_parent(loose);  // no parent: nothing
   const html::Attribute quoted{{html::Namespace::None, html::Atom::Unknown, "a\"b", {}}, "1"};
   sink.add_attrs_if_missing(NodeId{777, 1}, std::span(&quoted, 1));  // skipped before the check
   sink.reparent_children(loose, loose);
@@ -124,10 +124,10 @@ TEST(HtmlSink, GatheredTextReachesTheStore) {
   sink.append_text(div, "a");
   sink.append_text(div, "b");
   sink.append(div, p);
-  sink.insert_text_before(p, "c");   // joins "ab", the node before p
+  sink.insert_text_before(p, "c");  // joins "ab", the node before p
   sink.append_text(p, "x");
-  sink.append_text(p, "y");          // p's text is gathered now; "abc" was written out
-  sink.append_text(div, "z");        // a new node after p
+  sink.append_text(p, "y");    // p's text is gathered now; "abc" was written out
+  sink.append_text(div, "z");  // a new node after p
   auto [error, store] = std::move(sink).finish();
   ASSERT_FALSE(error.has_value());
   const NodeId first = nc::id_at(store.slot(div).first_child);

@@ -17,8 +17,8 @@ namespace {
 using html::Atom;
 using html::ParseError;
 using html::Token;
-using html::TokenKind;
 using html::Tokenizer;
+using html::TokenKind;
 using State = html::Tokenizer::State;
 
 // Compact printed form of a token stream, adjacent character tokens merged.
@@ -64,7 +64,8 @@ std::vector<ParseError> errors_of(std::string_view input) {
   options.on_error = [](void* context, ParseError e) { static_cast<std::vector<ParseError>*>(context)->push_back(e); };
   options.error_context = &errors;
   Tokenizer tokenizer(input, options);
-  while (tokenizer.next().kind != TokenKind::EndOfFile) {}
+  while (tokenizer.next().kind != TokenKind::EndOfFile) {
+  }
   return errors;
 }
 
@@ -102,8 +103,16 @@ TEST(HtmlNamedReferences, TableIsSortedAndMatchesLongestPrefix) {
     std::string_view matched;  // empty: no match
   };
   const Case cases[] = {
-      {"notin;x", "notin;"}, {"notit;", "not"}, {"not", "not"},   {"amp;", "amp;"}, {"ampx", "amp"},
-      {"xyz", ""},           {"no", ""},        {"AMP;", "AMP;"}, {"Amp;", ""},     {"CounterClockwiseContourIntegral;", "CounterClockwiseContourIntegral;"},
+      {"notin;x", "notin;"},
+      {"notit;", "not"},
+      {"not", "not"},
+      {"amp;", "amp;"},
+      {"ampx", "amp"},
+      {"xyz", ""},
+      {"no", ""},
+      {"AMP;", "AMP;"},
+      {"Amp;", ""},
+      {"CounterClockwiseContourIntegral;", "CounterClockwiseContourIntegral;"},
   };
   for (const Case& c : cases) {
     const auto m = html::match_named_reference(c.text.data(), c.text.data() + c.text.size());
@@ -145,10 +154,18 @@ TEST(HtmlTokenizer, ByteOrderMarkOnlyAtTheStartAndOnlyWhenAsked) {
 TEST(HtmlTokenizer, NullHandlingDependsOnTheState) {
   using namespace std::string_literals;
   EXPECT_EQ(tokens("a\0b"s), "T(a\0b)"s);  // data: the tree builder decides
-  EXPECT_EQ(tokens("a\0b"s, State::Rcdata), "T(a\xEF\xBF\xBD" "b)");
-  EXPECT_EQ(tokens("a\0b"s, State::Rawtext), "T(a\xEF\xBF\xBD" "b)");
-  EXPECT_EQ(tokens("a\0b"s, State::ScriptData), "T(a\xEF\xBF\xBD" "b)");
-  EXPECT_EQ(tokens("a\0b"s, State::Plaintext), "T(a\xEF\xBF\xBD" "b)");
+  EXPECT_EQ(tokens("a\0b"s, State::Rcdata),
+            "T(a\xEF\xBF\xBD"
+            "b)");
+  EXPECT_EQ(tokens("a\0b"s, State::Rawtext),
+            "T(a\xEF\xBF\xBD"
+            "b)");
+  EXPECT_EQ(tokens("a\0b"s, State::ScriptData),
+            "T(a\xEF\xBF\xBD"
+            "b)");
+  EXPECT_EQ(tokens("a\0b"s, State::Plaintext),
+            "T(a\xEF\xBF\xBD"
+            "b)");
   EXPECT_EQ(tokens("<a\0 b\0='\0'>"s), "<a\xEF\xBF\xBD b\xEF\xBF\xBD=\xEF\xBF\xBD>");
   EXPECT_EQ(tokens("<!--\0-->"s), "C(\xEF\xBF\xBD)");
 }
@@ -199,10 +216,10 @@ TEST(HtmlTokenizer, ParseErrorsReachTheCallbackAndMayBeIgnored) {
   EXPECT_EQ(errors_of("a\x01<\x7F"), (std::vector<ParseError>{ParseError::ControlCharacterInInputStream,
                                                               ParseError::ControlCharacterInInputStream,
                                                               ParseError::InvalidFirstCharacterOfTagName}));
-  EXPECT_EQ(errors_of("<a b=\x01 b>"), (std::vector<ParseError>{ParseError::ControlCharacterInInputStream,
-                                                               ParseError::DuplicateAttribute}));
-  EXPECT_EQ(errors_of("</a \x01>"), (std::vector<ParseError>{ParseError::ControlCharacterInInputStream,
-                                                            ParseError::EndTagWithAttributes}));
+  EXPECT_EQ(errors_of("<a b=\x01 b>"),
+            (std::vector<ParseError>{ParseError::ControlCharacterInInputStream, ParseError::DuplicateAttribute}));
+  EXPECT_EQ(errors_of("</a \x01>"),
+            (std::vector<ParseError>{ParseError::ControlCharacterInInputStream, ParseError::EndTagWithAttributes}));
   EXPECT_EQ(errors_of("\xC2\x80 \xEF\xB7\x90 \xF4\x8F\xBF\xBF \xED\xA0\x80 \xFF"),
             (std::vector<ParseError>{ParseError::ControlCharacterInInputStream, ParseError::NoncharacterInInputStream,
                                      ParseError::NoncharacterInInputStream, ParseError::SurrogateInInputStream}));
@@ -365,11 +382,45 @@ TEST(HtmlTokenizerHostile, DeepScriptEscapesAndBrackets) {
 // Random soup of the fragments that steer the state machine, in every initial state and
 // with every prefix cut: each run must reach end of file with a bounded token count.
 TEST(HtmlTokenizerHostile, RandomFragmentsAlwaysReachEndOfFile) {
-  const std::string_view pieces[] = {
-      "<",  ">",     "/",   "!",   "-",   "--",    "<!--", "-->", "&",      "#",   "x",    ";",     "=",
-      "\"", "'",     " ",   "\n",  "\r",  "a",     "A",    "9",   "script", "]]>", "<![CDATA[", "<!DOCTYPE",
-      "PUBLIC", "SYSTEM", "?", "`", "\xEF\xBB\xBF", "\xFF", "\xC3", "&amp", "&notin", "</", "<a", std::string_view("\0", 1)};
-  const State states[] = {State::Data, State::Rcdata, State::Rawtext, State::ScriptData, State::Plaintext, State::CdataSection};
+  const std::string_view pieces[] = {"<",
+                                     ">",
+                                     "/",
+                                     "!",
+                                     "-",
+                                     "--",
+                                     "<!--",
+                                     "-->",
+                                     "&",
+                                     "#",
+                                     "x",
+                                     ";",
+                                     "=",
+                                     "\"",
+                                     "'",
+                                     " ",
+                                     "\n",
+                                     "\r",
+                                     "a",
+                                     "A",
+                                     "9",
+                                     "script",
+                                     "]]>",
+                                     "<![CDATA[",
+                                     "<!DOCTYPE",
+                                     "PUBLIC",
+                                     "SYSTEM",
+                                     "?",
+                                     "`",
+                                     "\xEF\xBB\xBF",
+                                     "\xFF",
+                                     "\xC3",
+                                     "&amp",
+                                     "&notin",
+                                     "</",
+                                     "<a",
+                                     std::string_view("\0", 1)};
+  const State states[] = {State::Data,       State::Rcdata,    State::Rawtext,
+                          State::ScriptData, State::Plaintext, State::CdataSection};
   std::uint64_t seed = 0x9E3779B97F4A7C15ull;
   auto next_random = [&] {
     seed ^= seed << 13;

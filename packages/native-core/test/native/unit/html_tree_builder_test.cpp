@@ -151,7 +151,8 @@ TEST(TreeBuilderHostileInput, ListItemsBehindASpecialElement) {
   Handle innermost = none;
   EXPECT_EQ(chain_length(sink, section, "span", &innermost), spans);
   std::size_t children = 0;
-  for (Handle c = sink.node(innermost).first_child; c != none; c = sink.node(c).next) children += is_element(sink, c, "li");
+  for (Handle c = sink.node(innermost).first_child; c != none; c = sink.node(c).next)
+    children += is_element(sink, c, "li");
   EXPECT_EQ(children, items);
 }
 
@@ -221,12 +222,29 @@ TEST(TreeBuilderHostileInput, DeepForeignContent) {
 
 TEST(TreeBuilderHostileInput, RandomTagSoupKeepsTheTreeSound) {
   using namespace std::string_view_literals;
-  const std::string_view pieces[] = {"<b>",      "</b>",  "<i>",     "</i>",     "<p>",     "</p>",   "<table>", "</table>",
-                          "<tr>",     "<td>",  "</td>",   "<svg>",    "</svg>",  "<math>", "<mi>",    "<template>",
-                          "</template>", "<a>", "</a>",   "<div>",    "</div>",  "<select>", "<option>", "</select>",
-                          "<frameset>", "<li>", "<dd>",   "<caption>", "<col>",  "<form>", "</form>", "<nobr>",
-                          "x",        " ",     "<!--c-->", "<foreignObject>", "<desc>", "</body>", "</html>", "<body>",
-                          "<html>",   "<head>", "<textarea>", "<plaintext>", "\0"sv, "<annotation-xml encoding=text/html>"};
+  const std::string_view pieces[] = {"<b>",         "</b>",
+                                     "<i>",         "</i>",
+                                     "<p>",         "</p>",
+                                     "<table>",     "</table>",
+                                     "<tr>",        "<td>",
+                                     "</td>",       "<svg>",
+                                     "</svg>",      "<math>",
+                                     "<mi>",        "<template>",
+                                     "</template>", "<a>",
+                                     "</a>",        "<div>",
+                                     "</div>",      "<select>",
+                                     "<option>",    "</select>",
+                                     "<frameset>",  "<li>",
+                                     "<dd>",        "<caption>",
+                                     "<col>",       "<form>",
+                                     "</form>",     "<nobr>",
+                                     "x",           " ",
+                                     "<!--c-->",    "<foreignObject>",
+                                     "<desc>",      "</body>",
+                                     "</html>",     "<body>",
+                                     "<html>",      "<head>",
+                                     "<textarea>",  "<plaintext>",
+                                     "\0"sv,        "<annotation-xml encoding=text/html>"};
   std::mt19937 random(12345);
   for (int round = 0; round < 20; ++round) {
     std::string html;

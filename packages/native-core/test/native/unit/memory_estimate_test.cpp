@@ -27,7 +27,8 @@ TEST(MemoryEstimate, RewritingAnAttributeDoesNotGrowIt) {
 TEST(MemoryEstimate, GrowsWithTheTree) {
   DocumentStore store = DocumentStore::make();
   const std::size_t empty = store.memory_estimate();
-  for (int i = 0; i < 10'000; ++i) ASSERT_TRUE(store.append_child(store.body(), store.create_text(std::string(100, 't'))));
+  for (int i = 0; i < 10'000; ++i)
+    ASSERT_TRUE(store.append_child(store.body(), store.create_text(std::string(100, 't'))));
   EXPECT_GT(store.memory_estimate(), empty + 10'000 * 100);
 }
 

@@ -65,8 +65,14 @@ TEST(AttributeList, GrowingAnEarlierElementLeavesLaterListsAlone) {
 
 TEST(ElementData, LowersOnlyAsciiLetters) {
   DocumentStore store = DocumentStore::new_empty_document();
-  for (const auto& [given, stored] : std::vector<std::pair<std::string, std::string>>{
-           {"DIV", "div"}, {"foreignObject", "foreignobject"}, {"\xC3\x84" "B", "\xC3\x84" "b"}, {"", ""}})
+  for (const auto& [given, stored] :
+       std::vector<std::pair<std::string, std::string>>{{"DIV", "div"},
+                                                        {"foreignObject", "foreignobject"},
+                                                        {"\xC3\x84"
+                                                         "B",
+                                                         "\xC3\x84"
+                                                         "b"},
+                                                        {"", ""}})
     EXPECT_EQ(store.element_data(store.create_element(given))->name, stored);
 }
 
@@ -106,31 +112,36 @@ TEST(DocumentStore, RefreshDocumentPointersFindsHtmlAmongChildrenAndHeadAndBodyI
     Expect (*build)(DocumentStore&);
   };
   const Case cases[] = {
-      {"html without head", [](DocumentStore& s) {
+      {"html without head",
+       [](DocumentStore& s) {
          const NodeId html = add(s, s.document(), "html");
          const NodeId body = add(s, html, "body");
          return Expect{html, html, body};
        }},
-      {"no html child", [](DocumentStore& s) {
+      {"no html child",
+       [](DocumentStore& s) {
          const NodeId div = add(s, s.document(), "div");
          (void)add(s, div, "html");
          return Expect{s.document(), s.document(), s.document()};
        }},
-      {"html after a comment and a doctype", [](DocumentStore& s) {
+      {"html after a comment and a doctype",
+       [](DocumentStore& s) {
          EXPECT_TRUE(s.append_child(s.document(), s.create_comment("c")));
          EXPECT_TRUE(s.append_child(s.document(), s.create_doctype("html", "", "")));
          const NodeId html = add(s, s.document(), "html");
          const NodeId head = add(s, html, "head");
          return Expect{html, head, html};
        }},
-      {"first in preorder, not the shallowest", [](DocumentStore& s) {
+      {"first in preorder, not the shallowest",
+       [](DocumentStore& s) {
          const NodeId html = add(s, s.document(), "html");
          const NodeId div = add(s, html, "div");
          const NodeId deep = add(s, add(s, div, "span"), "body");
          (void)add(s, html, "body");
          return Expect{html, html, deep};
        }},
-      {"template contents are not entered", [](DocumentStore& s) {
+      {"template contents are not entered",
+       [](DocumentStore& s) {
          const NodeId html = add(s, s.document(), "html");
          const NodeId t = add(s, html, "template");
          (void)add(s, *s.template_content(t).value(), "head");

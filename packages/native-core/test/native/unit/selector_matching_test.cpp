@@ -19,7 +19,8 @@ void build(DocumentStore& store, NodeId parent, std::string_view markup) {
   std::vector<NodeId> open{parent};
   auto target = [&] {
     const NodeId top = open.back();
-    if (const std::optional<ElementData> e = store.element_data(top); e && e->template_content) return *e->template_content;
+    if (const std::optional<ElementData> e = store.element_data(top); e && e->template_content)
+      return *e->template_content;
     return top;
   };
   std::size_t i = 0;
@@ -333,7 +334,8 @@ TEST(SelectorQueries, MillionDeepChain) {
   EXPECT_TRUE(matches_selector(store, cache, top, ":has(span)").value());
   EXPECT_TRUE(matches_selector(store, cache, top, ":has(div > span)").value());
   // One-compound selectors take the index path: a million candidates, each deep.
-  EXPECT_EQ(query_selector_all(store, cache, store.document(), "div").value().size(), static_cast<std::size_t>(depth - 1));
+  EXPECT_EQ(query_selector_all(store, cache, store.document(), "div").value().size(),
+            static_cast<std::size_t>(depth - 1));
   EXPECT_EQ(query_selector(store, cache, store.document(), "div").value(), top);
   EXPECT_EQ(query_selector(store, cache, top, "span").value(), deepest);
 }

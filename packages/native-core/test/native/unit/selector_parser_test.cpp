@@ -35,10 +35,9 @@ std::string describe(const AttributeSelector& a) {
 
 std::string describe(const PseudoClassSelector& p) {
   using K = PseudoClassSelector::Kind;
-  static const char* names[] = {"Checked",      "Disabled",      "FirstChild", "FirstOfType", "Has",
-                                "HasSibling",   "LastChild",     "LastOfType", "NthChild",    "NthLastChild",
-                                "NthLastOfType", "NthOfType",    "OnlyChild",  "OnlyOfType",  "Root",
-                                "Scope"};
+  static const char* names[] = {"Checked",   "Disabled",   "FirstChild", "FirstOfType",  "Has",           "HasSibling",
+                                "LastChild", "LastOfType", "NthChild",   "NthLastChild", "NthLastOfType", "NthOfType",
+                                "OnlyChild", "OnlyOfType", "Root",       "Scope"};
   std::string out = names[static_cast<int>(p.kind)];
   switch (p.kind) {
     case K::Has: return out + "(" + describe(*p.has) + ")";
@@ -269,8 +268,12 @@ TEST(SelectorTokens, Escapes) {
   EXPECT_EQ(unescape_identifier("\\D800x"), "\xEF\xBF\xBDx");
   EXPECT_EQ(unescape_identifier("\\110000"), "\xEF\xBF\xBD");
   EXPECT_EQ(unescape_identifier("\\0"), std::string(1, '\0'));
-  EXPECT_EQ(unescape_identifier("\\01F6007"), "\xF0\x9F\x98\x80" "7");  // six digits at most
-  EXPECT_EQ(unescape_identifier("\\1234567"), "\xEF\xBF\xBD" "7");      // 0x123456 is beyond U+10FFFF
+  EXPECT_EQ(unescape_identifier("\\01F6007"),
+            "\xF0\x9F\x98\x80"
+            "7");  // six digits at most
+  EXPECT_EQ(unescape_identifier("\\1234567"),
+            "\xEF\xBF\xBD"
+            "7");  // 0x123456 is beyond U+10FFFF
   EXPECT_EQ(unescape_identifier("a\\"), "a");
   EXPECT_EQ(unescape_identifier("\\\n"), "\n");
   EXPECT_EQ(unescape_identifier("\\\xc3\xa9"), "\xc3\xa9");
@@ -351,10 +354,20 @@ TEST(SelectorTokens, NthPatterns) {
     std::string_view text;
     int a, b;
   };
-  const Nth ok[] = {{"odd", 2, 1},   {" EVEN ", 2, 0}, {"n", 1, 0},     {"-n+3", -1, 3},
-                    {"+n", 1, 0},    {"2n - 1", 2, -1}, {"5", 0, 5},    {"-2", 0, -2},
-                    {"2n1", 2, 1},   {"-2147483648", 0, INT32_MIN},     {"+5", 0, 5},
-                    {"0n+0", 0, 0},  {"000000000000000000007", 0, 7},   {"-N-2147483647", -1, -2147483647}};
+  const Nth ok[] = {{"odd", 2, 1},
+                    {" EVEN ", 2, 0},
+                    {"n", 1, 0},
+                    {"-n+3", -1, 3},
+                    {"+n", 1, 0},
+                    {"2n - 1", 2, -1},
+                    {"5", 0, 5},
+                    {"-2", 0, -2},
+                    {"2n1", 2, 1},
+                    {"-2147483648", 0, INT32_MIN},
+                    {"+5", 0, 5},
+                    {"0n+0", 0, 0},
+                    {"000000000000000000007", 0, 7},
+                    {"-N-2147483647", -1, -2147483647}};
   for (const Nth& c : ok) {
     auto p = css::parse_nth_child_pattern(c.text, "Q");
     ASSERT_TRUE(p) << c.text;
@@ -377,7 +390,9 @@ TEST(SelectorParser, NthOfSelectorText) {
 
 TEST(SelectorTokens, Trim) {
   EXPECT_EQ(css::trim("\xc2\xa0 a \xe2\x80\xa8\xe3\x80\x80"), "a");
-  EXPECT_EQ(css::trim("\x0b" "a\x0b"), "a");               // vertical tab is Unicode whitespace
+  EXPECT_EQ(css::trim("\x0b"
+                      "a\x0b"),
+            "a");                                          // vertical tab is Unicode whitespace
   EXPECT_EQ(css::trim("a\xc2\xa0\xa0"), "a\xc2\xa0\xa0");  // a stray continuation byte is not
   EXPECT_EQ(css::trim("a\xe2\x80"), "a\xe2\x80");
 }

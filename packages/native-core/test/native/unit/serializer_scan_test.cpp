@@ -55,8 +55,18 @@ std::string escaped_attribute(std::string_view s) {
 // Pieces placed into plain filler, up to past two runs of two blocks: every escape, a C2
 // without A0 after it, and the multi-byte forms (Latin-1, three-byte, astral, the bytes
 // of a lone surrogate, stray continuation bytes), which pass through unchanged.
-const std::vector<std::string> pieces = {"&", "<", ">", "\"", "\xC2\xA0", "\xC2", "\xC2\x41",
-                                         "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xED\xA0\x80", "\xA0"};
+const std::vector<std::string> pieces = {"&",
+                                         "<",
+                                         ">",
+                                         "\"",
+                                         "\xC2\xA0",
+                                         "\xC2",
+                                         "\xC2\x41",
+                                         "\xC3\xA9",
+                                         "\xE2\x82\xAC",
+                                         "\xF0\x9F\x98\x80",
+                                         "\xED\xA0\x80",
+                                         "\xA0"};
 
 TEST(SerializerScan, EveryPieceAtEveryPositionAroundTheBlocks) {
   for (const std::string& piece : pieces) {
@@ -152,8 +162,8 @@ std::u16string decoded(std::string_view s, std::size_t shift, char16_t& max, boo
   // `shift` units into an aligned buffer: the block stores land at every alignment.
   std::vector<char16_t> units(s.size() + shift + 8);
   std::size_t written = 0;
-  ok = text_forms::utf8_to_utf16(reinterpret_cast<const unsigned char*>(s.data()), s.size(),
-                                         units.data() + shift, written, max);
+  ok = text_forms::utf8_to_utf16(reinterpret_cast<const unsigned char*>(s.data()), s.size(), units.data() + shift,
+                                 written, max);
   return ok ? std::u16string(units.data() + shift, written) : std::u16string();
 }
 
@@ -171,7 +181,8 @@ TEST(SerializerScan, Utf8ToUtf16AroundTheBlocks) {
         for (std::size_t shift = 0; shift < 8; shift += 3) {
           char16_t max = 0;
           bool ok = false;
-          EXPECT_EQ(decoded(s, shift, max, ok), expected) << piece << " at " << at << " of " << length << ", shift " << shift;
+          EXPECT_EQ(decoded(s, shift, max, ok), expected)
+              << piece << " at " << at << " of " << length << ", shift " << shift;
           EXPECT_TRUE(ok);
           EXPECT_EQ(max, want_max);
         }
@@ -214,10 +225,12 @@ TEST(SerializerScan, Utf8ToLatin1AroundTheBlocksInPlaceAndApart) {
         const std::string expected = reference_latin1(s);
         std::string apart(s.size(), '\0');
         std::size_t written = 0;
-        ASSERT_TRUE(text_forms::utf8_to_latin1(reinterpret_cast<const unsigned char*>(s.data()), s.size(), apart.data(), written));
+        ASSERT_TRUE(text_forms::utf8_to_latin1(reinterpret_cast<const unsigned char*>(s.data()), s.size(), apart.data(),
+                                               written));
         EXPECT_EQ(apart.substr(0, written), expected) << piece << " at " << at << " of " << length;
         std::string same = s;
-        ASSERT_TRUE(text_forms::utf8_to_latin1(reinterpret_cast<const unsigned char*>(same.data()), same.size(), same.data(), written));
+        ASSERT_TRUE(text_forms::utf8_to_latin1(reinterpret_cast<const unsigned char*>(same.data()), same.size(),
+                                               same.data(), written));
         EXPECT_EQ(same.substr(0, written), expected) << "in place: " << piece << " at " << at << " of " << length;
       }
     }
@@ -225,22 +238,30 @@ TEST(SerializerScan, Utf8ToLatin1AroundTheBlocksInPlaceAndApart) {
 }
 
 TEST(SerializerScan, Utf8ToLatin1RefusesLargerCharactersAndMalformedBytes) {
-  const char* refused[] = {"\xC4\x80", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC0\xA9", "\xC1\xBF", "\x80",
-                           "\xA9", "\xC3", "\xC3\x41", "\xC2\xC3\xA9"};
+  const char* refused[] = {"\xC4\x80", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC0\xA9",    "\xC1\xBF", "\x80",
+                           "\xA9",     "\xC3",         "\xC3\x41",         "\xC2\xC3\xA9"};
   for (const char* r : refused) {
     for (std::size_t at : {0, 7, 15, 16, 17, 40}) {
       const std::string s = std::string(at, 'a') + r + "tail";
       std::string out(s.size(), '\0');
       std::size_t written = 0;
-      EXPECT_FALSE(text_forms::utf8_to_latin1(reinterpret_cast<const unsigned char*>(s.data()), s.size(), out.data(), written))
+      EXPECT_FALSE(
+          text_forms::utf8_to_latin1(reinterpret_cast<const unsigned char*>(s.data()), s.size(), out.data(), written))
           << "sequence at " << at;
     }
   }
 }
 
 TEST(SerializerScan, Utf8ToUtf16RejectsMalformedSequences) {
-  const char* bad[] = {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80" /* a surrogate */, "\xF4\x90\x80\x80",
-                       "\xF5\x80\x80\x80", "\x80", "\xC3", "\xE2\x82", "\xF0\x9F\x98"};
+  const char* bad[] = {"\xC0\xAF",
+                       "\xE0\x80\xAF",
+                       "\xED\xA0\x80" /* a surrogate */,
+                       "\xF4\x90\x80\x80",
+                       "\xF5\x80\x80\x80",
+                       "\x80",
+                       "\xC3",
+                       "\xE2\x82",
+                       "\xF0\x9F\x98"};
   for (const char* b : bad) {
     for (std::size_t at : {0, 5, 15, 16, 31}) {
       std::string s(at, 'a');

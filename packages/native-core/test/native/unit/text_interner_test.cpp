@@ -48,8 +48,8 @@ TEST(TextInterner, TextsDifferingInAnyOneByteStayApart) {
   // short forms), with the difference at every position.
   StringArena arena;
   TextInterner interner;
-  for (std::size_t n : {1u,  2u,  3u,  4u,  5u,  6u,  7u,  8u,  9u,  10u, 11u, 12u, 13u, 14u, 15u,
-                        16u, 17u, 18u, 24u, 31u, 32u, 33u, 40u, 255u, 256u}) {
+  for (std::size_t n : {1u,  2u,  3u,  4u,  5u,  6u,  7u,  8u,  9u,  10u, 11u,  12u, 13u,
+                        14u, 15u, 16u, 17u, 18u, 24u, 31u, 32u, 33u, 40u, 255u, 256u}) {
     const std::string x(n, 'x');
     const StringRef rx = interner.add(arena, x);
     for (std::size_t at = 0; at < n; ++at) {

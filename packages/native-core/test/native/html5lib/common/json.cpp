@@ -65,7 +65,9 @@ class Parser {
     return false;
   }
   void skip_space() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r' || text_[pos_] == '\t')) ++pos_;
+    while (pos_ < text_.size() &&
+           (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r' || text_[pos_] == '\t'))
+      ++pos_;
   }
   bool literal(std::string_view word) {
     if (text_.substr(pos_, word.size()) != word) return fail("bad literal");
@@ -99,7 +101,8 @@ class Parser {
 
   bool number(JsonValue& v) {
     const std::size_t start = pos_;
-    while (pos_ < text_.size() && std::string_view("+-0123456789.eE").find(text_[pos_]) != std::string_view::npos) ++pos_;
+    while (pos_ < text_.size() && std::string_view("+-0123456789.eE").find(text_[pos_]) != std::string_view::npos)
+      ++pos_;
     if (start == pos_) return fail("unexpected character");
     v.kind = JsonValue::Kind::Number;
     v.number = std::stod(std::string(text_.substr(start, pos_ - start)));
@@ -158,8 +161,14 @@ class Parser {
       if (!value(v.items.back(), depth + 1)) return false;
       skip_space();
       if (pos_ >= text_.size()) return fail("unterminated array");
-      if (text_[pos_] == ',') { ++pos_; continue; }
-      if (text_[pos_] == ']') { ++pos_; return true; }
+      if (text_[pos_] == ',') {
+        ++pos_;
+        continue;
+      }
+      if (text_[pos_] == ']') {
+        ++pos_;
+        return true;
+      }
       return fail("expected , or ]");
     }
   }
@@ -183,8 +192,14 @@ class Parser {
       v.members.back().second.lone_surrogate |= lone;
       skip_space();
       if (pos_ >= text_.size()) return fail("unterminated object");
-      if (text_[pos_] == ',') { ++pos_; continue; }
-      if (text_[pos_] == '}') { ++pos_; return true; }
+      if (text_[pos_] == ',') {
+        ++pos_;
+        continue;
+      }
+      if (text_[pos_] == '}') {
+        ++pos_;
+        return true;
+      }
       return fail("expected , or }");
     }
   }

@@ -20,8 +20,8 @@ struct JsonValue {
   bool boolean = false;
   double number = 0;
   std::string string;
-  bool lone_surrogate = false;  // String: some \u escape was an unpaired surrogate
-  std::vector<JsonValue> items;                             // Array
+  bool lone_surrogate = false;                             // String: some \u escape was an unpaired surrogate
+  std::vector<JsonValue> items;                            // Array
   std::vector<std::pair<std::string, JsonValue>> members;  // Object, in source order
 
   [[nodiscard]] const JsonValue* find(std::string_view key) const;

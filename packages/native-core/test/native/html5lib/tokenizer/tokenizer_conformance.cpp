@@ -65,7 +65,8 @@ std::string start_tag_form(std::string_view name, Attributes attrs, bool self_cl
 
 std::string doctype_form(const std::string* name, const std::string* pub, const std::string* sys, bool correct) {
   auto field = [](const std::string* v) { return v ? json_quoted(*v) : std::string("null"); };
-  return "[\"DOCTYPE\", " + field(name) + ", " + field(pub) + ", " + field(sys) + ", " + (correct ? "true" : "false") + "]";
+  return "[\"DOCTYPE\", " + field(name) + ", " + field(pub) + ", " + field(sys) + ", " + (correct ? "true" : "false") +
+         "]";
 }
 
 // Appends token forms to `out`, merging adjacent character tokens.
@@ -171,7 +172,8 @@ void record(const html::Token& t, TokenList& list) {
 void tokens_in_pieces(const std::string& input, html::Tokenizer::State state, const std::string* last_start_tag,
                       std::size_t piece, TokenList& list) {
   std::string normalized;
-  const std::string_view text = html::Tokenizer::preprocess(input, html::Tokenizer::Options{false, nullptr, nullptr, false}, normalized);
+  const std::string_view text =
+      html::Tokenizer::preprocess(input, html::Tokenizer::Options{false, nullptr, nullptr, false}, normalized);
   html::Tokenizer tokenizer(std::string_view{}, html::Tokenizer::Options{false, nullptr, nullptr, true});
   html::Tokenizer::Resume resume;
   resume.state = state;
@@ -233,15 +235,17 @@ int main(int argc, char** argv) {
   bool list_error_differences = false;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--errors") list_error_differences = true; else args.emplace_back(argv[i]);
+    if (std::string_view(argv[i]) == "--errors") list_error_differences = true;
+    else args.emplace_back(argv[i]);
   }
   const fs::path root = find_tests_folder(args.empty() ? nullptr : args[0].c_str());
   const fs::path folder = root / "tokenizer";
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
-    std::printf("html5lib tokenizer tests not found: %s is not a folder\n"
-                "(pass the html5lib-tests folder as argument or set NC_HTML5LIB_TESTS)\n",
-                folder.string().c_str());
+    std::printf(
+        "html5lib tokenizer tests not found: %s is not a folder\n"
+        "(pass the html5lib-tests folder as argument or set NC_HTML5LIB_TESTS)\n",
+        folder.string().c_str());
     return 2;
   }
   std::vector<fs::path> files;
@@ -366,8 +370,8 @@ int main(int argc, char** argv) {
             ++pieces_passed;
           } else {
             ++pieces_failed;
-            std::printf("FAIL %s in pieces of %zu bytes\n  input:    %s\n  expected: %s\n  actual:   %s\n", name.c_str(),
-                        piece, json_quoted(input).c_str(), want.c_str(), streamed.c_str());
+            std::printf("FAIL %s in pieces of %zu bytes\n  input:    %s\n  expected: %s\n  actual:   %s\n",
+                        name.c_str(), piece, json_quoted(input).c_str(), want.c_str(), streamed.c_str());
           }
         }
         if (want == got) {
@@ -375,8 +379,8 @@ int main(int argc, char** argv) {
         } else {
           ++failed;
           std::printf("FAIL %s%s%s\n  input:    %s\n  expected: %s\n  actual:   %s\n", name.c_str(),
-                      description ? ": " : "", description ? description->string.c_str() : "", json_quoted(input).c_str(),
-                      want.c_str(), got.c_str());
+                      description ? ": " : "", description ? description->string.c_str() : "",
+                      json_quoted(input).c_str(), want.c_str(), got.c_str());
         }
       }
     }

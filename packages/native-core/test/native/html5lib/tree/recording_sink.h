@@ -57,7 +57,8 @@ class RecordingSink {
     n.name = QualifiedName{name.ns, name.atom, n.local, n.prefix};
     n.attributes.reserve(attributes.size());
     for (const Attribute& a : attributes)
-      n.attributes.push_back(StoredAttribute{a.name.ns, std::string(a.name.local), std::string(a.name.prefix), std::string(a.value)});
+      n.attributes.push_back(
+          StoredAttribute{a.name.ns, std::string(a.name.local), std::string(a.name.prefix), std::string(a.value)});
     n.annotation_xml_integration_point = flags.annotation_xml_integration_point;
     if (name.ns == Namespace::Html && name.local == "selectedcontent") ++selectedcontents_;
     if (flags.template_element) {
@@ -145,7 +146,8 @@ class RecordingSink {
     for (const StoredAttribute& s : n.attributes) present.insert(std::to_string(int(s.ns)) + ':' + s.local);
     for (const Attribute& a : attributes) {
       if (present.insert(std::to_string(int(a.name.ns)) + ':' + std::string(a.name.local)).second)
-        n.attributes.push_back(StoredAttribute{a.name.ns, std::string(a.name.local), std::string(a.name.prefix), std::string(a.value)});
+        n.attributes.push_back(
+            StoredAttribute{a.name.ns, std::string(a.name.local), std::string(a.name.prefix), std::string(a.value)});
     }
   }
 
@@ -221,7 +223,8 @@ class RecordingSink {
             key += a.local;
             attrs.emplace_back(std::move(key), &a.value);
           }
-          std::sort(attrs.begin(), attrs.end(), [](const auto& a, const auto& b) { return utf16_less(a.first, b.first); });
+          std::sort(attrs.begin(), attrs.end(),
+                    [](const auto& a, const auto& b) { return utf16_less(a.first, b.first); });
           for (const auto& [key, value] : attrs) {
             out += "| ";
             out.append(std::size_t(item.depth + 1) * 2, ' ');
@@ -281,7 +284,8 @@ class RecordingSink {
         if (c >= 0xF0) len = 4, cp = c & 0x07;
         else if (c >= 0xE0) len = 3, cp = c & 0x0F;
         else if (c >= 0xC0) len = 2, cp = c & 0x1F;
-        for (std::size_t k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        for (std::size_t k = 1; k < len && i + k < s.size(); ++k)
+          cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         i += len;
         if (cp >= 0x10000) {
           cp -= 0x10000;

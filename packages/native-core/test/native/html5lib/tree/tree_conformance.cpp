@@ -171,9 +171,10 @@ int main(int argc, char** argv) {
   const fs::path folder = find_tests_folder(folder_arg) / "tree-construction";
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
-    std::printf("html5lib tree-construction tests not found: %s is not a folder\n"
-                "(pass the html5lib-tests folder as argument or set NC_HTML5LIB_TESTS)\n",
-                folder.string().c_str());
+    std::printf(
+        "html5lib tree-construction tests not found: %s is not a folder\n"
+        "(pass the html5lib-tests folder as argument or set NC_HTML5LIB_TESTS)\n",
+        folder.string().c_str());
     return 2;
   }
 
