@@ -33,7 +33,7 @@ async function libraries() {
   const htmlparser2 = await load('htmlparser2');
   const linkedom = await load('linkedom');
   const { Window } = await load('happy-dom');
-  const { JSDOM } = require(require.resolve('jsdom', { paths: [repoRoot] }));
+  const { JSDOM, VirtualConsole } = require(require.resolve('jsdom', { paths: [repoRoot] }));
   // The standard DOM shape: firstChild / nextSibling / parentNode, nodeName of elements.
   const domWalk = (root) => {
     let n = 0;
@@ -205,7 +205,7 @@ async function libraries() {
     },
     jsdom: {
       apart: true,
-      parse: (text) => new JSDOM(text).window.document,
+      parse: (text) => new JSDOM(text, { virtualConsole: new VirtualConsole() }).window.document, // silent: no CSS warnings
       walk: domWalk,
     },
   };
