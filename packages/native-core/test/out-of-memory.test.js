@@ -39,6 +39,9 @@ test('out of memory: every way of parsing a document throws or rejects, and the 
     const big = '<b>'.repeat(20e6);
     const said = (e) => console.log(e.message, e.code);
     (async () => {
+      // libuv starts its pool threads on first use and aborts when it cannot: start them
+      // now, while the limit leaves room, so that only our allocations can fail.
+      await native.parseHtmlDocumentAsync('<p>warm</p>');
       for (const [name, parse] of [
         ['parseHtmlDocument', () => native.parseHtmlDocument(big)],
         ['parseHtmlDocument bytes', () => native.parseHtmlDocument(Buffer.from(big))],
