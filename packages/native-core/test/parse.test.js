@@ -336,12 +336,13 @@ test('NATIVE_CORE_TOKENIZER_THREAD=0 keeps large parses on the calling thread', 
     const threads = () => fs.readdirSync('/proc/self/task').length;
     const page = '<p>' + 'x '.repeat(50000);
     const before = threads();
-    core[process.argv[1]](process.argv[1] === 'parseHtmlDocument' ? Buffer.from(page) : page);
+    const entry = process.env.NC_TEST_ENTRY; // not argv: runtimes lay out -e's arguments differently
+    core[entry](entry === 'parseHtmlDocument' ? Buffer.from(page) : page);
     process.stdout.write(String(threads() - before));`;
   for (const entry of ['parseHtmlDocumentNative', 'parseHtmlDocument']) {
     for (const [setting, started] of [['0', '0'], ['1', '1']]) {
-      const env = { ...process.env, NATIVE_CORE_TOKENIZER_THREAD: setting };
-      const r = spawnSync(process.execPath, ['-e', script, entry], { env, encoding: 'utf8' });
+      const env = { ...process.env, NATIVE_CORE_TOKENIZER_THREAD: setting, NC_TEST_ENTRY: entry };
+      const r = spawnSync(process.execPath, ['-e', script], { env, encoding: 'utf8' });
       assert.equal(r.status, 0, r.stderr);
       assert.equal(r.stdout, started, `${entry} with the setting ${setting}`);
     }
