@@ -30,7 +30,7 @@ class AttributePositions {
     if (made) {
       try {
         it->second.reserve(entries.size());
-        for (std::uint32_t i = 0; i < entries.size(); ++i) it->second.emplace(names.canonical(entries[i].name), i);
+        for (std::uint32_t i = 0; i < entries.size(); ++i) it->second.add(names.canonical(entries[i].name), i);
       } catch (...) {  // no half-made map stays behind
         by_record_.erase(it);
         throw;
@@ -43,32 +43,46 @@ class AttributePositions {
   void appended(std::uint32_t record, std::uint32_t name, std::uint32_t at, const NameTable& names) {
     const auto it = by_record_.find(record);
     if (it == by_record_.end()) return;
-    entries_ += it->second.emplace(names.canonical(name), at).second;
+    entries_ += it->second.add(names.canonical(name), at);
   }
   // The entry at `at` removed from the list of `entries` (as it was before the removal):
   // the ones behind it move up one place, as they do in the list, and a later entry of the
-  // same text becomes the first of it.
+  // same text becomes the first of it. The side with fewer entries is the one rewritten,
+  // so that removals from either end cost the same whatever the list's length.
   void removed(std::uint32_t record, std::span<const AttributeRecord> entries, std::uint32_t at,
                const NameTable& names) {
     const auto it = by_record_.find(record);
     if (it == by_record_.end()) return;
     AttributePositionMap& map = it->second;
+    auto entry_of = [&](std::uint32_t i) -> AttributePositionMap::Entry& {
+      return map.by_text_.find(names.canonical(entries[i].name))->second;
+    };
+    const auto n = static_cast<std::uint32_t>(entries.size());
     const std::uint32_t text = names.canonical(entries[at].name);
-    bool taken = false;  // whether the removed entry was the first of its text
-    if (const auto f = map.find(text); f != map.end() && f->second == at) {
-      map.erase(f);
-      --entries_;
-      taken = true;
+    const auto self = map.by_text_.find(text);
+    const bool was_first = self->second.stored - map.shift_ == at;
+    if (at < n - 1 - at) {
+      // Every position drops by one through the shift; the entries in front keep theirs.
+      // Back to front, so that a raised position is never met again as a later entry's.
+      for (std::uint32_t i = at; i-- > 0;) {
+        AttributePositionMap::Entry& e = entry_of(i);
+        if (e.stored - map.shift_ == i) ++e.stored;
+      }
+      ++map.shift_;
+    } else {
+      for (std::uint32_t i = at + 1; i < n; ++i) {
+        AttributePositionMap::Entry& e = entry_of(i);
+        if (e.stored - map.shift_ == i) --e.stored;
+      }
     }
-    for (std::uint32_t i = at + 1; i < entries.size(); ++i) {
-      const std::uint32_t t = names.canonical(entries[i].name);
-      const auto f = map.find(t);
-      if (f != map.end() && f->second == i) {
-        --f->second;
-      } else if (taken && t == text) {
-        map.emplace(t, i - 1);
-        ++entries_;
-        taken = false;
+    if (--self->second.count == 0) {
+      map.by_text_.erase(self);
+      --entries_;
+    } else if (was_first) {
+      for (std::uint32_t i = at + 1; i < n; ++i) {
+        if (names.canonical(entries[i].name) != text) continue;
+        self->second.stored = i - 1 + map.shift_;
+        break;
       }
     }
   }
@@ -85,11 +99,7 @@ inline std::optional<std::uint32_t> position_in(std::span<const AttributeRecord>
                                                 const AttributePositionMap* positions, const NameTable& names,
                                                 std::uint32_t name) {
   const std::uint32_t text = names.canonical(name);
-  if (positions) {
-    const auto it = positions->find(text);
-    if (it == positions->end()) return std::nullopt;
-    return it->second;
-  }
+  if (positions) return positions->position(text);
   for (std::uint32_t i = 0; i < entries.size(); ++i)
     if (names.canonical(entries[i].name) == text) return i;
   return std::nullopt;

@@ -14,20 +14,16 @@ std::vector<std::string_view> class_tokens(std::string_view value) {
 
 void DocumentStore::push_index_entry(LookupIndex& index, std::string_view key, NodeId node) {
   auto it = index.find(key);
-  if (it == index.end()) it = index.emplace(std::string(key), std::vector<NodeId>{}).first;
-  it->second.push_back(node);
+  if (it == index.end()) it = index.emplace(std::string(key), IndexList{}).first;
+  it->second.push(node);
 }
 
 void DocumentStore::remove_index_entry(LookupIndex& index, std::string_view key, NodeId node) {
   auto it = index.find(key);
   if (it == index.end()) return;
-  std::vector<NodeId>& list = it->second;
   // One occurrence only: an element with both `id` and `ID` of one value holds two
   // entries, and dropping one attribute must leave the other's entry in place.
-  const auto pos = std::find(list.begin(), list.end(), node);
-  if (pos == list.end()) return;
-  list.erase(pos);
-  if (list.empty()) index.erase(it);
+  if (it->second.remove(node) && it->second.empty()) index.erase(it);
 }
 
 void DocumentStore::push_class_index_entries(LookupIndex& index, std::string_view value, NodeId node) {
@@ -40,60 +36,75 @@ void DocumentStore::remove_class_index_entries(LookupIndex& index, std::string_v
 
 void DocumentStore::index_tag(std::uint32_t name, NodeId node) const {
   if (tag_lists_.size() <= name) tag_lists_.resize(std::size_t{name} + 1, nullptr);
-  std::vector<NodeId>*& list = tag_lists_[name];
+  IndexList*& list = tag_lists_[name];
   // Entries of the tag index are never erased, so the list's address holds.
   if (!list) list = &tag_index_.try_emplace(std::string(names_.text(name))).first->second;
-  list->push_back(node);
+  list->push(node);
 }
 
 void DocumentStore::index_node(NodeId node) {
-  if (indexes_deferred_ || !is_element(node)) return;
-  index_element(node.index);
+  const std::uint8_t built = static_cast<std::uint8_t>(~deferred_indexes_ & (Index::Id | Index::Class | Index::Tag));
+  if (built == 0 || !is_element(node)) return;
+  index_element(node.index, built);
 }
 
 void DocumentStore::defer_indexes() {
-  if (id_index_.empty() && class_index_.empty() && tag_index_.empty()) indexes_deferred_ = true;
+  if (id_index_.empty() && class_index_.empty() && tag_index_.empty())
+    deferred_indexes_ = Index::Id | Index::Class | Index::Tag;
 }
 
-void DocumentStore::build_indexes() const {
-  indexes_deferred_ = false;
-  for (std::uint32_t i = 0; i < slots_.size(); ++i)
-    if (slots_[i].kind == NodeKind::Element) index_element(i);
+// One pass in slot order gives each list the order that entering every element as it was
+// made would have: slots are only appended, and an index waits only while nothing has
+// changed what it would hold (ensure_index runs before any such change).
+void DocumentStore::build_index(Index which) const {
+  try {
+    for (std::uint32_t i = 0; i < slots_.size(); ++i)
+      if (slots_[i].kind == NodeKind::Element) index_element(i, which);
+  } catch (...) {  // out of memory: no half-built index stays behind
+    (which == Index::Id ? id_index_ : which == Index::Class ? class_index_ : tag_index_).clear();
+    if (which == Index::Tag) tag_lists_.clear();
+    throw;
+  }
+  deferred_indexes_ &= static_cast<std::uint8_t>(~which);
 }
 
-void DocumentStore::index_element(std::uint32_t index) const {
+void DocumentStore::index_element(std::uint32_t index, std::uint8_t which) const {
   const NodeId node = id_at(index);
   const ElementRecord& e = elements_[slots_[index].payload];
-  index_tag(e.name, node);
+  if (which & Index::Tag) index_tag(e.name, node);
   if (e.attribute_count == 0) return;
-  for (std::uint32_t i = 0; i < e.attribute_count; ++i) {
-    const AttributeRecord& a = attributes_[e.first_attribute + i];
-    if (names_.canonical(a.name) == id_name) push_index_entry(id_index_, texts_.view(a.value), node);
+  if (which & Index::Id) {
+    for (std::uint32_t i = 0; i < e.attribute_count; ++i) {
+      const AttributeRecord& a = attributes_[e.first_attribute + i];
+      if (names_.canonical(a.name) == id_name) push_index_entry(id_index_, texts_.view(a.value), node);
+    }
   }
-  for (std::uint32_t i = 0; i < e.attribute_count; ++i) {
-    const AttributeRecord& a = attributes_[e.first_attribute + i];
-    if (names_.canonical(a.name) == class_name) push_class_index_entries(class_index_, texts_.view(a.value), node);
+  if (which & Index::Class) {
+    for (std::uint32_t i = 0; i < e.attribute_count; ++i) {
+      const AttributeRecord& a = attributes_[e.first_attribute + i];
+      if (names_.canonical(a.name) == class_name) push_class_index_entries(class_index_, texts_.view(a.value), node);
+    }
   }
 }
 
 static std::span<const NodeId> index_view(const LookupIndex& index, std::string_view key) {
   const auto it = index.find(key);
   if (it == index.end()) return {};
-  return it->second;
+  return it->second.view();
 }
 
 std::span<const NodeId> DocumentStore::indexed_elements_by_id(std::string_view id) const {
-  ensure_indexes();
+  ensure_index(Index::Id);
   return index_view(id_index_, id);
 }
 
 std::span<const NodeId> DocumentStore::indexed_elements_by_class(std::string_view token) const {
-  ensure_indexes();
+  ensure_index(Index::Class);
   return index_view(class_index_, token);
 }
 
 std::span<const NodeId> DocumentStore::indexed_elements_by_tag_name(std::string_view name) const {
-  ensure_indexes();
+  ensure_index(Index::Tag);
   for (char c : name)
     if (c >= 'A' && c <= 'Z') return index_view(tag_index_, ascii_lowercase(name));
   return index_view(tag_index_, name);
@@ -202,7 +213,6 @@ StoreResult<std::optional<std::string>> DocumentStore::get_attribute(NodeId node
 
 StoreResult<void> DocumentStore::set_attribute(NodeId node, std::string_view name, std::string_view value) {
   if (!is_element(node)) return std::unexpected(StoreError::invalid_node(node));
-  ensure_indexes();
   // The attribute list is case-sensitive, index upkeep is not: `ID` and `id` are
   // two attributes, and each keeps its own index entry.
   // An existing entry keeps its position and its stored name and takes the new value.
@@ -210,10 +220,31 @@ StoreResult<void> DocumentStore::set_attribute(NodeId node, std::string_view nam
   return write_attribute(node, attribute_position(slots_[node.index].payload, name_id), name_id, name, value);
 }
 
+// Whether a change to the attribute named `name` changes the id index; a waiting one is
+// built first, from the attributes as they are before the change, so that its lists keep
+// the order in which elements received their ids.
+bool DocumentStore::id_upkeep(std::string_view name) {
+  if (!equals_ascii_lowercase(name, "id")) return false;
+  ensure_index(Index::Id);
+  return true;
+}
+
+// The same for the class index, except that a waiting one goes on waiting through changes
+// of attributes named exactly "class": its build reads those as they are then. Only the
+// order of its lists differs (slot order, not the order of the changes), which no lookup
+// shows, as every one puts class hits in document order. Other spellings ("CLASS") are
+// entered by the attribute operations only, so they build it.
+bool DocumentStore::class_upkeep(std::string_view name) {
+  if (!equals_ascii_lowercase(name, "class")) return false;
+  if (name == "class" && (deferred_indexes_ & Index::Class)) return false;
+  ensure_index(Index::Class);
+  return true;
+}
+
 StoreResult<void> DocumentStore::write_attribute(NodeId node, std::optional<std::uint32_t> at, std::uint32_t name_id,
                                                  std::string_view name, std::string_view value) {
-  const bool is_class = equals_ascii_lowercase(name, "class");
-  const bool is_id = equals_ascii_lowercase(name, "id");
+  const bool is_class = class_upkeep(name);
+  const bool is_id = id_upkeep(name);
   const StringRef stored = store_text(value);
   const std::string_view key = texts_.view(stored);
   const std::uint32_t record = slots_[node.index].payload;
@@ -242,7 +273,6 @@ StoreResult<void> DocumentStore::write_attribute(NodeId node, std::optional<std:
 
 StoreResult<void> DocumentStore::remove_attribute(NodeId node, std::string_view name) {
   if (!is_element(node)) return std::unexpected(StoreError::invalid_node(node));
-  ensure_indexes();
   const std::optional<std::uint32_t> name_id = names_.find(name);
   if (!name_id) return {};
   const std::uint32_t record = slots_[node.index].payload;
@@ -253,19 +283,27 @@ StoreResult<void> DocumentStore::remove_attribute(NodeId node, std::string_view 
 }
 
 void DocumentStore::erase_attribute(NodeId node, std::uint32_t at, std::string_view name) {
+  const bool is_class = class_upkeep(name);
+  const bool is_id = id_upkeep(name);
   const std::uint32_t record = slots_[node.index].payload;
   ElementRecord& e = elements_[record];
   attribute_positions_.removed(record, attribute_records(e), at, names_);
-  // Later entries move up one place; the list stays where it is.
   const StringRef removed_ref = attributes_[e.first_attribute + at].value;
   const std::optional<std::string_view> removed = texts_.view(removed_ref);
-  for (std::uint32_t i = at + 1; i < e.attribute_count; ++i)
-    attributes_[e.first_attribute + i - 1] = attributes_[e.first_attribute + i];
+  if (at < e.attribute_count - 1 - at) {
+    // Nearer the front: the entries before it move down one place and the list starts one
+    // later, so that emptying a long list from the front is not quadratic.
+    for (std::uint32_t i = at; i > 0; --i) attributes_[e.first_attribute + i] = attributes_[e.first_attribute + i - 1];
+    ++e.first_attribute;
+  } else {
+    for (std::uint32_t i = at + 1; i < e.attribute_count; ++i)
+      attributes_[e.first_attribute + i - 1] = attributes_[e.first_attribute + i];
+  }
   --e.attribute_count;
   drop_text(removed_ref);
   ++dead_attribute_entries_;
-  if (equals_ascii_lowercase(name, "class")) remove_class_index_entries(class_index_, *removed, node);
-  else if (equals_ascii_lowercase(name, "id")) remove_index_entry(id_index_, *removed, node);
+  if (is_class) remove_class_index_entries(class_index_, *removed, node);
+  else if (is_id) remove_index_entry(id_index_, *removed, node);
 }
 
 StoreResult<std::vector<std::string>> DocumentStore::attribute_names(NodeId node) const {
@@ -324,8 +362,7 @@ StoreResult<std::vector<NodeId>> DocumentStore::elements_by_class_name(NodeId ro
   NC_TRY_VOID(validate(root));
   const std::vector<std::string_view> tokens = class_tokens(names);
   std::vector<NodeId> found;
-  ensure_indexes();
-  if (tokens.empty() || class_index_.empty()) return found;
+  if (tokens.empty() || class_index().empty()) return found;
   // Drive from the rarest token; the others are checked on each candidate's own value.
   std::span<const NodeId> hits = indexed_elements_by_class(tokens.front());
   for (std::size_t i = 1; i < tokens.size() && !hits.empty(); ++i) {

@@ -101,7 +101,6 @@ StoreResult<void> DocumentStore::normalize_children(NodeId node, bool& changed) 
 
 StoreResult<NodeId> DocumentStore::clone_node(NodeId node, bool deep) {
   NC_TRY_VOID(validate(node));
-  ensure_indexes();
 
   // cloneable_kind plus the new slot: the kind and payload of `source` copied
   // into a new unlinked node, entered into the indexes when it is an element,
@@ -135,10 +134,15 @@ StoreResult<NodeId> DocumentStore::clone_node(NodeId node, bool deep) {
     // index_node reads the exact names `id` and `class`; other spellings were
     // indexed by set_attribute on the source, and the clone keeps them the same
     // way, so that removing one of them later cannot take the other's entry.
+    // A waiting index is built first: the build enters the clone by its exact names.
     for (const Attribute& a : element_at(clone.index).attributes) {
-      if (a.name != "id" && equals_ascii_lowercase(a.name, "id")) push_index_entry(id_index_, a.value, clone);
-      else if (a.name != "class" && equals_ascii_lowercase(a.name, "class"))
+      if (a.name != "id" && equals_ascii_lowercase(a.name, "id")) {
+        ensure_index(Index::Id);
+        push_index_entry(id_index_, a.value, clone);
+      } else if (a.name != "class" && equals_ascii_lowercase(a.name, "class")) {
+        ensure_index(Index::Class);
         push_class_index_entries(class_index_, a.value, clone);
+      }
     }
     if (source_content) {
       const std::uint32_t record_index = slots_[clone.index].payload;

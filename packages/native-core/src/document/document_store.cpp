@@ -92,7 +92,7 @@ void DocumentStore::fill_attributes(ElementRecord& record, std::span<const Entry
       attributes_[record.first_attribute + *at].value = value;  // a repeated name: the last value wins
       continue;
     }
-    if (mapped) positions.emplace(names_.canonical(name), record.attribute_count);
+    if (mapped) positions.add(names_.canonical(name), record.attribute_count);
     append_attribute(record, AttributeRecord{name, value});
   }
 }

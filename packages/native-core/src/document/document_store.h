@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "document/attribute_positions.h"
+#include "document/lookup_index.h"
 #include "document/node_slot.h"
 #include "document/record_table.h"
 #include "document/store_error.h"
@@ -40,13 +41,6 @@
 #include "node/text_interner.h"
 
 namespace nc {
-
-// Hash map from an owned key to a list of nodes, looked up by string_view.
-struct StringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-using LookupIndex = std::unordered_map<std::string, std::vector<NodeId>, StringHash, std::equal_to<>>;
 
 // An attribute as the parser hands it to the store: the local name and the value.
 struct AttributeInit {
@@ -208,15 +202,15 @@ class DocumentStore {
   static void push_class_index_entries(LookupIndex& index, std::string_view value, NodeId node);
   static void remove_class_index_entries(LookupIndex& index, std::string_view value, NodeId node);
   [[nodiscard]] const LookupIndex& id_index() const {
-    ensure_indexes();
+    ensure_index(Index::Id);
     return id_index_;
   }
   [[nodiscard]] const LookupIndex& class_index() const {
-    ensure_indexes();
+    ensure_index(Index::Class);
     return class_index_;
   }
   [[nodiscard]] const LookupIndex& tag_index() const {
-    ensure_indexes();
+    ensure_index(Index::Tag);
     return tag_index_;
   }
   // Read-only views into the index lists, empty when the key is absent.
@@ -364,16 +358,16 @@ class DocumentStore {
   // Approximate bytes held by this store, for reporting to the JavaScript engine.
   [[nodiscard]] std::size_t memory_estimate() const;
   // What memory_estimate depends on, in a few words that are cheap to compare after every
-  // call: the tables and the text arena only grow, and indexes are built once.
+  // call: the tables and the text arena only grow, and each index is built once.
   struct MemorySignature {
     std::size_t slots = 0;
     std::size_t attributes = 0;
     std::size_t text_bytes = 0;
-    bool indexes_deferred = false;
+    std::uint8_t indexes_deferred = 0;  // the indexes still waiting, as bits
     bool operator==(const MemorySignature&) const = default;
   };
   [[nodiscard]] MemorySignature memory_signature() const {
-    return {slots_.size(), attributes_.size(), texts_.written_bytes(), indexes_deferred_};
+    return {slots_.size(), attributes_.size(), texts_.written_bytes(), deferred_indexes_};
   }
 
  private:
@@ -453,17 +447,26 @@ class DocumentStore {
   // is its text. Keeps the id and class indexes.
   [[nodiscard]] StoreResult<void> write_attribute(NodeId node, std::optional<std::uint32_t> at, std::uint32_t name_id,
                                                   std::string_view name, std::string_view value);
+  // Whether changing the attribute named `name` changes the id or the class index; builds a
+  // waiting index where the change must find it built (attributes.cpp).
+  [[nodiscard]] bool id_upkeep(std::string_view name);
+  [[nodiscard]] bool class_upkeep(std::string_view name);
   // Removes entry `at` (named `name`) and its index entries.
   void erase_attribute(NodeId node, std::uint32_t at, std::string_view name);
   // Appends an entry to the element's attributes, moving them to the end of the
   // table first when another element's entries follow them.
   void append_attribute(ElementRecord& e, AttributeRecord entry);
+  // The three indexes as bits of deferred_indexes_.
+  enum Index : std::uint8_t { Id = 1, Class = 2, Tag = 4 };
   void index_tag(std::uint32_t name, NodeId node) const;
-  void index_element(std::uint32_t index) const;
-  void ensure_indexes() const {
-    if (indexes_deferred_) build_indexes();
+  // Enters the element at `index` into each of the indexes in `which` (bits of Index).
+  void index_element(std::uint32_t index, std::uint8_t which) const;
+  // Builds index `which` when it still waits for its first use. Anything that reads it,
+  // or changes what it holds, calls this first.
+  void ensure_index(Index which) const {
+    if (deferred_indexes_ & which) build_index(which);
   }
-  void build_indexes() const;
+  void build_index(Index which) const;
   // Append link of a fresh or detached child under parent; no checks.
   void link_last(NodeId parent, NodeId child) {
     ++links_changed_;
@@ -503,14 +506,16 @@ class DocumentStore {
   }
   NameTable names_;           // element and attribute names
   QualifiedNames qualified_;  // what names_ holds beyond the texts, for its aliases
-  // The indexes, and whether they wait for their first use (see defer_indexes).
-  mutable bool indexes_deferred_ = false;
+  // The indexes, and which of them wait for their first use (bits of Index, see
+  // defer_indexes): each is built on its own, so a document that is only queried by tag
+  // never splits a class value.
+  mutable std::uint8_t deferred_indexes_ = 0;
   mutable LookupIndex id_index_;
   mutable LookupIndex class_index_;
   mutable LookupIndex tag_index_;
   // The tag index list of each name number (nullptr until an element carries it);
   // map nodes never move, so these stay valid and spare a hash per element.
-  mutable std::vector<std::vector<NodeId>*> tag_lists_;
+  mutable std::vector<IndexList*> tag_lists_;
   std::size_t dead_text_bytes_ = 0;         // replaced texts, for reclaim_unused
   std::size_t dead_attribute_entries_ = 0;  // entries of moved or shortened lists
   // Records that `ref` no longer holds a node's text.

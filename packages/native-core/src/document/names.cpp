@@ -63,7 +63,6 @@ std::optional<std::uint32_t> DocumentStore::attribute_position_ns(const ElementR
 StoreResult<void> DocumentStore::set_attribute_ns(NodeId node, std::string_view namespace_uri, std::string_view prefix,
                                                   std::string_view local, std::string_view value) {
   if (!is_element(node)) return std::unexpected(StoreError::invalid_node(node));
-  ensure_indexes();
   if (const auto at = attribute_position_ns(elements_[slots_[node.index].payload], namespace_uri, local)) {
     const std::uint32_t name_id = attributes_[elements_[slots_[node.index].payload].first_attribute + *at].name;
     return write_attribute(node, at, name_id, local, value);
@@ -76,7 +75,6 @@ StoreResult<void> DocumentStore::set_attribute_ns(NodeId node, std::string_view 
 StoreResult<bool> DocumentStore::remove_attribute_ns(NodeId node, std::string_view namespace_uri,
                                                      std::string_view local) {
   if (!is_element(node)) return std::unexpected(StoreError::invalid_node(node));
-  ensure_indexes();
   const auto at = attribute_position_ns(elements_[slots_[node.index].payload], namespace_uri, local);
   if (!at) return false;
   erase_attribute(node, *at, local);

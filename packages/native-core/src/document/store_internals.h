@@ -20,10 +20,11 @@ class StoreInternals {
   explicit StoreInternals(DocumentStore& store) noexcept : store_(store) {}
 
   // --- the parser's tuning hooks ---------------------------------------------------
-  // A document parse leaves the indexes to be built on first use: from a store that only
-  // the parser has changed, one pass in slot order yields exactly the lists that indexing
-  // each element as it was made would have. Anything that reads or changes an index
-  // first builds them. Only for a store whose indexes are empty.
+  // A document parse leaves the indexes to be built on first use, each on its own: from a
+  // store that only the parser has changed, one pass in slot order yields exactly the lists
+  // that indexing each element as it was made would have. Anything that reads an index
+  // first builds that one, and so does a change the build could not read back later
+  // (DocumentStore::id_upkeep, class_upkeep). Only for a store whose indexes are empty.
   void defer_indexes() { store_.defer_indexes(); }
   // Sizes the tables for a parse of `bytes` of input, and trims them after it.
   void reserve_for_input(std::size_t bytes) { store_.reserve_for_input(bytes); }

@@ -22,8 +22,35 @@ struct AttributeRecord {
 };
 static_assert(sizeof(AttributeRecord) == 12);
 
-// Name number -> position in one element's list (see document/attribute_positions.h).
-using AttributePositionMap = std::unordered_map<std::uint32_t, std::uint32_t>;
+// Name text number -> position of the first entry of that text in one element's list, and
+// how many entries carry the text (see document/attribute_positions.h). Positions are kept
+// plus `shift`, so that taking out an entry near the front moves all the later ones up a
+// place by one change of it.
+class AttributePositionMap {
+ public:
+  [[nodiscard]] std::optional<std::uint32_t> position(std::uint32_t text) const {
+    const auto it = by_text_.find(text);
+    if (it == by_text_.end()) return std::nullopt;
+    return it->second.stored - shift_;
+  }
+  // An entry of `text` at position `at`, behind those already counted; whether the text is new.
+  bool add(std::uint32_t text, std::uint32_t at) {
+    const auto [it, made] = by_text_.try_emplace(text, Entry{at + shift_, 0});
+    ++it->second.count;
+    return made;
+  }
+  void reserve(std::size_t n) { by_text_.reserve(n); }
+  [[nodiscard]] std::size_t size() const { return by_text_.size(); }
+
+ private:
+  friend class AttributePositions;
+  struct Entry {
+    std::uint32_t stored;  // position + shift_ (modulo 2^32)
+    std::uint32_t count;
+  };
+  std::unordered_map<std::uint32_t, Entry> by_text_;
+  std::uint32_t shift_ = 0;
+};
 
 // One entry as readers see it.
 struct Attribute {
@@ -73,8 +100,8 @@ class AttributeList {
     if (positions_) {
       const std::optional<std::uint32_t> id = names_->find(name);
       if (!id) return nullptr;
-      const auto it = positions_->find(*id);
-      return it == positions_->end() ? nullptr : &first_[it->second];
+      const std::optional<std::uint32_t> at = positions_->position(*id);
+      return at ? &first_[*at] : nullptr;
     }
     for (std::size_t i = 0; i < count_; ++i)
       if (names_->text(first_[i].name) == name) return &first_[i];

@@ -19,7 +19,7 @@ std::span<const NodeId> candidates_for(const DocumentStore& store, const Indexed
                                                                        : store.tag_index();
   const auto found = index.find(path.key);
   if (found == index.end()) return {};
-  return found->second;
+  return found->second.view();
 }
 
 // "Is this candidate strictly below the root?" for a whole index list. Plain

@@ -39,7 +39,7 @@ TEST(IndexViews, ViewsAreTheStoredListsInEntryOrder) {
   EXPECT_TRUE(store.indexed_elements_by_class("x y").empty());
   // No copy: two reads see the same storage.
   EXPECT_EQ(store.indexed_elements_by_class("y").data(), store.indexed_elements_by_class("y").data());
-  EXPECT_EQ(store.indexed_elements_by_class("y").data(), store.class_index().find("y")->second.data());
+  EXPECT_EQ(store.indexed_elements_by_class("y").data(), store.class_index().find("y")->second.view().data());
   EXPECT_EQ(as_nodes(StoreInternals::indexed_elements_by_id(store, "i")), (Nodes{a}));
   // A changed value moves the element to the end of every new token's list.
   ASSERT_TRUE(store.set_attribute(b, "class", "y"));
