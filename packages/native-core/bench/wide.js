@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Cost of wide elements: one element with N distinct attributes or N class tokens, built by
-// the parser and by setAttribute, then looked up name by name; and one parent of N
-// children, its far siblings compared. Near-linear operations keep their time per
+// the parser and by setAttribute, then looked up and removed name by name; N elements
+// sharing a class or an id, each losing it; and one parent of N children, its far siblings
+// compared. Near-linear operations keep their time per
 // thousand flat as N grows (the growth column shows the exponent k of
 // time ~ N^k between the two largest N); a quadratic one multiplies it by ten per step.
 //
@@ -59,6 +60,15 @@ const cases = {
       for (let i = list.length - 1; i >= 0; i--) doc.removeAttribute(el, list[i]);
     };
   },
+  'removeAttribute N names (first first)': (n) => {
+    const doc = new NativeDocument();
+    const el = doc.createElement('div');
+    const list = names(n);
+    for (const name of list) doc.setAttribute(el, name, 'v');
+    return () => {
+      for (const name of list) doc.removeAttribute(el, name);
+    };
+  },
   'parse N class tokens': (n) => {
     const html = `<div class="${tokens(n)}"></div>`;
     return () => parseHtmlDocumentNative(html).elementsByClassName(0x100000000, 'c0');
@@ -77,6 +87,21 @@ const cases = {
     const value = tokens(n);
     doc.setAttribute(el, 'class', value);
     return () => doc.elementsByClassName(doc.documentNode(), value);
+  },
+  // N elements sharing one class or one id, indexed, each of which loses it.
+  'removeAttribute class of N elements sharing it': (n) => {
+    const doc = parseHtmlDocumentNative('<p class=c>'.repeat(n));
+    const items = doc.elementsByClassName(doc.documentNode(), 'c');
+    return () => {
+      for (const p of items) doc.removeAttribute(p, 'class');
+    };
+  },
+  'removeAttribute id of N elements sharing it': (n) => {
+    const doc = parseHtmlDocumentNative('<p id=x>'.repeat(n));
+    const items = doc.elementsById('x');
+    return () => {
+      for (const p of items) doc.removeAttribute(p, 'id');
+    };
   },
   // A wide parent: far siblings compared, first against last inwards.
   'compareDocumentPosition N sibling pairs': (n) => {
@@ -106,7 +131,8 @@ for (const n of counts) {
 
 const pad = (s, w) => String(s).padStart(w);
 console.log('wide elements: ms per run (ms per 1000)\n');
-console.log(`${'operation'.padEnd(40)}${counts.map((n) => pad(n, 20)).join('')}   growth`);
+const width = Math.max(...Object.keys(results).map((name) => name.length)) + 2;
+console.log(`${'operation'.padEnd(width)}${counts.map((n) => pad(n, 20)).join('')}   growth`);
 for (const [name, row] of Object.entries(results)) {
   const cells = counts.map((n) => pad(`${row[n].toFixed(1)} (${((row[n] / n) * 1000).toFixed(2)})`, 20));
   const measured = counts.filter((n) => row[n] >= 0.5);
@@ -115,7 +141,7 @@ for (const [name, row] of Object.entries(results)) {
     const [a, b] = measured.slice(-2);
     growth = `n^${(Math.log(row[b] / row[a]) / Math.log(b / a)).toFixed(2)}`;
   }
-  console.log(`${name.padEnd(40)}${cells.join('')}   ${growth}`);
+  console.log(`${name.padEnd(width)}${cells.join('')}   ${growth}`);
 }
 
 const json = option('--json', null);

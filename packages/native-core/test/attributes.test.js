@@ -469,3 +469,29 @@ test('attributes: a class of thousands of tokens, repeats and other whitespace i
   assert.deepEqual(doc.elementsByClassName(d, 't4000'), []);
   assert.equal(doc.elementsByClassName(d, 't1').length, 1);
 });
+
+test('attributes: many elements sharing an id or a class lose it one by one, the rest keep their order', () => {
+  const n = 200;
+  const doc = native.parseHtmlDocumentNative('<p id=x class=c>'.repeat(n));
+  const d = doc.documentNode();
+  const items = doc.elementsById('x');
+  assert.equal(items.length, n);
+  assert.deepEqual(doc.elementsByClassName(d, 'c'), items);
+  // Every other one loses both, back to front and front to back.
+  for (let i = n - 2; i >= 0; i -= 4) doc.removeAttribute(items[i], 'id');
+  for (let i = 0; i < n; i += 2) if (doc.getAttribute(items[i], 'id') !== null) doc.removeAttribute(items[i], 'id');
+  for (let i = 0; i < n; i += 2) doc.setAttribute(items[i], 'class', 'other');
+  const odd = items.filter((_, i) => i % 2 === 1);
+  assert.deepEqual(doc.elementsById('x'), odd);
+  assert.deepEqual(doc.elementsByClassName(d, 'c'), odd);
+  assert.deepEqual(doc.querySelectorAll(d, '.c'), odd);
+  // An element that gets the id again comes last, in the order ids were received.
+  doc.setAttribute(items[0], 'id', 'x');
+  doc.setAttribute(items[n - 1], 'id', 'y');
+  doc.setAttribute(items[n - 1], 'id', 'x');
+  assert.deepEqual(doc.elementsById('x'), [...odd.slice(0, -1), items[0], items[n - 1]]);
+  assert.equal(doc.elementById(d, 'x'), items[0]);
+  for (const p of odd) doc.removeAttribute(p, 'class');
+  assert.deepEqual(doc.elementsByClassName(d, 'c'), []);
+  assert.equal(doc.elementsByClassName(d, 'other').length, n / 2);
+});
