@@ -24,17 +24,17 @@ namespace nc {
 class IndexList {
  public:
   void push(NodeId node) {
-    if (counts_) {
+    if (removals_) {
       // Room first, so that the count and the entry are made together or not at all.
       if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.size() * 2 + 1);
-      ++(*counts_)[key(node)].present;
+      ++removals_->by_node[key(node)].present;
     }
     entries_.push_back(node);
   }
   // Takes out the first entry of `node`; false when the list holds none.
   bool remove(NodeId node);
-  [[nodiscard]] bool empty() const { return entries_.size() == removed_; }
-  [[nodiscard]] std::size_t size() const { return entries_.size() - removed_; }
+  [[nodiscard]] bool empty() const { return size() == 0; }
+  [[nodiscard]] std::size_t size() const { return entries_.size() - (removals_ ? removals_->pending : 0); }
   [[nodiscard]] std::size_t capacity() const { return entries_.capacity(); }
   // The entries in order; valid until the list next changes.
   [[nodiscard]] std::span<const NodeId> view() const {
@@ -54,14 +54,17 @@ class IndexList {
     std::uint32_t present = 0;  // entries of the node in entries_
     std::uint32_t removed = 0;  // of those, how many (from the front) are taken out
   };
+  struct Removals {
+    std::unordered_map<std::uint64_t, Count> by_node;
+    std::size_t pending = 0;  // entries taken out, not yet applied
+  };
   static std::uint64_t key(NodeId node) { return (std::uint64_t{node.generation} << 32) | node.index; }
   // Applies the counted removals: each node's first `removed` entries go.
   void settle() const;
 
   // mutable: a read applies the removals it finds pending, which changes nothing it shows.
   mutable std::vector<NodeId> entries_;
-  mutable std::unique_ptr<std::unordered_map<std::uint64_t, Count>> counts_;  // from the first removal in a long list
-  mutable std::size_t removed_ = 0;                                          // entries taken out, not yet applied
+  mutable std::unique_ptr<Removals> removals_;  // from the first removal in a long list
 };
 
 // Hash map from an owned key to a list of nodes, looked up by string_view.
@@ -72,7 +75,7 @@ struct StringHash {
 using LookupIndex = std::unordered_map<std::string, IndexList, StringHash, std::equal_to<>>;
 
 inline bool IndexList::remove(NodeId node) {
-  if (!counts_) {
+  if (!removals_) {
     if (entries_.size() < counted_from) {
       for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (*it != node) continue;
@@ -81,36 +84,34 @@ inline bool IndexList::remove(NodeId node) {
       }
       return false;
     }
-    auto counts = std::make_unique<std::unordered_map<std::uint64_t, Count>>();
-    counts->reserve(entries_.size());
-    for (NodeId n : entries_) ++(*counts)[key(n)].present;
-    counts_ = std::move(counts);
+    auto removals = std::make_unique<Removals>();
+    removals->by_node.reserve(entries_.size());
+    for (NodeId n : entries_) ++removals->by_node[key(n)].present;
+    removals_ = std::move(removals);
   }
-  const auto it = counts_->find(key(node));
-  if (it == counts_->end() || it->second.removed == it->second.present) return false;
+  const auto it = removals_->by_node.find(key(node));
+  if (it == removals_->by_node.end() || it->second.removed == it->second.present) return false;
   ++it->second.removed;
-  ++removed_;
   // Bounded work per removal: the list is rewritten once half of it is gone.
-  if (removed_ * 2 > entries_.size()) settle();
+  if (++removals_->pending * 2 > entries_.size()) settle();
   return true;
 }
 
 inline void IndexList::settle() const {
-  if (removed_ == 0) return;
+  if (!removals_ || removals_->pending == 0) return;
   std::size_t kept = 0;
   for (NodeId n : entries_) {
-    const auto it = counts_->find(key(n));
+    const auto it = removals_->by_node.find(key(n));
     Count& c = it->second;
     if (c.removed > 0) {
       --c.removed;
-      --c.present;
-      if (c.present == 0) counts_->erase(it);
+      if (--c.present == 0) removals_->by_node.erase(it);
       continue;
     }
     entries_[kept++] = n;
   }
   entries_.resize(kept);
-  removed_ = 0;
+  removals_->pending = 0;
 }
 
 }  // namespace nc
