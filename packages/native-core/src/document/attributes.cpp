@@ -34,13 +34,15 @@ void DocumentStore::remove_class_index_entries(LookupIndex& index, std::string_v
   for_each_class_token(value, [&](std::string_view token) { remove_index_entry(index, token, node); });
 }
 
-void DocumentStore::index_tag(std::uint32_t name, NodeId node) const {
+IndexList& DocumentStore::tag_list(std::uint32_t name) const {
   if (tag_lists_.size() <= name) tag_lists_.resize(std::size_t{name} + 1, nullptr);
   IndexList*& list = tag_lists_[name];
   // Entries of the tag index are never erased, so the list's address holds.
   if (!list) list = &tag_index_.try_emplace(std::string(names_.text(name))).first->second;
-  list->push(node);
+  return *list;
 }
+
+void DocumentStore::index_tag(std::uint32_t name, NodeId node) const { tag_list(name).push(node); }
 
 void DocumentStore::index_node(NodeId node) {
   const std::uint8_t built = static_cast<std::uint8_t>(~deferred_indexes_ & (Index::Id | Index::Class | Index::Tag));
@@ -58,6 +60,13 @@ void DocumentStore::defer_indexes() {
 // changed what it would hold (ensure_index runs before any such change).
 void DocumentStore::build_index(Index which) const {
   try {
+    if (which == Index::Tag) {
+      // Every list sized once: growing each entry by entry costs more than counting first.
+      std::vector<std::uint32_t> counts(names_.size());
+      for (const ElementRecord& e : elements_) ++counts[e.name];
+      for (std::uint32_t name = 0; name < counts.size(); ++name)
+        if (counts[name] != 0) tag_list(name).reserve_more(counts[name]);
+    }
     for (std::uint32_t i = 0; i < slots_.size(); ++i)
       if (slots_[i].kind == NodeKind::Element) index_element(i, which);
   } catch (...) {  // out of memory: no half-built index stays behind

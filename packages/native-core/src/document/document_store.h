@@ -458,6 +458,8 @@ class DocumentStore {
   void append_attribute(ElementRecord& e, AttributeRecord entry);
   // The three indexes as bits of deferred_indexes_.
   enum Index : std::uint8_t { Id = 1, Class = 2, Tag = 4 };
+  // The tag index list of name number `name`, made when absent.
+  IndexList& tag_list(std::uint32_t name) const;
   void index_tag(std::uint32_t name, NodeId node) const;
   // Enters the element at `index` into each of the indexes in `which` (bits of Index).
   void index_element(std::uint32_t index, std::uint8_t which) const;

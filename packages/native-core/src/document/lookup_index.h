@@ -36,6 +36,8 @@ class IndexList {
   [[nodiscard]] bool empty() const { return size() == 0; }
   [[nodiscard]] std::size_t size() const { return entries_.size() - (removals_ ? removals_->pending : 0); }
   [[nodiscard]] std::size_t capacity() const { return entries_.capacity(); }
+  // Room for `n` entries beyond the room there is (aliases of one name share a list).
+  void reserve_more(std::size_t n) { entries_.reserve(entries_.capacity() + n); }
   // The entries in order; valid until the list next changes.
   [[nodiscard]] std::span<const NodeId> view() const {
     settle();

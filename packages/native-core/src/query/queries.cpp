@@ -31,12 +31,19 @@ class ContainmentTest {
   ContainmentTest(const DocumentStore& store, NodeId root)
       : store_(store), root_(root.index), budget_(static_cast<std::int64_t>(store.slot_count()) + 64) {}
 
-  bool strictly_below(NodeId node) {
+  // `depth`, when given, is set to the number of steps from the node up to the root when
+  // the plain walk found it below, and to unknown_depth otherwise.
+  bool strictly_below(NodeId node, std::uint32_t* depth = nullptr) {
+    if (depth) *depth = unknown_depth;
     const std::uint32_t parent = store_.slot(node).parent;
     if (parent == no_slot) return false;
     if (memo_.empty()) {
-      for (std::uint32_t p = parent; p != no_slot; p = store_.slot(p).parent) {
-        if (p == root_) return true;
+      std::uint32_t steps = 1;
+      for (std::uint32_t p = parent; p != no_slot; p = store_.slot(p).parent, ++steps) {
+        if (p == root_) {
+          if (depth) *depth = steps;
+          return true;
+        }
         if (--budget_ < 0) break;
       }
       if (budget_ >= 0) return false;
@@ -44,6 +51,7 @@ class ContainmentTest {
     }
     return inclusive_inside(parent);
   }
+  static constexpr std::uint32_t unknown_depth = ~std::uint32_t{0};
   // What is left of the step budget, for the ordering pass to share.
   std::int64_t work_left() const { return memo_.empty() ? budget_ : 0; }
 
@@ -82,10 +90,11 @@ std::uint32_t depth_of(const DocumentStore& store, std::uint32_t n, std::int64_t
 }
 
 // -1 when x precedes y in document order, 1 when it follows, 0 when equal or
-// when the budget ran out (the caller then orders by a walk). Same tree assumed.
-int compare_order(const DocumentStore& store, std::uint32_t x, std::uint32_t y, std::int64_t& budget) {
+// when the budget ran out (the caller then orders by a walk). Same tree assumed;
+// dx and dy are the depths of x and y, from any one ancestor of both.
+int compare_at_depths(const DocumentStore& store, std::uint32_t x, std::uint32_t dx, std::uint32_t y, std::uint32_t dy,
+                      std::int64_t& budget) {
   if (x == y) return 0;
-  std::uint32_t dx = depth_of(store, x, budget), dy = depth_of(store, y, budget);
   std::uint32_t a = x, b = y;
   for (; dx > dy; --dx) a = store.slot(a).parent;
   for (; dy > dx; --dy) b = store.slot(b).parent;
@@ -102,6 +111,12 @@ int compare_order(const DocumentStore& store, std::uint32_t x, std::uint32_t y, 
   return budget < 0 ? 0 : 1;
 }
 
+int compare_order(const DocumentStore& store, std::uint32_t x, std::uint32_t y, std::int64_t& budget) {
+  if (x == y) return 0;
+  const std::uint32_t dx = depth_of(store, x, budget), dy = depth_of(store, y, budget);
+  return compare_at_depths(store, x, dx, y, dy, budget);
+}
+
 // Sorts nodes that all lie below `root` into document order and drops repeats
 // (an index list may name a node twice, e.g. an element carrying both "id" and
 // "ID" with one value). Index lists are usually in document order already, and
@@ -109,11 +124,15 @@ int compare_order(const DocumentStore& store, std::uint32_t x, std::uint32_t y, 
 // comparisons and a long one, or one whose comparisons get expensive, is
 // ordered by one preorder pass over the root's subtree. The result is the
 // document-order sort with adjacent repeats removed, at O(slots) at worst.
-void put_in_document_order(const DocumentStore& store, NodeId root, std::vector<NodeId>& nodes, std::int64_t budget) {
+// `depths`, when given, holds the depth of each node below the root (the containment
+// test's walk counted them), which spares the first pass its walks up the tree.
+void put_in_document_order(const DocumentStore& store, NodeId root, std::vector<NodeId>& nodes, std::int64_t budget,
+                           const std::vector<std::uint32_t>* depths = nullptr) {
   if (nodes.size() <= 1) return;
   bool ordered = true;
   for (std::size_t i = 1; i < nodes.size() && budget >= 0; ++i) {
-    const int c = compare_order(store, nodes[i - 1].index, nodes[i].index, budget);
+    const int c = depths ? compare_at_depths(store, nodes[i - 1].index, (*depths)[i - 1], nodes[i].index, (*depths)[i], budget)
+                         : compare_order(store, nodes[i - 1].index, nodes[i].index, budget);
     if (c > 0 || (c == 0 && nodes[i - 1] != nodes[i])) {
       ordered = false;
       break;
@@ -283,12 +302,19 @@ SelectorResult<std::vector<NodeId>> indexed_selector_matches_in_document_order(c
   const MatchContext context{root};
   Matcher matcher(store, context);
   ContainmentTest inside(store, root);
+  std::vector<std::uint32_t> depths;
+  bool all_depths = true;
   for (const NodeId candidate : candidates) {
     if (!store.is_valid(candidate)) return store_failure(StoreError::invalid_node(candidate));
     if (!store.is_valid(root)) return store_failure(StoreError::invalid_node(root));
-    if (inside.strictly_below(candidate) && matcher.simple(candidate.index, selector)) kept.push_back(candidate);
+    std::uint32_t depth;
+    if (inside.strictly_below(candidate, &depth) && matcher.simple(candidate.index, selector)) {
+      kept.push_back(candidate);
+      if (depth == ContainmentTest::unknown_depth) all_depths = false;
+      else if (all_depths) depths.push_back(depth);
+    }
   }
-  put_in_document_order(store, root, kept, inside.work_left());
+  put_in_document_order(store, root, kept, inside.work_left(), all_depths ? &depths : nullptr);
   return kept;
 }
 
