@@ -686,9 +686,9 @@ class ParentNode {
     return list;
   }
 
-  get firstElementChild() { const st = this[ST]; return nodeOf(st, st.reader.firstElementChild(this[ID])); }
-  get lastElementChild() { const st = this[ST]; return nodeOf(st, st.reader.lastElementChild(this[ID])); }
-  get childElementCount() { return this[ST].reader.childElementCount(this[ID]); }
+  get firstElementChild() { const p = this[PLACE]; const st = p.st; return nodeOf(st, st.reader.firstElementChild(p.slot + BASE)); }
+  get lastElementChild() { const p = this[PLACE]; const st = p.st; return nodeOf(st, st.reader.lastElementChild(p.slot + BASE)); }
+  get childElementCount() { const p = this[PLACE]; return p.st.reader.childElementCount(p.slot + BASE); }
 
   prepend(...nodes) {
     const node = convertNodesIntoNode(nodes, this[ST]);
@@ -778,8 +778,8 @@ function viableTarget(child, args) {
 }
 
 class NonDocumentTypeChildNode {
-  get previousElementSibling() { const st = this[ST]; return nodeOf(st, st.reader.previousElementSibling(this[ID])); }
-  get nextElementSibling() { const st = this[ST]; return nodeOf(st, st.reader.nextElementSibling(this[ID])); }
+  get previousElementSibling() { const p = this[PLACE]; const st = p.st; return nodeOf(st, st.reader.previousElementSibling(p.slot + BASE)); }
+  get nextElementSibling() { const p = this[PLACE]; const st = p.st; return nodeOf(st, st.reader.nextElementSibling(p.slot + BASE)); }
 }
 
 // Copies a mixin's members onto an interface's prototype.
