@@ -10,7 +10,9 @@
 // previousSibling, nodeType, hasChildNodes, firstElementChild, lastElementChild,
 // nextElementSibling, previousElementSibling, childElementCount, elementName(id) (a
 // frozen object shared by all elements of that name, { namespaceURI, prefix, localName,
-// qualifiedName }).
+// qualifiedName }, to which this file adds tagName), and the slot-index forms the
+// navigation getters use (parentAt, firstChildAt, lastChildAt, previousSiblingAt,
+// nextSiblingAt, nodeTypeAt: slot indexes in and out, -1 for none).
 
 const { TreeView } = require('../index.js');
 
