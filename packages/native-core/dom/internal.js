@@ -13,7 +13,7 @@ const ST = Symbol('document state');
 const ID = Symbol('node number');
 const TOKEN = Symbol('internal construction'); // only DOM code can make node objects
 const NAME = Symbol('element name'); // an element's name record: names never change
-// A node's place in one record, { slots, nodes, st, slot }: the navigation getters are
+// A node's place in one record, { slots, st, slot }: the navigation getters are
 // called on objects of some fifty classes, so every property read of `this` in them is
 // a megamorphic load; with this, they make one, reach the rest monomorphically and read
 // the link straight from the store's slot records (linkOf).
@@ -49,7 +49,6 @@ class DocState {
 class Place {
   constructor(st, slot) {
     this.slots = slotRecords(st.reader); // the store's slot records (see linkOf)
-    this.nodes = st.nodes; // st's node objects: the array only grows, in place
     this.st = st;
     // Node number - 2^32, kept as an int32 (`| 0` at every store) so the field holds a
     // small integer rather than a boxed double; a store has far fewer than 2^31 slots.
@@ -75,7 +74,7 @@ function linkOf(p, field) {
   const link = p.slots[p.slot * 6 + field];
   if (link === undefined) return relink(p, field);
   if (link < 0) return null;
-  const nodes = p.nodes;
+  const nodes = p.st.nodes;
   if (link < nodes.length) {
     const node = nodes[link];
     if (node !== null) return node;
