@@ -18,7 +18,7 @@ const { TreeView } = require('../index.js');
 const { internals } = require('../js/tree-view.js');
 
 // The slot records a TreeReader reads (see js/tree-view.js), for the navigation getters.
-const slotRecords = internals.slotRecords;
+const slotRecords = internals.get(TreeView);
 
 const HTML_NS = 'http://www.w3.org/1999/xhtml';
 

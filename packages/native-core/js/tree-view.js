@@ -22,9 +22,10 @@
 const NODE_TYPE = [9, 10, 11, 1, 3, 8]; // DOM node type by the store's node kind
 const HTML_NS = 'http://www.w3.org/1999/xhtml';
 
-// What native-core/dom alone reads (filled by create): slotRecords(view), the slot
-// records as the view holds them. Not part of the package's exports.
-const internals = {};
+// What native-core/dom alone reads, by TreeView class (create makes one each time it
+// runs): slotRecords(view), the slot records as the view holds them. Not part of the
+// package's exports.
+const internals = new WeakMap();
 
 // TreeView and treeView(doc) over the add-on's exports.
 function create(native) {
@@ -71,10 +72,10 @@ function create(native) {
     // refused. Its readers must take `undefined` as "detached", read only slots below the
     // slot count, and never write to it.
     static {
-      internals.slotRecords = (view) => {
+      internals.set(TreeView, (view) => {
         view.#attach();
         return view.#slots;
-      };
+      });
     }
 
     // True while reads come from the store's memory, false when they go through the methods.
