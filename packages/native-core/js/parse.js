@@ -85,9 +85,15 @@ function create(native) {
   // Hands the input to a new job piece by piece, a turn of the event loop between pieces,
   // and runs it: the job's promise (of [document, meta declarations] when p.tentative), or
   // null once `stopped()` says the caller went away.
-  async function runJob(p, name, stopped, started) {
-    const job = native._parseAsyncCreate();
+  async function runJob(p, name, stopped, started, cancellable) {
     const table = p.text === null ? encoding.singleByteTable(name) ?? undefined : undefined;
+    // An input of one piece that nothing can cancel goes over in a single call.
+    if (!cancellable && (p.text !== null ? p.text.length <= STRING_PIECE
+      : p.bytes.length <= BYTE_PIECE && (name === 'UTF-8' || table))) {
+      const input = p.text !== null ? p.text : p.bytes;
+      return native._parseAsyncOnce(input, p.text !== null, p.text !== null ? 'UTF-8' : name, p.tentative, table);
+    }
+    const job = native._parseAsyncCreate();
     const turn = () => new Promise((resolve) => setImmediate(resolve));
     if (p.text !== null) {
       const s = p.text;
@@ -158,11 +164,11 @@ function create(native) {
       const stopped = () => settled;
       const started = (j) => (job = j);
       (async () => {
-        const result = await runJob(p, p.encoding, stopped, started);
+        const result = await runJob(p, p.encoding, stopped, started, !!signal);
         if (result === null || !p.tentative) return result;
         const changed = redeclaredEncoding(result[1], p.encoding);
         if (changed === null || settled) return result[0];
-        return runJob({ text: null, bytes: p.bytes, tentative: false }, changed, stopped, started);
+        return runJob({ text: null, bytes: p.bytes, tentative: false }, changed, stopped, started, !!signal);
       })().then((doc) => finish(null, doc), (error) => finish(error));
     });
   }
