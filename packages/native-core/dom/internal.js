@@ -13,6 +13,10 @@ const ST = Symbol('document state');
 const ID = Symbol('node number');
 const TOKEN = Symbol('internal construction'); // only DOM code can make node objects
 const NAME = Symbol('element name'); // an element's name record: names never change
+// A node's place, { st, slot }, in one record: the navigation getters are called on
+// objects of some fifty classes, so every property read of `this` in them is a
+// megamorphic load; with this, they make one and reach the rest monomorphically.
+const PLACE = Symbol('document state and slot');
 const MEMBERS = Symbol('[SameObject] members'); // made on first read
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -39,6 +43,26 @@ class DocState {
     this.document = null;
     this.window = null; // set by createWindow
   }
+}
+
+class Place {
+  constructor(st, slot) {
+    this.st = st;
+    // Node number - 2^32, kept as an int32 (`| 0` at every store) so the field holds a
+    // small integer rather than a boxed double; a store has far fewer than 2^31 slots.
+    this.slot = slot;
+  }
+}
+
+// The object of slot `slot` (null for -1), made on first use.
+function nodeAt(st, slot) {
+  if (slot < 0) return null;
+  const nodes = st.nodes;
+  if (slot < nodes.length) {
+    const node = nodes[slot];
+    if (node !== null) return node;
+  }
+  return make(st, slot + BASE);
 }
 
 // The object of node number `id` (null for null), made on first use.
@@ -243,6 +267,8 @@ module.exports = {
   ID,
   TOKEN,
   NAME,
+  PLACE,
+  Place,
   MEMBERS,
   HTML_NS,
   SVG_NS,
@@ -253,6 +279,7 @@ module.exports = {
   classes,
   DocState,
   nodeOf,
+  nodeAt,
   register,
   unregister,
   treeChanged,

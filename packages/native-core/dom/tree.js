@@ -22,10 +22,27 @@ class TreeReader extends TreeView {
     this.nd = nd;
     this._attributes = new Map(); // node number -> frozen attribute records
     this._namespacedWrites = false; // whether setAttribute ever wrote a namespaced attribute
+    this._names = []; // name id -> the DOM's name record
   }
 
   // The children's node numbers, first to last, as a new array.
   childIds(id) { return this.childNodes(id); }
+
+  // The element's name with its tagName, { namespaceURI, prefix, localName,
+  // qualifiedName, tagName }: frozen, one per name id, so the element objects of a name
+  // share it and nodeName is one property read. Other nodes: as TreeView's.
+  elementName(id) {
+    const nameId = this.nameId(id);
+    return nameId === null ? super.elementName(id) : (this._names[nameId] ?? this._fillName(nameId, id));
+  }
+
+  _fillName(nameId, id) {
+    const name = super.elementName(id);
+    const q = name.qualifiedName;
+    // HTML elements' tagName is the qualified name in ASCII upper case (all documents here are HTML).
+    const tagName = name.namespaceURI === HTML_NS && /[a-z]/.test(q) ? q.replace(/[a-z]+/g, (m) => m.toUpperCase()) : q;
+    return (this._names[nameId] = Object.freeze({ ...name, tagName }));
+  }
 
   // The element's attributes in order, as a frozen flat array of records
   // { qualifiedName, value, namespaceURI, prefix, localName }; kept until

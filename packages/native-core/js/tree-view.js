@@ -100,6 +100,55 @@ function create(native) {
       return apply(method, this.#doc, [n]);
     }
 
+    // The same reads by slot index (node number - 2^32), -1 for none: no node number,
+    // which is a heap number, is made on the way. What the arrays cannot answer goes to
+    // the method (given slot + 2^32), with the method's errors.
+    #at(i) {
+      return typeof i === 'number' && i >>> 0 === i && i < this.#header[0] ? i : this.#missedAt(i);
+    }
+
+    #missedAt(i) {
+      return this.#attach() ? this.#at(i) : -1;
+    }
+
+    #callAt(method, i) {
+      const link = apply(method, this.#doc, [typeof i === 'number' ? i + 4294967296 : i]);
+      return link === null ? -1 : link - 4294967296;
+    }
+
+    parentAt(i) {
+      const s = this.#at(i);
+      return s < 0 ? this.#callAt(parentNode, i) : this.#slots[s * 6];
+    }
+    firstChildAt(i) {
+      const s = this.#at(i);
+      return s < 0 ? this.#callAt(firstChild, i) : this.#slots[s * 6 + 1];
+    }
+    lastChildAt(i) {
+      const s = this.#at(i);
+      return s < 0 ? this.#callAt(lastChild, i) : this.#slots[s * 6 + 2];
+    }
+    previousSiblingAt(i) {
+      const s = this.#at(i);
+      return s < 0 ? this.#callAt(previousSibling, i) : this.#slots[s * 6 + 3];
+    }
+    nextSiblingAt(i) {
+      const s = this.#at(i);
+      return s < 0 ? this.#callAt(nextSibling, i) : this.#slots[s * 6 + 4];
+    }
+    nodeTypeAt(i) {
+      const s = this.#at(i);
+      return s < 0 ? this.#call(nodeType, typeof i === 'number' ? i + 4294967296 : i) : NODE_TYPE[this.#slots[s * 6 + 5] >>> 29];
+    }
+    elementNameAt(i) {
+      const s = this.#at(i);
+      if (s < 0) return this.elementName(typeof i === 'number' ? i + 4294967296 : i);
+      const word = this.#slots[s * 6 + 5];
+      if (word >>> 29 !== 3) return this.#nodeName(s + 4294967296);
+      const id = this.#elements[(word & 0x1fffffff) * 3];
+      return this.#names[id] ?? this.#fillName(id);
+    }
+
     parent(n) {
       const i = this.#index(n);
       if (i < 0) return this.#call(parentNode, n);

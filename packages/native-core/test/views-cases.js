@@ -45,6 +45,19 @@ const reads = [
   ['nameId', (d, n) => (d.nodeType(n) === 1 ? d.elementNameId(n) : null)],
 ];
 
+// The reads by slot index (node number - 2^32), beside the node-number read they must
+// equal; links come back as slot indexes, -1 for none.
+const slotReads = [
+  ['parentAt', 'parent', true],
+  ['firstChildAt', 'firstChild', true],
+  ['lastChildAt', 'lastChild', true],
+  ['nextSiblingAt', 'nextSibling', true],
+  ['previousSiblingAt', 'previousSibling', true],
+  ['nodeTypeAt', 'nodeType', false],
+  ['elementNameAt', 'elementName', false],
+];
+const byName = new Map(reads);
+
 // Node numbers of every slot, found by asking nodeType until the first invalid one.
 function allNodes(doc) {
   const out = [];
@@ -65,6 +78,13 @@ function assertSameReads(view, doc, step) {
       const want = outcome(() => method(doc, n));
       assert.deepStrictEqual(got, want, `${step}: ${name}(${String(n)})`);
       if (name === 'elementName' && got.value) assert.ok(Object.isFrozen(got.value));
+    }
+    const slot = typeof n === 'number' ? n - BASE : n;
+    for (const [name, numbered, link] of slotReads) {
+      const got = outcome(() => view[name](slot));
+      const want = outcome(() => byName.get(numbered)(doc, n));
+      if (link && 'value' in want) want.value = want.value === null ? -1 : want.value - BASE;
+      assert.deepStrictEqual(got, want, `${step}: ${name}(${String(slot)})`);
     }
   }
   return nodes.length;

@@ -358,12 +358,17 @@ void execute(napi_env, void* data) {
   job.pieces.clear();
 }
 
-napi_value error_value(napi_env env, const JsError& error) {
+// From views, not a JsError: `complete` runs under libuv, where an allocation failure
+// thrown by a std::string of the message would end the process.
+napi_value error_value(napi_env env, std::string_view code_text, std::string_view message_text) noexcept {
   napi_value code = nullptr, message = nullptr, object = nullptr;
-  napi_create_string_utf8(env, error.code.data(), error.code.size(), &code);
-  napi_create_string_utf8(env, error.message.data(), error.message.size(), &message);
+  napi_create_string_utf8(env, code_text.data(), code_text.size(), &code);
+  napi_create_string_utf8(env, message_text.data(), message_text.size(), &message);
   napi_create_error(env, code, message, &object);
   return object;
+}
+napi_value error_value(napi_env env, const JsError& error) noexcept {
+  return error_value(env, error.code, error.message);
 }
 
 void complete(napi_env env, napi_status status, void* data) {
@@ -376,7 +381,7 @@ void complete(napi_env env, napi_status status, void* data) {
   napi_value outcome = nullptr;
   bool resolved = false;
   if (status == napi_cancelled || job.cancelled.load(std::memory_order_relaxed)) {
-    outcome = error_value(env, JsError{"Cancelled", "The parse was cancelled"});
+    outcome = error_value(env, "Cancelled", "The parse was cancelled");
   } else if (job.parsed.error) {
     outcome = error_value(env, *job.parsed.error);
   } else if (job.parsed.store) {
@@ -392,7 +397,7 @@ void complete(napi_env env, napi_status status, void* data) {
   }
   job.parsed = Parsed{};
   // While the environment shuts down these may fail; nothing is left to tell then.
-  if (outcome == nullptr) outcome = error_value(env, JsError{"GenericFailure", "The parse failed"});
+  if (outcome == nullptr) outcome = error_value(env, "GenericFailure", "The parse failed");
   if (resolved) napi_resolve_deferred(env, deferred, outcome);
   else napi_reject_deferred(env, deferred, outcome);
   delete ref;
@@ -428,26 +433,24 @@ napi_value parse_document_steps(napi_env env, napi_callback_info info) {
 
 // A parse fails cleanly on allocation failure: nothing but the new document has changed.
 napi_value parse_document(napi_env env, napi_callback_info info) noexcept {
-  try {
-    return parse_document_steps(env, info);
-  } catch (const std::bad_alloc&) {
-    return throw_out_of_memory(env);
-  } catch (const std::length_error&) {
-    return throw_out_of_memory(env);
-  }
+  return failing_cleanly<parse_document_steps>(env, info);
 }
 
-napi_value parse_async_create(napi_env env, napi_callback_info) noexcept {
-  auto* ref = new (std::nothrow) JobRef(std::make_shared<ParseJob>());
+static napi_value parse_async_create_steps(napi_env env, napi_callback_info) {
+  // The job is allocated too, not only the reference to it: both may throw.
+  auto* ref = new JobRef(std::make_shared<ParseJob>());
   napi_value external;
-  if (!ref || napi_create_external(env, ref, finalize_job, nullptr, &external) != napi_ok) {
+  if (napi_create_external(env, ref, finalize_job, nullptr, &external) != napi_ok) {
     delete ref;
     return fail(env, napi_generic_failure, "Failed to create a parse job");
   }
   return external;
 }
+napi_value parse_async_create(napi_env env, napi_callback_info info) noexcept {
+  return failing_cleanly<parse_async_create_steps>(env, info);
+}
 
-napi_value parse_async_append(napi_env env, napi_callback_info info) noexcept {
+static napi_value parse_async_append_steps(napi_env env, napi_callback_info info) {
   std::size_t argc = 2;
   napi_value argv[2];
   if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
@@ -476,6 +479,9 @@ napi_value parse_async_append(napi_env env, napi_callback_info info) noexcept {
   }
   return js_undefined(env);
 }
+napi_value parse_async_append(napi_env env, napi_callback_info info) noexcept {
+  return failing_cleanly<parse_async_append_steps>(env, info);
+}
 
 namespace {
 // Queues `ref`'s job on the pool (taking ownership of `ref`): its promise, or nullptr
@@ -502,7 +508,7 @@ napi_value queue_job(napi_env env, JobRef* ref) {
 }
 }  // namespace
 
-napi_value parse_async_run(napi_env env, napi_callback_info info) noexcept {
+static napi_value parse_async_run_steps(napi_env env, napi_callback_info info) {
   std::size_t argc = 5;
   napi_value argv[5];
   if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
@@ -523,33 +529,33 @@ napi_value parse_async_run(napi_env env, napi_callback_info info) noexcept {
   if (!ref) return fail(env, napi_generic_failure, "Failed to start the parse");
   return queue_job(env, ref);
 }
+napi_value parse_async_run(napi_env env, napi_callback_info info) noexcept {
+  return failing_cleanly<parse_async_run_steps>(env, info);
+}
 
 // One piece and no way to cancel: no job object for JavaScript to hold, so a parse costs
 // the JavaScript thread one call and one finalizer fewer.
-napi_value parse_async_once(napi_env env, napi_callback_info info) noexcept {
+static napi_value parse_async_once_steps(napi_env env, napi_callback_info info) {
   std::size_t argc = 5;
   napi_value argv[5];
   if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
     return fail(env, napi_generic_failure, "Failed to read the call's arguments");
-  try {
-    auto ref = std::make_unique<JobRef>(std::make_shared<ParseJob>());
-    ParseJob& job = **ref;
-    job.pieces.emplace_back();
-    std::optional<JsError> error = read_piece(env, argv[0], job.pieces.back(), Transcode::Later);
-    if (!error) error = read_run_options(env, argv + 1, job.options);
-    if (error) {
-      throw_error(env, *error);
-      return nullptr;
-    }
-    return queue_job(env, ref.release());
-  } catch (const std::bad_alloc&) {
-    return throw_out_of_memory(env);
-  } catch (const std::length_error&) {
-    return throw_out_of_memory(env);
+  auto ref = std::make_unique<JobRef>(std::make_shared<ParseJob>());
+  ParseJob& job = **ref;
+  job.pieces.emplace_back();
+  std::optional<JsError> error = read_piece(env, argv[0], job.pieces.back(), Transcode::Later);
+  if (!error) error = read_run_options(env, argv + 1, job.options);
+  if (error) {
+    throw_error(env, *error);
+    return nullptr;
   }
+  return queue_job(env, ref.release());
+}
+napi_value parse_async_once(napi_env env, napi_callback_info info) noexcept {
+  return failing_cleanly<parse_async_once_steps>(env, info);
 }
 
-napi_value parse_async_cancel(napi_env env, napi_callback_info info) noexcept {
+static napi_value parse_async_cancel_steps(napi_env env, napi_callback_info info) {
   std::size_t argc = 1;
   napi_value argv[1];
   if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
@@ -561,6 +567,9 @@ napi_value parse_async_cancel(napi_env env, napi_callback_info info) noexcept {
   // running: the call fails, and the result is dropped when it is done.
   if (job->work) napi_cancel_async_work(env, job->work);
   return js_undefined(env);
+}
+napi_value parse_async_cancel(napi_env env, napi_callback_info info) noexcept {
+  return failing_cleanly<parse_async_cancel_steps>(env, info);
 }
 
 }  // namespace nc::napi
