@@ -9,7 +9,7 @@
 // and run before the first change, so a throwing call changed nothing.
 const {
   BASE, ST, ID, PLACE, Place, TOKEN, XML_NS, XMLNS_NS, classes,
-  DocState, nodeOf, nodeAt, register, unregister, treeChanged,
+  DocState, nodeOf, nodeAt, linkOf, register, unregister, treeChanged,
   str, isNode, toNode, toNullableNode, needArgs, domError, selectors,
 } = require('./internal');
 
@@ -56,8 +56,9 @@ class Node {
     }
   }
 
-  // The navigation getters read `this` once (PLACE) and work in slot indexes.
-  get parentNode() { const p = this[PLACE]; const st = p.st; return nodeAt(st, st.reader.parentAt(p.slot)); }
+  // The navigation getters read `this` once (PLACE) and work in slot indexes; the link
+  // getters read the store's slot records themselves (linkOf).
+  get parentNode() { return linkOf(this[PLACE], 0); }
 
   get parentElement() {
     const p = this[PLACE];
@@ -77,10 +78,10 @@ class Node {
     return list;
   }
 
-  get firstChild() { const p = this[PLACE]; const st = p.st; return nodeAt(st, st.reader.firstChildAt(p.slot)); }
-  get lastChild() { const p = this[PLACE]; const st = p.st; return nodeAt(st, st.reader.lastChildAt(p.slot)); }
-  get previousSibling() { const p = this[PLACE]; const st = p.st; return nodeAt(st, st.reader.previousSiblingAt(p.slot)); }
-  get nextSibling() { const p = this[PLACE]; const st = p.st; return nodeAt(st, st.reader.nextSiblingAt(p.slot)); }
+  get firstChild() { return linkOf(this[PLACE], 1); }
+  get lastChild() { return linkOf(this[PLACE], 2); }
+  get previousSibling() { return linkOf(this[PLACE], 3); }
+  get nextSibling() { return linkOf(this[PLACE], 4); }
 
   // Overridden by CharacterData, Attr, Element and DocumentFragment.
   get nodeValue() { return null; }

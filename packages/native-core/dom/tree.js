@@ -10,9 +10,15 @@
 // previousSibling, nodeType, hasChildNodes, firstElementChild, lastElementChild,
 // nextElementSibling, previousElementSibling, childElementCount, elementName(id) (a
 // frozen object shared by all elements of that name, { namespaceURI, prefix, localName,
-// qualifiedName }).
+// qualifiedName }, to which this file adds tagName), and the slot-index forms the
+// navigation getters use (parentAt, firstChildAt, lastChildAt, previousSiblingAt,
+// nextSiblingAt, nodeTypeAt: slot indexes in and out, -1 for none).
 
 const { TreeView } = require('../index.js');
+const { internals } = require('../js/tree-view.js');
+
+// The slot records a TreeReader reads (see js/tree-view.js), for the navigation getters.
+const slotRecords = internals.slotRecords;
 
 const HTML_NS = 'http://www.w3.org/1999/xhtml';
 
@@ -110,4 +116,4 @@ class TreeReader extends TreeView {
   changed() { if (this._attributes.size !== 0) this._attributes.clear(); } // clear() allocates a new table
 }
 
-module.exports = { TreeReader, HTML_NS };
+module.exports = { TreeReader, HTML_NS, slotRecords };

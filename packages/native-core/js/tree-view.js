@@ -22,6 +22,10 @@
 const NODE_TYPE = [9, 10, 11, 1, 3, 8]; // DOM node type by the store's node kind
 const HTML_NS = 'http://www.w3.org/1999/xhtml';
 
+// What native-core/dom alone reads (filled by create): slotRecords(view), the slot
+// records as the view holds them. Not part of the package's exports.
+const internals = {};
+
 // TreeView and treeView(doc) over the add-on's exports.
 function create(native) {
   const treeViewBuffers = native._treeViewBuffers;
@@ -60,6 +64,17 @@ function create(native) {
     constructor(doc) {
       this.#doc = doc;
       this.#attach(); // also rejects what is not a NativeDocument, with the methods' error
+    }
+
+    // The DOM's navigation getters read the slot records themselves, through an array each
+    // node keeps: the current one (taken afresh once detached), empty when views are
+    // refused. Its readers must take `undefined` as "detached", read only slots below the
+    // slot count, and never write to it.
+    static {
+      internals.slotRecords = (view) => {
+        view.#attach();
+        return view.#slots;
+      };
     }
 
     // True while reads come from the store's memory, false when they go through the methods.
@@ -278,4 +293,4 @@ function create(native) {
   return { TreeView, treeView };
 }
 
-module.exports = { create };
+module.exports = { create, internals };
