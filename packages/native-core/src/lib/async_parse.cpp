@@ -292,9 +292,10 @@ Parsed parse_pieces(std::vector<Piece>& pieces, const RunOptions& run, std::size
 
 // The new document; with declarations, [document, declarations] (a flat array of
 // strings and nulls, three per meta element). nullptr after throwing.
-napi_value make_result(napi_env env, Parsed& parsed, const std::string& character_set) {
+napi_value make_result(napi_env env, Parsed& parsed, const std::string& character_set, bool built_off_thread) {
   auto doc = std::make_unique<NativeDocument>(std::move(*parsed.store));
   doc->character_set = character_set;
+  doc->built_off_thread = built_off_thread;
   napi_value document = wrap_new_document(env, std::move(doc));
   if (!document || !parsed.declarations) return document;
   const MetaDeclarations& list = *parsed.declarations;
@@ -330,13 +331,23 @@ ParseJob* unwrap_job(napi_env env, napi_value value) {
   return static_cast<JobRef*>(data)->get();
 }
 
+// Parses running on the pool now.
+std::atomic<int> parses_running{0};
+
 void execute(napi_env, void* data) {
   ParseJob& job = **static_cast<JobRef*>(data);
   if (job.cancelled.load(std::memory_order_relaxed)) return;
+  struct Running {
+    bool alone = parses_running.fetch_add(1, std::memory_order_relaxed) == 0;
+    ~Running() { parses_running.fetch_sub(1, std::memory_order_relaxed); }
+  } running;
   // The pool's threads are the cores its parses use; a large one takes a second thread
-  // for its tokenizer only as the synchronous parse does, with a processor to spare.
+  // for its tokenizer only as the synchronous parse does, with a processor to spare, and
+  // only while no other parse runs: parses in flight side by side already keep the
+  // processors busy, and a tokenizer thread waiting on its consumer would take one from
+  // them (and from the JavaScript thread that feeds them).
   try {
-    job.parsed = parse_pieces(job.pieces, job.options, document_parse_options().tokenize_ahead_from);
+    job.parsed = parse_pieces(job.pieces, job.options, document_parse_options(!running.alone).tokenize_ahead_from);
   } catch (const std::bad_alloc&) {  // the half-made document is gone; the promise is rejected
     job.parsed = Parsed{std::nullopt, JsError{"GenericFailure", "out of memory"}, std::nullopt};
   } catch (const std::length_error&) {
@@ -375,7 +386,7 @@ void complete(napi_env env, napi_status status, void* data) {
     outcome = error_value(env, *job.parsed.error);
   } else if (job.parsed.store) {
     try {
-      outcome = make_result(env, job.parsed, job.options.character_set);
+      outcome = make_result(env, job.parsed, job.options.character_set, true);
     } catch (const std::bad_alloc&) {
       throw_out_of_memory(env);
     } catch (const std::length_error&) {
@@ -416,7 +427,7 @@ napi_value parse_document_steps(napi_env env, napi_callback_info info) {
     throw_error(env, *parsed.error);
     return nullptr;
   }
-  return make_result(env, parsed, options.character_set);
+  return make_result(env, parsed, options.character_set, false);
 }
 }  // namespace
 
@@ -472,6 +483,31 @@ napi_value parse_async_append(napi_env env, napi_callback_info info) noexcept {
   return failing_cleanly<parse_async_append_steps>(env, info);
 }
 
+namespace {
+// Queues `ref`'s job on the pool (taking ownership of `ref`): its promise, or nullptr
+// after throwing (the job then holds no promise and no work).
+napi_value queue_job(napi_env env, JobRef* ref) {
+  ParseJob* job = ref->get();
+  napi_value promise, name;
+  napi_status s = napi_create_promise(env, &job->deferred, &promise);
+  if (s == napi_ok) s = napi_create_string_utf8(env, "native-core:parse", NAPI_AUTO_LENGTH, &name);
+  if (s == napi_ok) s = napi_create_async_work(env, nullptr, name, execute, complete, ref, &job->work);
+  if (s == napi_ok) s = napi_queue_async_work(env, job->work);
+  if (s != napi_ok) {
+    if (job->work) napi_delete_async_work(env, job->work);
+    job->work = nullptr;
+    if (job->deferred) {
+      napi_reject_deferred(env, job->deferred, error_value(env, status_error(s, "Failed to start the parse")));
+      job->deferred = nullptr;
+    }
+    delete ref;
+    return fail(env, s, "Failed to start the parse");
+  }
+  job->queued = true;
+  return promise;
+}
+}  // namespace
+
 static napi_value parse_async_run_steps(napi_env env, napi_callback_info info) {
   std::size_t argc = 5;
   napi_value argv[5];
@@ -490,26 +526,33 @@ static napi_value parse_async_run_steps(napi_env env, napi_callback_info info) {
   void* data = nullptr;
   napi_get_value_external(env, argv[0], &data);
   auto* ref = new (std::nothrow) JobRef(*static_cast<JobRef*>(data));
-  napi_value promise, name;
-  napi_status s = ref ? napi_create_promise(env, &job->deferred, &promise) : napi_generic_failure;
-  if (s == napi_ok) s = napi_create_string_utf8(env, "native-core:parse", NAPI_AUTO_LENGTH, &name);
-  if (s == napi_ok) s = napi_create_async_work(env, nullptr, name, execute, complete, ref, &job->work);
-  if (s == napi_ok) s = napi_queue_async_work(env, job->work);
-  if (s != napi_ok) {
-    if (job->work) napi_delete_async_work(env, job->work);
-    job->work = nullptr;
-    if (job->deferred) {
-      napi_reject_deferred(env, job->deferred, error_value(env, status_error(s, "Failed to start the parse")));
-      job->deferred = nullptr;
-    }
-    delete ref;
-    return fail(env, s, "Failed to start the parse");
-  }
-  job->queued = true;
-  return promise;
+  if (!ref) return fail(env, napi_generic_failure, "Failed to start the parse");
+  return queue_job(env, ref);
 }
 napi_value parse_async_run(napi_env env, napi_callback_info info) noexcept {
   return failing_cleanly<parse_async_run_steps>(env, info);
+}
+
+// One piece and no way to cancel: no job object for JavaScript to hold, so a parse costs
+// the JavaScript thread one call and one finalizer fewer.
+static napi_value parse_async_once_steps(napi_env env, napi_callback_info info) {
+  std::size_t argc = 5;
+  napi_value argv[5];
+  if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
+    return fail(env, napi_generic_failure, "Failed to read the call's arguments");
+  auto ref = std::make_unique<JobRef>(std::make_shared<ParseJob>());
+  ParseJob& job = **ref;
+  job.pieces.emplace_back();
+  std::optional<JsError> error = read_piece(env, argv[0], job.pieces.back(), Transcode::Later);
+  if (!error) error = read_run_options(env, argv + 1, job.options);
+  if (error) {
+    throw_error(env, *error);
+    return nullptr;
+  }
+  return queue_job(env, ref.release());
+}
+napi_value parse_async_once(napi_env env, napi_callback_info info) noexcept {
+  return failing_cleanly<parse_async_once_steps>(env, info);
 }
 
 static napi_value parse_async_cancel_steps(napi_env env, napi_callback_info info) {

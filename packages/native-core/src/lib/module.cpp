@@ -58,7 +58,7 @@ void finalize_document(napi_env env, void* data, void*) {
   release_views(env, *doc);
   // The wrapper's reference is deleted in answer to its finalizer, as Node-API asks.
   if (doc->self) napi_delete_reference(env, doc->self);
-  release_store(doc->store);
+  release_store(doc->store, doc->built_off_thread);
   delete doc;
 }
 
@@ -78,7 +78,7 @@ void sweep_collected(napi_env env, DocumentTracker& tracker) {
       // kilobytes per collected document until its finalizer runs). Views of it that
       // JavaScript still holds are detached first.
       release_views(env, *doc);
-      release_store(doc->store);
+      release_store(doc->store, doc->built_off_thread);
       doc->selector_cache.clear();
       pass_on_size_change(env, &tracker, -static_cast<std::int64_t>(doc->reported_bytes));
       doc->reported_bytes = 0;
