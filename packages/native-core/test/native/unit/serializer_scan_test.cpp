@@ -334,8 +334,8 @@ std::string reference_utf8(const std::u16string& in, bool normalize) {
 TEST(SerializerScan, Utf16ToUtf8AroundTheBlocks) {
   // Each piece at every position of texts around one and two 16-unit blocks; the input
   // buffer is exactly the text, so a read past it is caught by the sanitizer builds.
-  const std::u16string pieces[] = {u"\r", u"\r\n", u"\n", u"\u00E9", u"\u3042", u"\U0001F600", u"\xD800", u"\xDC00",
-                                   u"\x7F\x80", u"\r\r"};
+  const std::u16string pieces[] = {u"\r",         u"\r\n",   u"\n",     u"\u00E9",   u"\u3042",
+                                   u"\U0001F600", u"\xD800", u"\xDC00", u"\x7F\x80", u"\r\r"};
   for (const std::u16string& piece : pieces) {
     for (std::size_t length = 1; length <= 40; ++length) {
       for (std::size_t at = 0; at + 1 <= length; ++at) {
