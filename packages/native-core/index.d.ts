@@ -707,6 +707,42 @@ export declare class TreeView {
    * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method of the same name.
    */
   elementName(node: NodeNumber): ElementName;
+  /**
+   * The parent by slot index (node number - 2^32): a slot index, -1 for none. What the arrays cannot
+   * answer goes to parentNode(i + 2^32). The other *At reads work the same way.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method.
+   */
+  parentAt(slot: number): number;
+  /**
+   * The first child's slot index, -1 for none; as firstChild.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method of the same name.
+   */
+  firstChildAt(slot: number): number;
+  /**
+   * The last child's slot index, -1 for none; as lastChild.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method of the same name.
+   */
+  lastChildAt(slot: number): number;
+  /**
+   * The previous sibling's slot index, -1 for none; as previousSibling.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method of the same name.
+   */
+  previousSiblingAt(slot: number): number;
+  /**
+   * The next sibling's slot index, -1 for none; as nextSibling.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method of the same name.
+   */
+  nextSiblingAt(slot: number): number;
+  /**
+   * nodeType by slot index.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method of the same name.
+   */
+  nodeTypeAt(slot: number): number;
+  /**
+   * elementName by slot index.
+   * @throws {NativeCoreError} GenericFailure `invalid node id …`, NumberExpected, InvalidArg, as the method of the same name.
+   */
+  elementNameAt(slot: number): ElementName;
 }
 
 /**

@@ -12,7 +12,8 @@
 // Throughput: N lanes, each parsing the corpus pages one after another (async parse of
 // the page's text, or of its bytes with the encoding given), for S seconds (default 3)
 // after a warm-up; parse5: N worker threads, each parsing the pages' texts in a loop.
-// MB/s of page bytes (10^6 bytes of UTF-8), median of R rounds.
+// MB/s of page bytes (10^6 bytes of UTF-8), median of R rounds; beside ours, the CPU
+// time the JavaScript thread spent per MB (Linux), the figure that caps many at once.
 //
 // libuv's thread pool has 4 threads unless UV_THREADPOOL_SIZE says otherwise, and its
 // size is fixed when the pool first starts: every measurement runs in a child process
@@ -71,6 +72,18 @@ async function delay(kind) {
   return { mb: bytes.length / 1e6, median: median(gaps), worst: Math.max(...gaps) };
 }
 
+// CPU time of the calling thread in ms (Linux; null elsewhere): what the JavaScript
+// thread spends per MB is what caps many parses at once, since it copies every input and
+// wraps every result.
+function threadCpuMs() {
+  try {
+    const fields = require('node:fs').readFileSync('/proc/thread-self/stat', 'utf8').split(') ')[1].split(' ');
+    return ((Number(fields[11]) + Number(fields[12])) * 1000) / 100; // clock ticks of 10 ms
+  } catch {
+    return null;
+  }
+}
+
 async function oursThroughput(lanes, kind) {
   const native = require(packageRoot);
   const texts = corpus();
@@ -81,6 +94,7 @@ async function oursThroughput(lanes, kind) {
     let bytes = 0;
     const end = performance.now() + ms;
     const start = performance.now();
+    const cpu = threadCpuMs();
     const lane = async (first) => {
       for (let i = first; performance.now() < end; i++) {
         const k = i % inputs.length;
@@ -89,12 +103,14 @@ async function oursThroughput(lanes, kind) {
       }
     };
     await Promise.all(Array.from({ length: lanes }, (_, j) => lane(Math.floor((j * inputs.length) / lanes))));
-    return bytes / 1e6 / ((performance.now() - start) / 1000);
+    const mb = bytes / 1e6;
+    return { mbps: mb / ((performance.now() - start) / 1000), jsMsPerMb: cpu === null ? null : (threadCpuMs() - cpu) / mb };
   };
   await run(300);
   const figures = [];
   for (let r = 0; r < rounds; r++) figures.push(await run(seconds * 1000));
-  return median(figures);
+  const js = figures.map((f) => f.jsMsPerMb).filter((v) => v !== null);
+  return { mbps: median(figures.map((f) => f.mbps)), jsMsPerMb: js.length ? median(js) : null };
 }
 
 // One parse at a time on the calling thread: the single-thread factor over parse5.
@@ -194,13 +210,16 @@ function main() {
   console.log(`single thread, synchronous: native-core ${sync.ours.toFixed(0)} MB/s, parse5 ${sync.parse5.toFixed(0)} MB/s (${(sync.ours / sync.parse5).toFixed(1)}x)`);
   const rows = [];
   for (const n of [1, 2, 4, 8]) {
+    const text = measure('ours-text', String(n));
+    const bytes = measure('ours-bytes', String(n));
     const results = {
-      'native-core async (text)': measure('ours-text', String(n)),
-      'native-core async (bytes)': measure('ours-bytes', String(n)),
+      'native-core async (text)': text.mbps,
+      'native-core async (bytes)': bytes.mbps,
       'parse5 (worker threads)': measure('parse5', String(n)),
     };
     rows.push({ case: `${n} at once`, results });
-    console.log(`${n} at once: ${Object.entries(results).map(([k, v]) => `${k} ${v.toFixed(0)} MB/s`).join(', ')}`);
+    const js = text.jsMsPerMb === null ? '' : `; JavaScript thread ${text.jsMsPerMb.toFixed(2)} ms CPU per MB of text, ${bytes.jsMsPerMb.toFixed(2)} of bytes`;
+    console.log(`${n} at once: ${Object.entries(results).map(([k, v]) => `${k} ${v.toFixed(0)} MB/s`).join(', ')}${js}`);
   }
   const [one, , , eight] = rows.map((r) => r.results);
   for (const kind of ['text', 'bytes']) {

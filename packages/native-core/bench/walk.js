@@ -3,7 +3,8 @@
 // htmlparser-benchmark corpus is parsed once per library, then walked in document order
 // by first child / next sibling / parent links, reading each element's name. Reported in
 // million nodes visited per second (parsing excluded). Ours three ways: the DOM's
-// TreeReader (views of the store's records), the raw typed arrays, the Node-API methods.
+// TreeReader (views of the store's records, read by slot index), the raw typed arrays,
+// the Node-API methods.
 //
 //   node bench/walk.js [--seconds S] [--json out.json]
 'use strict';
@@ -92,9 +93,33 @@ async function libraries() {
     }
     return n + (seen & 0);
   }
+  // The same walk by slot index (node number - 2^32), the form the DOM reads the tree in:
+  // the document is slot 0, -1 is none.
+  const slotsWalk = (visit) => fresh(walkSlots, { visit });
+  function walkSlots(reader) {
+    const root = 0;
+    let n = 0;
+    let seen = 0;
+    let node = root;
+    for (;;) {
+      n++;
+      if (reader.nodeTypeAt(node) === 1) seen += visit(reader, node);
+      const first = reader.firstChildAt(node);
+      if (first >= 0) {
+        node = first;
+        continue;
+      }
+      let next = -1;
+      while (node !== root && (next = reader.nextSiblingAt(node)) < 0) node = reader.parentAt(node);
+      if (node === root) break;
+      node = next;
+    }
+    return n + (seen & 0);
+  }
   // Scraping: `class` and `href` of every element, by getAttribute.
   const attributes = (reader, node) =>
     (reader.nd.getAttribute(node, 'class') !== null) + (reader.nd.getAttribute(node, 'href') !== null);
+  const slotAttributes = (reader, slot) => attributes(reader, slot + BASE);
   const parse5Walk = (visit) => fresh(walkParse5, { visit });
   function walkParse5(root) {
     let n = 0;
@@ -130,9 +155,9 @@ async function libraries() {
   const readerOf = (text) => new TreeReader(native.parseHtmlDocumentNative(text));
   const methodsOf = (text) => new MethodReader(native.parseHtmlDocumentNative(text));
   return {
-    // The DOM's read path: links, types and names without a Node-API call.
-    'native-core TreeReader': { parse: readerOf, walk: oursWalk((r, node) => r.elementName(node).qualifiedName.length) },
-    'native-core TreeReader scrape': { parse: readerOf, scrape: oursWalk(attributes) },
+    // The DOM's read path: links, types and names by slot index, without a Node-API call.
+    'native-core TreeReader': { parse: readerOf, walk: slotsWalk((r, slot) => r.elementNameAt(slot).qualifiedName.length) },
+    'native-core TreeReader scrape': { parse: readerOf, scrape: slotsWalk(slotAttributes) },
     // The same walk over the typed arrays themselves: the ceiling of the views.
     'native-core raw views': {
       parse: (text) => {

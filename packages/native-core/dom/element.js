@@ -5,7 +5,7 @@
 const {
   ST, ID, TOKEN, NAME, MEMBERS, HTML_NS, SVG_NS, MATHML_NS, classes, nodeOf, treeChanged,
   str, nullableStr, nullToEmpty, toNode, needArgs, domError,
-  isValidAttributeLocalName, validateAndExtract, asciiLower, asciiUpper, serializeHtml, selectors,
+  isValidAttributeLocalName, validateAndExtract, asciiLower, serializeHtml, selectors,
 } = require('./internal');
 const { Node, ParentNode, ChildNode, NonDocumentTypeChildNode, mixin, constants, preInsert } = require('./node');
 
@@ -195,18 +195,13 @@ function removeAttributeNode(element, attr) {
 
 // ---- Element -----------------------------------------------------------------------------
 
-const upperNames = new Map(); // qualified name -> its HTML tagName
-
 function elementName(element) {
   return element[NAME];
 }
 
+// The name records come from the DOM's TreeReader, with the tagName made once per name.
 function tagNameOf(element) {
-  const name = elementName(element);
-  if (name.namespaceURI !== HTML_NS) return name.qualifiedName;
-  let upper = upperNames.get(name.qualifiedName);
-  if (upper === undefined) upperNames.set(name.qualifiedName, (upper = asciiUpper(name.qualifiedName)));
-  return upper;
+  return element[NAME].tagName;
 }
 
 class Element extends Node {

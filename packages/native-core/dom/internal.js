@@ -2,7 +2,7 @@
 // internal.js: what every DOM file shares and user code never sees: the per-document
 // state, the table of node objects, WebIDL argument conversion, the standard's
 // exceptions and name checks, and the one place serialization and selectors are asked.
-const { TreeReader, HTML_NS } = require('./tree');
+const { TreeReader, HTML_NS, slotRecords } = require('./tree');
 const { createSelectors } = require('./selectors');
 
 // Captured once: a page script replacing the global later changes nothing here.
@@ -13,6 +13,11 @@ const ST = Symbol('document state');
 const ID = Symbol('node number');
 const TOKEN = Symbol('internal construction'); // only DOM code can make node objects
 const NAME = Symbol('element name'); // an element's name record: names never change
+// A node's place in one record, { slots, st, slot }: the navigation getters are
+// called on objects of some fifty classes, so every property read of `this` in them is
+// a megamorphic load; with this, they make one, reach the rest monomorphically and read
+// the link straight from the store's slot records (linkOf).
+const PLACE = Symbol('document state and slot');
 const MEMBERS = Symbol('[SameObject] members'); // made on first read
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -38,6 +43,60 @@ class DocState {
     this.instructions = new Map();
     this.document = null;
     this.window = null; // set by createWindow
+  }
+}
+
+class Place {
+  constructor(st, slot) {
+    this.slots = slotRecords(st.reader); // the store's slot records (see linkOf)
+    this.st = st;
+    // Node number - 2^32, kept as an int32 (`| 0` at every store) so the field holds a
+    // small integer rather than a boxed double; a store has far fewer than 2^31 slots.
+    this.slot = slot;
+  }
+}
+
+// The object of slot `slot` (null for -1), made on first use.
+function nodeAt(st, slot) {
+  if (slot < 0) return null;
+  const nodes = st.nodes;
+  if (slot < nodes.length) {
+    const node = nodes[slot];
+    if (node !== null) return node;
+  }
+  return make(st, slot + BASE);
+}
+
+// The node object that word `field` of p's slot record links to (0 parent, 1 first
+// child, 2 last child, 3 previous sibling, 4 next sibling), null for none. The slot
+// exists (p.slot is below the slot count), so only a detached array reads undefined.
+function linkOf(p, field) {
+  const link = p.slots[p.slot * 6 + field];
+  if (link === undefined) return relink(p, field);
+  if (link < 0) return null;
+  const nodes = p.st.nodes;
+  if (link < nodes.length) {
+    const node = nodes[link];
+    if (node !== null) return node;
+  }
+  return make(p.st, link + BASE);
+}
+
+// The array was detached (a call moved a table) or views are refused: take the current
+// one; where there is none, the reader answers (through the methods).
+function relink(p, field) {
+  const st = p.st;
+  const reader = st.reader;
+  p.slots = slotRecords(reader);
+  const link = p.slots[p.slot * 6 + field];
+  if (link !== undefined) return nodeAt(st, link);
+  const slot = p.slot;
+  switch (field) {
+    case 0: return nodeAt(st, reader.parentAt(slot));
+    case 1: return nodeAt(st, reader.firstChildAt(slot));
+    case 2: return nodeAt(st, reader.lastChildAt(slot));
+    case 3: return nodeAt(st, reader.previousSiblingAt(slot));
+    default: return nodeAt(st, reader.nextSiblingAt(slot));
   }
 }
 
@@ -243,6 +302,8 @@ module.exports = {
   ID,
   TOKEN,
   NAME,
+  PLACE,
+  Place,
   MEMBERS,
   HTML_NS,
   SVG_NS,
@@ -253,6 +314,8 @@ module.exports = {
   classes,
   DocState,
   nodeOf,
+  nodeAt,
+  linkOf,
   register,
   unregister,
   treeChanged,

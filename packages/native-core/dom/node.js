@@ -8,8 +8,8 @@
 // document's one element and doctype, NotFoundError for a foreign reference child)
 // and run before the first change, so a throwing call changed nothing.
 const {
-  BASE, ST, ID, TOKEN, XML_NS, XMLNS_NS, classes,
-  DocState, nodeOf, register, unregister, treeChanged,
+  BASE, ST, ID, PLACE, Place, TOKEN, XML_NS, XMLNS_NS, classes,
+  DocState, nodeOf, nodeAt, linkOf, register, unregister, treeChanged,
   str, isNode, toNode, toNullableNode, needArgs, domError, selectors,
 } = require('./internal');
 
@@ -28,6 +28,8 @@ function typeOf(st, id) {
 class Node {
   constructor(token, st, id) {
     if (token !== TOKEN) throw new TypeError('Illegal constructor');
+    // First, so that a megamorphic load of it finds it first among the own properties.
+    this[PLACE] = id === null ? null : new Place(st, (id - BASE) | 0);
     this[ST] = st;
     // null first, so that the field holds any value rather than unboxed doubles: read
     // through a megamorphic load (every getter's `this` is one of many classes), a double
@@ -54,18 +56,18 @@ class Node {
     }
   }
 
-  get parentNode() {
-    const st = this[ST];
-    return nodeOf(st, st.reader.parent(this[ID]));
-  }
+  // The navigation getters read `this` once (PLACE) and work in slot indexes; the link
+  // getters read the store's slot records themselves (linkOf).
+  get parentNode() { return linkOf(this[PLACE], 0); }
 
   get parentElement() {
-    const st = this[ST];
-    const parent = st.reader.parent(this[ID]);
-    return parent !== null && st.reader.nodeType(parent) === 1 ? nodeOf(st, parent) : null;
+    const p = this[PLACE];
+    const st = p.st;
+    const parent = st.reader.parentAt(p.slot);
+    return parent >= 0 && st.reader.nodeTypeAt(parent) === 1 ? nodeAt(st, parent) : null;
   }
 
-  hasChildNodes() { return this[ST].reader.hasChildNodes(this[ID]); }
+  hasChildNodes() { const p = this[PLACE]; return p.st.reader.firstChildAt(p.slot) >= 0; }
 
   get childNodes() {
     let list = childNodeLists.get(this);
@@ -76,10 +78,10 @@ class Node {
     return list;
   }
 
-  get firstChild() { const st = this[ST]; return nodeOf(st, st.reader.firstChild(this[ID])); }
-  get lastChild() { const st = this[ST]; return nodeOf(st, st.reader.lastChild(this[ID])); }
-  get previousSibling() { const st = this[ST]; return nodeOf(st, st.reader.previousSibling(this[ID])); }
-  get nextSibling() { const st = this[ST]; return nodeOf(st, st.reader.nextSibling(this[ID])); }
+  get firstChild() { return linkOf(this[PLACE], 1); }
+  get lastChild() { return linkOf(this[PLACE], 2); }
+  get previousSibling() { return linkOf(this[PLACE], 3); }
+  get nextSibling() { return linkOf(this[PLACE], 4); }
 
   // Overridden by CharacterData, Attr, Element and DocumentFragment.
   get nodeValue() { return null; }
@@ -407,6 +409,7 @@ function adopt(node, to) {
     if (object !== null) {
       object[ST] = to;
       object[ID] = pairs[i + 1];
+      object[PLACE] = new Place(to, (pairs[i + 1] - BASE) | 0);
       register(to, pairs[i + 1], object);
       unregister(from, src);
     }
@@ -684,9 +687,9 @@ class ParentNode {
     return list;
   }
 
-  get firstElementChild() { const st = this[ST]; return nodeOf(st, st.reader.firstElementChild(this[ID])); }
-  get lastElementChild() { const st = this[ST]; return nodeOf(st, st.reader.lastElementChild(this[ID])); }
-  get childElementCount() { return this[ST].reader.childElementCount(this[ID]); }
+  get firstElementChild() { const p = this[PLACE]; const st = p.st; return nodeOf(st, st.reader.firstElementChild(p.slot + BASE)); }
+  get lastElementChild() { const p = this[PLACE]; const st = p.st; return nodeOf(st, st.reader.lastElementChild(p.slot + BASE)); }
+  get childElementCount() { const p = this[PLACE]; return p.st.reader.childElementCount(p.slot + BASE); }
 
   prepend(...nodes) {
     const node = convertNodesIntoNode(nodes, this[ST]);
@@ -776,8 +779,8 @@ function viableTarget(child, args) {
 }
 
 class NonDocumentTypeChildNode {
-  get previousElementSibling() { const st = this[ST]; return nodeOf(st, st.reader.previousElementSibling(this[ID])); }
-  get nextElementSibling() { const st = this[ST]; return nodeOf(st, st.reader.nextElementSibling(this[ID])); }
+  get previousElementSibling() { const p = this[PLACE]; const st = p.st; return nodeOf(st, st.reader.previousElementSibling(p.slot + BASE)); }
+  get nextElementSibling() { const p = this[PLACE]; const st = p.st; return nodeOf(st, st.reader.nextElementSibling(p.slot + BASE)); }
 }
 
 // Copies a mixin's members onto an interface's prototype.

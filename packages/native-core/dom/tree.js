@@ -10,9 +10,15 @@
 // previousSibling, nodeType, hasChildNodes, firstElementChild, lastElementChild,
 // nextElementSibling, previousElementSibling, childElementCount, elementName(id) (a
 // frozen object shared by all elements of that name, { namespaceURI, prefix, localName,
-// qualifiedName }).
+// qualifiedName }, to which this file adds tagName), and the slot-index forms the
+// navigation getters use (parentAt, firstChildAt, lastChildAt, previousSiblingAt,
+// nextSiblingAt, nodeTypeAt: slot indexes in and out, -1 for none).
 
 const { TreeView } = require('../index.js');
+const { internals } = require('../js/tree-view.js');
+
+// The slot records a TreeReader reads (see js/tree-view.js), for the navigation getters.
+const slotRecords = internals.get(TreeView);
 
 const HTML_NS = 'http://www.w3.org/1999/xhtml';
 
@@ -22,10 +28,27 @@ class TreeReader extends TreeView {
     this.nd = nd;
     this._attributes = new Map(); // node number -> frozen attribute records
     this._namespacedWrites = false; // whether setAttribute ever wrote a namespaced attribute
+    this._names = []; // name id -> the DOM's name record
   }
 
   // The children's node numbers, first to last, as a new array.
   childIds(id) { return this.childNodes(id); }
+
+  // The element's name with its tagName, { namespaceURI, prefix, localName,
+  // qualifiedName, tagName }: frozen, one per name id, so the element objects of a name
+  // share it and nodeName is one property read. Other nodes: as TreeView's.
+  elementName(id) {
+    const nameId = this.nameId(id);
+    return nameId === null ? super.elementName(id) : (this._names[nameId] ?? this._fillName(nameId, id));
+  }
+
+  _fillName(nameId, id) {
+    const name = super.elementName(id);
+    const q = name.qualifiedName;
+    // HTML elements' tagName is the qualified name in ASCII upper case (all documents here are HTML).
+    const tagName = name.namespaceURI === HTML_NS && /[a-z]/.test(q) ? q.replace(/[a-z]+/g, (m) => m.toUpperCase()) : q;
+    return (this._names[nameId] = Object.freeze({ ...name, tagName }));
+  }
 
   // The element's attributes in order, as a frozen flat array of records
   // { qualifiedName, value, namespaceURI, prefix, localName }; kept until
@@ -93,4 +116,4 @@ class TreeReader extends TreeView {
   changed() { if (this._attributes.size !== 0) this._attributes.clear(); } // clear() allocates a new table
 }
 
-module.exports = { TreeReader, HTML_NS };
+module.exports = { TreeReader, HTML_NS, slotRecords };

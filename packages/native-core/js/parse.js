@@ -85,9 +85,22 @@ function create(native) {
   // Hands the input to a new job piece by piece, a turn of the event loop between pieces,
   // and runs it: the job's promise (of [document, meta declarations] when p.tentative), or
   // null once `stopped()` says the caller went away.
-  async function runJob(p, name, stopped, started) {
-    const job = native._parseAsyncCreate();
+  // An input of one piece decoded natively goes over in a single call that returns the
+  // job's promise; null for any other.
+  function runWhole(p, name) {
     const table = p.text === null ? encoding.singleByteTable(name) ?? undefined : undefined;
+    if (p.text !== null ? p.text.length > STRING_PIECE : p.bytes.length > BYTE_PIECE || !(name === 'UTF-8' || table))
+      return null;
+    const input = p.text !== null ? p.text : p.bytes;
+    return native._parseAsyncOnce(input, p.text !== null, p.text !== null ? 'UTF-8' : name, p.tentative, table);
+  }
+
+  async function runJob(p, name, stopped, started, cancellable) {
+    // Nothing can cancel it: one call.
+    const whole = cancellable ? null : runWhole(p, name);
+    if (whole !== null) return whole;
+    const table = p.text === null ? encoding.singleByteTable(name) ?? undefined : undefined;
+    const job = native._parseAsyncCreate();
     const turn = () => new Promise((resolve) => setImmediate(resolve));
     if (p.text !== null) {
       const s = p.text;
@@ -133,6 +146,12 @@ function create(native) {
     let p;
     try {
       p = plan(input, options, 'parseHtmlDocumentAsync');
+      // No signal and no second parse to decide on: the job's own promise is the answer,
+      // with no promises or closures of the loader's around it.
+      if (!p.signal && !p.tentative) {
+        const whole = runWhole(p, p.encoding);
+        if (whole !== null) return whole;
+      }
     } catch (error) {
       return Promise.reject(error);
     }
@@ -158,11 +177,11 @@ function create(native) {
       const stopped = () => settled;
       const started = (j) => (job = j);
       (async () => {
-        const result = await runJob(p, p.encoding, stopped, started);
+        const result = await runJob(p, p.encoding, stopped, started, !!signal);
         if (result === null || !p.tentative) return result;
         const changed = redeclaredEncoding(result[1], p.encoding);
         if (changed === null || settled) return result[0];
-        return runJob({ text: null, bytes: p.bytes, tentative: false }, changed, stopped, started);
+        return runJob({ text: null, bytes: p.bytes, tentative: false }, changed, stopped, started, !!signal);
       })().then((doc) => finish(null, doc), (error) => finish(error));
     });
   }

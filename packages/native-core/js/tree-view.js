@@ -22,6 +22,11 @@
 const NODE_TYPE = [9, 10, 11, 1, 3, 8]; // DOM node type by the store's node kind
 const HTML_NS = 'http://www.w3.org/1999/xhtml';
 
+// What native-core/dom alone reads, by TreeView class (create makes one each time it
+// runs): slotRecords(view), the slot records as the view holds them. Not part of the
+// package's exports.
+const internals = new WeakMap();
+
 // TreeView and treeView(doc) over the add-on's exports.
 function create(native) {
   const treeViewBuffers = native._treeViewBuffers;
@@ -62,6 +67,17 @@ function create(native) {
       this.#attach(); // also rejects what is not a NativeDocument, with the methods' error
     }
 
+    // The DOM's navigation getters read the slot records themselves, through an array each
+    // node keeps: the current one (taken afresh once detached), empty when views are
+    // refused. Its readers must take `undefined` as "detached", read only slots below the
+    // slot count, and never write to it.
+    static {
+      internals.set(TreeView, (view) => {
+        view.#attach();
+        return view.#slots;
+      });
+    }
+
     // True while reads come from the store's memory, false when they go through the methods.
     get usesViews() {
       return this.#views;
@@ -98,6 +114,55 @@ function create(native) {
     // #missed), so that every read stays small enough to inline into its callers.
     #call(method, n) {
       return apply(method, this.#doc, [n]);
+    }
+
+    // The same reads by slot index (node number - 2^32), -1 for none: no node number,
+    // which is a heap number, is made on the way. What the arrays cannot answer goes to
+    // the method (given slot + 2^32), with the method's errors.
+    #at(i) {
+      return typeof i === 'number' && i >>> 0 === i && i < this.#header[0] ? i : this.#missedAt(i);
+    }
+
+    #missedAt(i) {
+      return this.#attach() ? this.#at(i) : -1;
+    }
+
+    #callAt(method, i) {
+      const link = apply(method, this.#doc, [typeof i === 'number' ? i + 4294967296 : i]);
+      return link === null ? -1 : link - 4294967296;
+    }
+
+    parentAt(i) {
+      const s = this.#at(i);
+      return s < 0 ? this.#callAt(parentNode, i) : this.#slots[s * 6];
+    }
+    firstChildAt(i) {
+      const s = this.#at(i);
+      return s < 0 ? this.#callAt(firstChild, i) : this.#slots[s * 6 + 1];
+    }
+    lastChildAt(i) {
+      const s = this.#at(i);
+      return s < 0 ? this.#callAt(lastChild, i) : this.#slots[s * 6 + 2];
+    }
+    previousSiblingAt(i) {
+      const s = this.#at(i);
+      return s < 0 ? this.#callAt(previousSibling, i) : this.#slots[s * 6 + 3];
+    }
+    nextSiblingAt(i) {
+      const s = this.#at(i);
+      return s < 0 ? this.#callAt(nextSibling, i) : this.#slots[s * 6 + 4];
+    }
+    nodeTypeAt(i) {
+      const s = this.#at(i);
+      return s < 0 ? this.#call(nodeType, typeof i === 'number' ? i + 4294967296 : i) : NODE_TYPE[this.#slots[s * 6 + 5] >>> 29];
+    }
+    elementNameAt(i) {
+      const s = this.#at(i);
+      if (s < 0) return this.elementName(typeof i === 'number' ? i + 4294967296 : i);
+      const word = this.#slots[s * 6 + 5];
+      if (word >>> 29 !== 3) return this.#nodeName(s + 4294967296);
+      const id = this.#elements[(word & 0x1fffffff) * 3];
+      return this.#names[id] ?? this.#fillName(id);
     }
 
     parent(n) {
@@ -229,4 +294,4 @@ function create(native) {
   return { TreeView, treeView };
 }
 
-module.exports = { create };
+module.exports = { create, internals };

@@ -193,6 +193,8 @@ test('collected large documents: the process and a worker exit while their store
     const page = '<ul>' + '<li class=a id=i>x</li>'.repeat(60000) + '</ul>';
     const drop = async () => {
       for (let i = 0; i < 8; i++) { nc.parseHtmlDocument(page); await nc.parseHtmlDocumentAsync(page); }
+      // Smaller stores parsed on the pool go to that thread as well.
+      await Promise.all(Array.from({ length: 64 }, () => nc.parseHtmlDocumentAsync('<p>' + 'x '.repeat(12000))));
       if (globalThis.gc) globalThis.gc(); else globalThis.Bun?.gc(true); // Bun has no --expose-gc
       await new Promise((r) => setImmediate(r));
     };

@@ -45,6 +45,19 @@ const reads = [
   ['nameId', (d, n) => (d.nodeType(n) === 1 ? d.elementNameId(n) : null)],
 ];
 
+// The reads by slot index (node number - 2^32), beside the node-number read they must
+// equal; links come back as slot indexes, -1 for none.
+const slotReads = [
+  ['parentAt', 'parent', true],
+  ['firstChildAt', 'firstChild', true],
+  ['lastChildAt', 'lastChild', true],
+  ['nextSiblingAt', 'nextSibling', true],
+  ['previousSiblingAt', 'previousSibling', true],
+  ['nodeTypeAt', 'nodeType', false],
+  ['elementNameAt', 'elementName', false],
+];
+const byName = new Map(reads);
+
 // Node numbers of every slot, found by asking nodeType until the first invalid one.
 function allNodes(doc) {
   const out = [];
@@ -65,6 +78,13 @@ function assertSameReads(view, doc, step) {
       const want = outcome(() => method(doc, n));
       assert.deepStrictEqual(got, want, `${step}: ${name}(${String(n)})`);
       if (name === 'elementName' && got.value) assert.ok(Object.isFrozen(got.value));
+    }
+    const slot = typeof n === 'number' ? n - BASE : n;
+    for (const [name, numbered, link] of slotReads) {
+      const got = outcome(() => view[name](slot));
+      const want = outcome(() => byName.get(numbered)(doc, n));
+      if (link && 'value' in want) want.value = want.value === null ? -1 : want.value - BASE;
+      assert.deepStrictEqual(got, want, `${step}: ${name}(${String(slot)})`);
     }
   }
   return nodes.length;
@@ -200,5 +220,53 @@ module.exports = function viewCases({ TreeView, treeView, NativeDocument, parseH
       [NativeDocument.prototype.parentNode, NativeDocument.prototype.nameInfo, Array.prototype.push, Reflect.apply, Object.freeze] = saved;
     }
     assert.deepEqual(results, [doc.documentElement(), doc.childNodes(doc.body()), 'p', 'GenericFailure: invalid node id NodeId { index: 1000000, generation: 1 }']);
+  });
+
+  // The DOM's getters read the slot records (or, with views off, the methods): after every
+  // step each held node object must report what the node-number methods say, including
+  // objects whose node moved to another document's store (adoption copies the subtree),
+  // and after the tables grew past several capacity steps.
+  test('DOM navigation equals the methods through adoption and table growth', () => {
+    const dom = require('../dom');
+    const a = dom.parseHTML('<ul><li>1<li><b>2</b><li>3</ul><p>x</p>');
+    const b = dom.parseHTML('<div id=t></div>');
+    const held = [];
+    const hold = (root) => {
+      for (let n = root; n; n = n.firstChild ?? n.nextSibling ?? n.parentNode?.nextSibling) {
+        held.push(n);
+        if (held.length > 5000) break;
+      }
+    };
+    const links = [
+      ['parentNode', 'parentNode'], ['firstChild', 'firstChild'], ['lastChild', 'lastChild'],
+      ['nextSibling', 'nextSibling'], ['previousSibling', 'previousSibling'],
+      ['firstElementChild', 'firstElementChild'], ['nextElementSibling', 'nextElementSibling'],
+    ];
+    const check = (step) => {
+      for (const node of held) {
+        const nd = dom.nativeOf(node);
+        const id = dom.idOf(node);
+        for (const [getter, method] of links) {
+          if (node[getter] === undefined) continue; // not on this interface
+          assert.equal(node[getter], dom.nodeFor(node, nd[method](id)), `${step}: ${getter} of ${node.nodeName}`);
+        }
+        assert.equal(node.hasChildNodes(), nd.firstChild(id) !== null, `${step}: hasChildNodes`);
+        if (nd.nodeType(id) === 1) assert.equal(node.nodeName, nd.nodeName(id), `${step}: nodeName`);
+      }
+    };
+    hold(a);
+    check('parsed');
+    const ul = a.querySelector('ul');
+    b.getElementById('t').append(ul); // adopted: every held node of the list now lives in b
+    assert.equal(ul.ownerDocument, b);
+    check('adopted');
+    const t = b.getElementById('t');
+    for (let round = 0; round < 10; round++) {
+      for (let i = 0; i < 2 ** round; i++) t.append(b.createElement(i % 2 ? 'span' : 'svg:x'), 'text');
+      check(`growth ${round}`);
+    }
+    t.innerHTML = '<i>a</i>b'.repeat(300);
+    hold(t);
+    check('innerHTML');
   });
 };

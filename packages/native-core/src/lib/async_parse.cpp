@@ -292,9 +292,10 @@ Parsed parse_pieces(std::vector<Piece>& pieces, const RunOptions& run, std::size
 
 // The new document; with declarations, [document, declarations] (a flat array of
 // strings and nulls, three per meta element). nullptr after throwing.
-napi_value make_result(napi_env env, Parsed& parsed, const std::string& character_set) {
+napi_value make_result(napi_env env, Parsed& parsed, const std::string& character_set, bool built_off_thread) {
   auto doc = std::make_unique<NativeDocument>(std::move(*parsed.store));
   doc->character_set = character_set;
+  doc->built_off_thread = built_off_thread;
   napi_value document = wrap_new_document(env, std::move(doc));
   if (!document || !parsed.declarations) return document;
   const MetaDeclarations& list = *parsed.declarations;
@@ -330,13 +331,23 @@ ParseJob* unwrap_job(napi_env env, napi_value value) {
   return static_cast<JobRef*>(data)->get();
 }
 
+// Parses running on the pool now.
+std::atomic<int> parses_running{0};
+
 void execute(napi_env, void* data) {
   ParseJob& job = **static_cast<JobRef*>(data);
   if (job.cancelled.load(std::memory_order_relaxed)) return;
+  struct Running {
+    bool alone = parses_running.fetch_add(1, std::memory_order_relaxed) == 0;
+    ~Running() { parses_running.fetch_sub(1, std::memory_order_relaxed); }
+  } running;
   // The pool's threads are the cores its parses use; a large one takes a second thread
-  // for its tokenizer only as the synchronous parse does, with a processor to spare.
+  // for its tokenizer only as the synchronous parse does, with a processor to spare, and
+  // only while no other parse runs: parses in flight side by side already keep the
+  // processors busy, and a tokenizer thread waiting on its consumer would take one from
+  // them (and from the JavaScript thread that feeds them).
   try {
-    job.parsed = parse_pieces(job.pieces, job.options, document_parse_options().tokenize_ahead_from);
+    job.parsed = parse_pieces(job.pieces, job.options, document_parse_options(!running.alone).tokenize_ahead_from);
   } catch (const std::bad_alloc&) {  // the half-made document is gone; the promise is rejected
     job.parsed = Parsed{std::nullopt, JsError{"GenericFailure", "out of memory"}, std::nullopt};
   } catch (const std::length_error&) {
@@ -347,12 +358,17 @@ void execute(napi_env, void* data) {
   job.pieces.clear();
 }
 
-napi_value error_value(napi_env env, const JsError& error) {
+// From views, not a JsError: `complete` runs under libuv, where an allocation failure
+// thrown by a std::string of the message would end the process.
+napi_value error_value(napi_env env, std::string_view code_text, std::string_view message_text) noexcept {
   napi_value code = nullptr, message = nullptr, object = nullptr;
-  napi_create_string_utf8(env, error.code.data(), error.code.size(), &code);
-  napi_create_string_utf8(env, error.message.data(), error.message.size(), &message);
+  napi_create_string_utf8(env, code_text.data(), code_text.size(), &code);
+  napi_create_string_utf8(env, message_text.data(), message_text.size(), &message);
   napi_create_error(env, code, message, &object);
   return object;
+}
+napi_value error_value(napi_env env, const JsError& error) noexcept {
+  return error_value(env, error.code, error.message);
 }
 
 void complete(napi_env env, napi_status status, void* data) {
@@ -365,12 +381,12 @@ void complete(napi_env env, napi_status status, void* data) {
   napi_value outcome = nullptr;
   bool resolved = false;
   if (status == napi_cancelled || job.cancelled.load(std::memory_order_relaxed)) {
-    outcome = error_value(env, JsError{"Cancelled", "The parse was cancelled"});
+    outcome = error_value(env, "Cancelled", "The parse was cancelled");
   } else if (job.parsed.error) {
     outcome = error_value(env, *job.parsed.error);
   } else if (job.parsed.store) {
     try {
-      outcome = make_result(env, job.parsed, job.options.character_set);
+      outcome = make_result(env, job.parsed, job.options.character_set, true);
     } catch (const std::bad_alloc&) {
       throw_out_of_memory(env);
     } catch (const std::length_error&) {
@@ -381,7 +397,7 @@ void complete(napi_env env, napi_status status, void* data) {
   }
   job.parsed = Parsed{};
   // While the environment shuts down these may fail; nothing is left to tell then.
-  if (outcome == nullptr) outcome = error_value(env, JsError{"GenericFailure", "The parse failed"});
+  if (outcome == nullptr) outcome = error_value(env, "GenericFailure", "The parse failed");
   if (resolved) napi_resolve_deferred(env, deferred, outcome);
   else napi_reject_deferred(env, deferred, outcome);
   delete ref;
@@ -411,32 +427,30 @@ napi_value parse_document_steps(napi_env env, napi_callback_info info) {
     throw_error(env, *parsed.error);
     return nullptr;
   }
-  return make_result(env, parsed, options.character_set);
+  return make_result(env, parsed, options.character_set, false);
 }
 }  // namespace
 
 // A parse fails cleanly on allocation failure: nothing but the new document has changed.
 napi_value parse_document(napi_env env, napi_callback_info info) noexcept {
-  try {
-    return parse_document_steps(env, info);
-  } catch (const std::bad_alloc&) {
-    return throw_out_of_memory(env);
-  } catch (const std::length_error&) {
-    return throw_out_of_memory(env);
-  }
+  return failing_cleanly<parse_document_steps>(env, info);
 }
 
-napi_value parse_async_create(napi_env env, napi_callback_info) noexcept {
-  auto* ref = new (std::nothrow) JobRef(std::make_shared<ParseJob>());
+static napi_value parse_async_create_steps(napi_env env, napi_callback_info) {
+  // The job is allocated too, not only the reference to it: both may throw.
+  auto* ref = new JobRef(std::make_shared<ParseJob>());
   napi_value external;
-  if (!ref || napi_create_external(env, ref, finalize_job, nullptr, &external) != napi_ok) {
+  if (napi_create_external(env, ref, finalize_job, nullptr, &external) != napi_ok) {
     delete ref;
     return fail(env, napi_generic_failure, "Failed to create a parse job");
   }
   return external;
 }
+napi_value parse_async_create(napi_env env, napi_callback_info info) noexcept {
+  return failing_cleanly<parse_async_create_steps>(env, info);
+}
 
-napi_value parse_async_append(napi_env env, napi_callback_info info) noexcept {
+static napi_value parse_async_append_steps(napi_env env, napi_callback_info info) {
   std::size_t argc = 2;
   napi_value argv[2];
   if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
@@ -465,8 +479,36 @@ napi_value parse_async_append(napi_env env, napi_callback_info info) noexcept {
   }
   return js_undefined(env);
 }
+napi_value parse_async_append(napi_env env, napi_callback_info info) noexcept {
+  return failing_cleanly<parse_async_append_steps>(env, info);
+}
 
-napi_value parse_async_run(napi_env env, napi_callback_info info) noexcept {
+namespace {
+// Queues `ref`'s job on the pool (taking ownership of `ref`): its promise, or nullptr
+// after throwing (the job then holds no promise and no work).
+napi_value queue_job(napi_env env, JobRef* ref) {
+  ParseJob* job = ref->get();
+  napi_value promise, name;
+  napi_status s = napi_create_promise(env, &job->deferred, &promise);
+  if (s == napi_ok) s = napi_create_string_utf8(env, "native-core:parse", NAPI_AUTO_LENGTH, &name);
+  if (s == napi_ok) s = napi_create_async_work(env, nullptr, name, execute, complete, ref, &job->work);
+  if (s == napi_ok) s = napi_queue_async_work(env, job->work);
+  if (s != napi_ok) {
+    if (job->work) napi_delete_async_work(env, job->work);
+    job->work = nullptr;
+    if (job->deferred) {
+      napi_reject_deferred(env, job->deferred, error_value(env, status_error(s, "Failed to start the parse")));
+      job->deferred = nullptr;
+    }
+    delete ref;
+    return fail(env, s, "Failed to start the parse");
+  }
+  job->queued = true;
+  return promise;
+}
+}  // namespace
+
+static napi_value parse_async_run_steps(napi_env env, napi_callback_info info) {
   std::size_t argc = 5;
   napi_value argv[5];
   if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
@@ -484,26 +526,36 @@ napi_value parse_async_run(napi_env env, napi_callback_info info) noexcept {
   void* data = nullptr;
   napi_get_value_external(env, argv[0], &data);
   auto* ref = new (std::nothrow) JobRef(*static_cast<JobRef*>(data));
-  napi_value promise, name;
-  napi_status s = ref ? napi_create_promise(env, &job->deferred, &promise) : napi_generic_failure;
-  if (s == napi_ok) s = napi_create_string_utf8(env, "native-core:parse", NAPI_AUTO_LENGTH, &name);
-  if (s == napi_ok) s = napi_create_async_work(env, nullptr, name, execute, complete, ref, &job->work);
-  if (s == napi_ok) s = napi_queue_async_work(env, job->work);
-  if (s != napi_ok) {
-    if (job->work) napi_delete_async_work(env, job->work);
-    job->work = nullptr;
-    if (job->deferred) {
-      napi_reject_deferred(env, job->deferred, error_value(env, status_error(s, "Failed to start the parse")));
-      job->deferred = nullptr;
-    }
-    delete ref;
-    return fail(env, s, "Failed to start the parse");
-  }
-  job->queued = true;
-  return promise;
+  if (!ref) return fail(env, napi_generic_failure, "Failed to start the parse");
+  return queue_job(env, ref);
+}
+napi_value parse_async_run(napi_env env, napi_callback_info info) noexcept {
+  return failing_cleanly<parse_async_run_steps>(env, info);
 }
 
-napi_value parse_async_cancel(napi_env env, napi_callback_info info) noexcept {
+// One piece and no way to cancel: no job object for JavaScript to hold, so a parse costs
+// the JavaScript thread one call and one finalizer fewer.
+static napi_value parse_async_once_steps(napi_env env, napi_callback_info info) {
+  std::size_t argc = 5;
+  napi_value argv[5];
+  if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
+    return fail(env, napi_generic_failure, "Failed to read the call's arguments");
+  auto ref = std::make_unique<JobRef>(std::make_shared<ParseJob>());
+  ParseJob& job = **ref;
+  job.pieces.emplace_back();
+  std::optional<JsError> error = read_piece(env, argv[0], job.pieces.back(), Transcode::Later);
+  if (!error) error = read_run_options(env, argv + 1, job.options);
+  if (error) {
+    throw_error(env, *error);
+    return nullptr;
+  }
+  return queue_job(env, ref.release());
+}
+napi_value parse_async_once(napi_env env, napi_callback_info info) noexcept {
+  return failing_cleanly<parse_async_once_steps>(env, info);
+}
+
+static napi_value parse_async_cancel_steps(napi_env env, napi_callback_info info) {
   std::size_t argc = 1;
   napi_value argv[1];
   if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
@@ -515,6 +567,9 @@ napi_value parse_async_cancel(napi_env env, napi_callback_info info) noexcept {
   // running: the call fails, and the result is dropped when it is done.
   if (job->work) napi_cancel_async_work(env, job->work);
   return js_undefined(env);
+}
+napi_value parse_async_cancel(napi_env env, napi_callback_info info) noexcept {
+  return failing_cleanly<parse_async_cancel_steps>(env, info);
 }
 
 }  // namespace nc::napi

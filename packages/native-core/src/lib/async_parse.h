@@ -21,6 +21,9 @@ napi_value parse_async_append(napi_env env, napi_callback_info info) noexcept;
 // _parseAsyncRun(job, discardBom, characterSet, declarations, table): a Promise of what
 // _parseDocument returns, parsed on the libuv thread pool.
 napi_value parse_async_run(napi_env env, napi_callback_info info) noexcept;
+// _parseAsyncOnce(input, discardBom, characterSet, declarations, table): the three calls
+// above in one, for an input of one piece and a parse that is never cancelled.
+napi_value parse_async_once(napi_env env, napi_callback_info info) noexcept;
 // _parseAsyncCancel(job): a job not yet started is taken off the pool's queue; one that
 // runs has its result dropped. Its promise then rejects.
 napi_value parse_async_cancel(napi_env env, napi_callback_info info) noexcept;

@@ -91,7 +91,7 @@ ParserBox* open_parser(napi_env env, napi_callback_info info, std::size_t& argc,
   return p;
 }
 
-napi_value construct(napi_env env, napi_callback_info info) noexcept {
+static napi_value construct_steps(napi_env env, napi_callback_info info) {
   std::size_t argc = 1;
   napi_value argv[1];
   napi_value self = nullptr;
@@ -110,6 +110,9 @@ napi_value construct(napi_env env, napi_callback_info info) noexcept {
     return nullptr;
   p.release();
   return self;
+}
+napi_value construct(napi_env env, napi_callback_info info) noexcept {
+  return failing_cleanly<construct_steps>(env, info);
 }
 
 // write(piece): the next piece of the document, a string or a Uint8Array of UTF-8.
@@ -196,7 +199,7 @@ napi_value write(napi_env env, napi_callback_info info) noexcept { return guarde
 napi_value end(napi_env env, napi_callback_info info) noexcept { return guarded<end_steps>(env, info); }
 
 // retainedBytes(): input bytes held that no token has been made of yet.
-napi_value retained_bytes(napi_env env, napi_callback_info info) noexcept {
+static napi_value retained_bytes_steps(napi_env env, napi_callback_info info) {
   napi_value self = nullptr;
   void* data = nullptr;
   napi_value out = nullptr;
@@ -209,6 +212,9 @@ napi_value retained_bytes(napi_env env, napi_callback_info info) noexcept {
   const std::size_t n = (box->parser ? box->parser->retained_bytes() : 0) + box->tail_size;
   if (napi_create_double(env, static_cast<double>(n), &out) != napi_ok) return nullptr;
   return out;
+}
+napi_value retained_bytes(napi_env env, napi_callback_info info) noexcept {
+  return failing_cleanly<retained_bytes_steps>(env, info);
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ constexpr ExportedFunction functions[] = {
     {"_parseAsyncCancel", &parse_async_cancel, "Failed to register function `_parseAsyncCancel`"},
     {"_parseAsyncCreate", &parse_async_create, "Failed to register function `_parseAsyncCreate`"},
     {"_parseAsyncRun", &parse_async_run, "Failed to register function `_parseAsyncRun`"},
+    {"_parseAsyncOnce", &parse_async_once, "Failed to register function `_parseAsyncOnce`"},
     {"_parseDocument", &parse_document, "Failed to register function `_parseDocument`"},
     {"_treeViewBuffers", &tree_view_buffers, "Failed to register function `_treeViewBuffers`"},
     {"parseHtmlDocumentNative", &parse_html_document_native,

@@ -58,7 +58,7 @@ void finalize_document(napi_env env, void* data, void*) {
   release_views(env, *doc);
   // The wrapper's reference is deleted in answer to its finalizer, as Node-API asks.
   if (doc->self) napi_delete_reference(env, doc->self);
-  release_store(doc->store);
+  release_store(doc->store, doc->built_off_thread);
   delete doc;
 }
 
@@ -78,7 +78,7 @@ void sweep_collected(napi_env env, DocumentTracker& tracker) {
       // kilobytes per collected document until its finalizer runs). Views of it that
       // JavaScript still holds are detached first.
       release_views(env, *doc);
-      release_store(doc->store);
+      release_store(doc->store, doc->built_off_thread);
       doc->selector_cache.clear();
       pass_on_size_change(env, &tracker, -static_cast<std::int64_t>(doc->reported_bytes));
       doc->reported_bytes = 0;
@@ -120,7 +120,7 @@ bool attach(napi_env env, napi_value object, std::unique_ptr<NativeDocument> doc
   return true;
 }
 
-napi_value construct(napi_env env, napi_callback_info info) noexcept {
+static napi_value construct_steps(napi_env env, napi_callback_info info) {
   napi_value self;
   napi_value new_target;
   if (napi_get_cb_info(env, info, nullptr, nullptr, &self, nullptr) != napi_ok) return nullptr;
@@ -132,16 +132,13 @@ napi_value construct(napi_env env, napi_callback_info info) noexcept {
     throw_error(env, JsError{"InvalidArg", "Class constructor NativeDocument cannot be invoked without 'new'"});
     return nullptr;
   }
-  // A new document that cannot be made fails cleanly, as a parse does.
-  try {
-    auto doc = std::make_unique<NativeDocument>(DocumentStore::make());
-    if (!attach(env, self, std::move(doc), "Failed to initialize class `NativeDocument`")) return nullptr;
-  } catch (const std::bad_alloc&) {
-    return throw_out_of_memory(env);
-  } catch (const std::length_error&) {
-    return throw_out_of_memory(env);
-  }
+  // A new document that cannot be made fails cleanly, as a parse does (failing_cleanly).
+  auto doc = std::make_unique<NativeDocument>(DocumentStore::make());
+  if (!attach(env, self, std::move(doc), "Failed to initialize class `NativeDocument`")) return nullptr;
   return self;
+}
+napi_value construct(napi_env env, napi_callback_info info) noexcept {
+  return failing_cleanly<construct_steps>(env, info);
 }
 
 }  // namespace

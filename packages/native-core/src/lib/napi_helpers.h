@@ -6,6 +6,8 @@
 
 #include <node_api.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -59,5 +61,20 @@ inline bool ok(napi_env env, napi_status status, const char* what) {
 // naming the operation rather than go on with a store it cannot trust.
 napi_value throw_out_of_memory(napi_env env);
 [[noreturn]] void fatal_out_of_memory(const char* operation);
+
+// An entry point that has changed nothing the caller holds when an allocation fails
+// (making a document, a parser or a parse job, reading arguments, making an error's
+// message): it throws "out of memory" and the process goes on. The methods of a
+// document go through invoke.h's fatal policy instead.
+template <napi_value (*Steps)(napi_env, napi_callback_info)>
+napi_value failing_cleanly(napi_env env, napi_callback_info info) noexcept {
+  try {
+    return Steps(env, info);
+  } catch (const std::bad_alloc&) {
+    return throw_out_of_memory(env);
+  } catch (const std::length_error&) {
+    return throw_out_of_memory(env);
+  }
+}
 
 }  // namespace nc::napi

@@ -45,6 +45,8 @@ struct NativeDocument {
   // The encoding the document's bytes were decoded from (its `characterSet`); text given
   // as a string and documents made empty count as UTF-8.
   std::string character_set = "UTF-8";
+  // Parsed on a pool thread (parseHtmlDocumentAsync): freed off the JavaScript thread.
+  bool built_off_thread = false;
   napi::TreeViews views;  // the buffers over the store's records handed out, if any
 };
 

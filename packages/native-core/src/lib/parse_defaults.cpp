@@ -8,7 +8,7 @@
 
 namespace nc::napi {
 
-html::ParseOptions document_parse_options() {
+html::ParseOptions document_parse_options(bool busy) {
   enum class Setting : unsigned char { Off, WithSpareCore, Always };
   static const Setting setting = [] {
     const char* value = std::getenv("NATIVE_CORE_TOKENIZER_THREAD");
@@ -17,7 +17,7 @@ html::ParseOptions document_parse_options() {
     return Setting::WithSpareCore;
   }();
   html::ParseOptions options;
-  if (setting == Setting::Off || (setting == Setting::WithSpareCore && !parser::spare_core()))
+  if (setting == Setting::Off || (setting == Setting::WithSpareCore && (busy || !parser::spare_core())))
     options.tokenize_ahead_from = std::numeric_limits<std::size_t>::max();
   return options;
 }

@@ -10,6 +10,8 @@
 
 namespace nc::napi {
 
-[[nodiscard]] html::ParseOptions document_parse_options();
+// `busy`: the caller knows the processors are taken (other parses run beside it), so
+// that unless the thread is forced on no tokenizer runs ahead.
+[[nodiscard]] html::ParseOptions document_parse_options(bool busy = false);
 
 }  // namespace nc::napi

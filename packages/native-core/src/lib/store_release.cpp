@@ -13,6 +13,9 @@ namespace {
 
 // Below this a store frees in well under the time a handover costs the caller.
 constexpr std::size_t hand_over_from = std::size_t{256} << 10;
+// Below this even a store built on another thread is freed by the caller: the handover
+// would cost as much.
+constexpr std::size_t hand_over_small_from = std::size_t{16} << 10;
 // Stores waiting beyond this are freed by the caller: the memory given back must not
 // fall behind a loop that makes and drops large documents faster than one thread frees
 // them.
@@ -49,9 +52,9 @@ ReleaseQueue& queue() {
 
 }  // namespace
 
-void release_store(DocumentStore& store) noexcept {
+void release_store(DocumentStore& store, bool small) noexcept {
   const std::size_t bytes = store.memory_estimate();
-  if (bytes >= hand_over_from) {
+  if (bytes >= (small ? hand_over_small_from : hand_over_from)) {
     ReleaseQueue& q = queue();
     std::unique_lock lock(q.mutex);
     if (!q.failed && q.waiting_bytes + bytes <= most_waiting) {

@@ -11,6 +11,9 @@ namespace nc::napi {
 
 // Takes `store`'s contents (leaving it empty) and frees them, here or on the release
 // thread. Safe from any thread, at any time: the stores own nothing of an environment.
-void release_store(DocumentStore& store) noexcept;
+// `small` says the store is to go to the thread even when it is small: a store built on
+// a pool thread, whose frees on the JavaScript thread would each take the lock of the
+// pool thread's heap while that thread parses the next document in it.
+void release_store(DocumentStore& store, bool small = false) noexcept;
 
 }  // namespace nc::napi

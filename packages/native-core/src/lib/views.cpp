@@ -117,7 +117,7 @@ void sync_views(napi_env env, NativeDocument& doc) {
   v.header_word = static_cast<std::int32_t>(doc.store.slot_count());
 }
 
-napi_value tree_view_buffers(napi_env env, napi_callback_info info) noexcept {
+static napi_value tree_view_buffers_steps(napi_env env, napi_callback_info info) {
   std::size_t argc = 1;
   napi_value argv[1];
   napi_status s = napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
@@ -156,6 +156,9 @@ napi_value tree_view_buffers(napi_env env, napi_callback_info info) noexcept {
   }
   // make_list: no element assignment a setter on Array.prototype could catch.
   return make_list(env, 3, [&](std::size_t i) { return set[i]; });
+}
+napi_value tree_view_buffers(napi_env env, napi_callback_info info) noexcept {
+  return failing_cleanly<tree_view_buffers_steps>(env, info);
 }
 
 }  // namespace nc::napi

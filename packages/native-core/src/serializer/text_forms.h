@@ -201,6 +201,32 @@ inline std::size_t utf16_to_utf8_as(const char16_t* in, std::size_t n, char* out
   std::size_t i = 0, o = 0;
   while (i < n) {
 #if defined(__SSE2__)
+    // Sixteen units at a time while they are ASCII (and no CR). A block with anything else
+    // has its ASCII start copied on the way: all sixteen bytes are stored, but the ones
+    // past that start are written again by what follows (`out` has three bytes per unit,
+    // so the store stays inside it), and the unit that stopped the run is done below.
+    while (i + 16 <= n) {
+      const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+      const __m128i ascii_mask = _mm_set1_epi16(static_cast<short>(0xFF80));
+      __m128i plain_lo = _mm_cmpeq_epi16(_mm_and_si128(lo, ascii_mask), _mm_setzero_si128());
+      __m128i plain_hi = _mm_cmpeq_epi16(_mm_and_si128(hi, ascii_mask), _mm_setzero_si128());
+      if constexpr (NormalizeNewlines) {
+        plain_lo = _mm_andnot_si128(_mm_cmpeq_epi16(lo, _mm_set1_epi16('\r')), plain_lo);
+        plain_hi = _mm_andnot_si128(_mm_cmpeq_epi16(hi, _mm_set1_epi16('\r')), plain_hi);
+      }
+      // One bit per unit.
+      const auto plain = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(plain_lo, plain_hi)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_packus_epi16(lo, hi));
+      if (plain == 0xFFFF) {
+        i += 16, o += 16;
+        continue;
+      }
+      const auto run = static_cast<std::size_t>(std::countr_one(plain));
+      i += run, o += run;
+      break;
+    }
+    if (i == n) break;
     if (i + 8 <= n) {
       const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
       const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));

@@ -4,6 +4,7 @@
 // end of a page, where the escapes must not read a whole block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -291,6 +292,64 @@ TEST(SerializerScan, NarrowsLatin1InPlaceAndSpotsAnyHighByte) {
       s[at] = '\x80';
       EXPECT_FALSE(text_forms::is_ascii(p, length)) << at << " of " << length;
       s[at] = 'z';
+    }
+  }
+}
+
+// UTF-16 to UTF-8 one unit at a time, lone surrogates as U+FFFD, CR LF and CR as LF when
+// normalising.
+std::string reference_utf8(const std::u16string& in, bool normalize) {
+  std::string out;
+  auto put = [&](std::uint32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  };
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const char16_t c = in[i];
+    if (normalize && c == u'\r') {
+      out += '\n';
+      if (i + 1 < in.size() && in[i + 1] == u'\n') ++i;
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
+      put(0x10000 + ((c - 0xD800) << 10) + (in[++i] - 0xDC00));
+    } else {
+      put(c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c);
+    }
+  }
+  return out;
+}
+
+TEST(SerializerScan, Utf16ToUtf8AroundTheBlocks) {
+  // Each piece at every position of texts around one and two 16-unit blocks; the input
+  // buffer is exactly the text, so a read past it is caught by the sanitizer builds.
+  const std::u16string pieces[] = {u"\r",         u"\r\n",   u"\n",     u"\u00E9",   u"\u3042",
+                                   u"\U0001F600", u"\xD800", u"\xDC00", u"\x7F\x80", u"\r\r"};
+  for (const std::u16string& piece : pieces) {
+    for (std::size_t length = 1; length <= 40; ++length) {
+      for (std::size_t at = 0; at + 1 <= length; ++at) {
+        std::u16string text(length, u'a');
+        text.replace(at, std::min(piece.size(), length - at), piece.substr(0, length - at));
+        for (const bool normalize : {false, true}) {
+          std::vector<char16_t> in(text.begin(), text.end());
+          std::vector<char> out(3 * in.size());
+          const std::size_t n = normalize ? text_forms::utf16_to_utf8_as<true>(in.data(), in.size(), out.data())
+                                          : text_forms::utf16_to_utf8(in.data(), in.size(), out.data());
+          ASSERT_EQ(std::string(out.data(), n), reference_utf8(text, normalize))
+              << "piece " << static_cast<unsigned>(piece[0]) << " at " << at << " of " << length;
+        }
+      }
     }
   }
 }
