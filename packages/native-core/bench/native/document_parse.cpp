@@ -73,8 +73,8 @@ void print_memory(const std::vector<nc::DocumentStore>& docs) {
     for (const nc::LookupIndex* index : {&doc.id_index(), &doc.class_index(), &doc.tag_index()}) {
       indexes.bytes += index->bucket_count() * sizeof(void*);
       for (const auto& [key, list] : *index)
-        indexes.bytes += 32 + sizeof(std::string) + heap(key) + sizeof(nc::IndexList) +
-                         list.capacity() * sizeof(nc::NodeId);
+        indexes.bytes +=
+            32 + sizeof(std::string) + heap(key) + sizeof(nc::IndexList) + list.capacity() * sizeof(nc::NodeId);
     }
   }
   double total = 0;

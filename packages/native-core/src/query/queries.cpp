@@ -131,8 +131,9 @@ void put_in_document_order(const DocumentStore& store, NodeId root, std::vector<
   if (nodes.size() <= 1) return;
   bool ordered = true;
   for (std::size_t i = 1; i < nodes.size() && budget >= 0; ++i) {
-    const int c = depths ? compare_at_depths(store, nodes[i - 1].index, (*depths)[i - 1], nodes[i].index, (*depths)[i], budget)
-                         : compare_order(store, nodes[i - 1].index, nodes[i].index, budget);
+    const int c =
+        depths ? compare_at_depths(store, nodes[i - 1].index, (*depths)[i - 1], nodes[i].index, (*depths)[i], budget)
+               : compare_order(store, nodes[i - 1].index, nodes[i].index, budget);
     if (c > 0 || (c == 0 && nodes[i - 1] != nodes[i])) {
       ordered = false;
       break;

@@ -118,8 +118,12 @@ TEST(LookupIndexes, BuiltOneByOneTheyHoldWhatBuildingAllAtOnceGives) {
           build_all();
           const std::size_t which = pick(3);
           if (which == 0) EXPECT_EQ(each.elements_by_id(value), all.elements_by_id(value));
-          else if (which == 1) EXPECT_EQ(*each.elements_by_class_name(each.document(), value), *all.elements_by_class_name(all.document(), value));
-          else EXPECT_EQ(as_nodes(each.indexed_elements_by_tag_name("p")), as_nodes(all.indexed_elements_by_tag_name("p")));
+          else if (which == 1)
+            EXPECT_EQ(*each.elements_by_class_name(each.document(), value),
+                      *all.elements_by_class_name(all.document(), value));
+          else
+            EXPECT_EQ(as_nodes(each.indexed_elements_by_tag_name("p")),
+                      as_nodes(all.indexed_elements_by_tag_name("p")));
           break;
         }
         default:
@@ -130,8 +134,9 @@ TEST(LookupIndexes, BuiltOneByOneTheyHoldWhatBuildingAllAtOnceGives) {
       }
     }
     ASSERT_EQ(check_store_invariants(each), std::nullopt);
-    for (const auto& [index_of, what] :
-         {std::pair{&DocumentStore::id_index, "id"}, {&DocumentStore::class_index, "class"}, {&DocumentStore::tag_index, "tag"}}) {
+    for (const auto& [index_of, what] : {std::pair{&DocumentStore::id_index, "id"},
+                                         {&DocumentStore::class_index, "class"},
+                                         {&DocumentStore::tag_index, "tag"}}) {
       const LookupIndex& got = (each.*index_of)();
       const LookupIndex& want = (all.*index_of)();
       ASSERT_EQ(got.size(), want.size()) << what << " index, seed " << seed;
