@@ -319,8 +319,8 @@ struct ParseJob {
 };
 using JobRef = std::shared_ptr<ParseJob>;
 
-// The job behind an external made by parse_async_create, or nullptr after throwing.
-ParseJob* unwrap_job(napi_env env, napi_value value) {
+// The reference behind an external made by parse_async_create, or nullptr after throwing.
+JobRef* unwrap_job(napi_env env, napi_value value) {
   void* data = nullptr;
   napi_valuetype type;
   if (napi_typeof(env, value, &type) != napi_ok || type != napi_external ||
@@ -328,7 +328,17 @@ ParseJob* unwrap_job(napi_env env, napi_value value) {
     throw_error(env, JsError{"InvalidArg", "Expected a parse job"});
     return nullptr;
   }
-  return static_cast<JobRef*>(data)->get();
+  return static_cast<JobRef*>(data);
+}
+
+// As unwrap_job, for a job that must not have started: append and run.
+JobRef* unstarted_job(napi_env env, napi_value value) {
+  JobRef* ref = unwrap_job(env, value);
+  if (ref && (*ref)->queued) {
+    throw_error(env, JsError{"InvalidArg", "The parse job has already started"});
+    return nullptr;
+  }
+  return ref;
 }
 
 // Parses running on the pool now.
@@ -455,12 +465,9 @@ static napi_value parse_async_append_steps(napi_env env, napi_callback_info info
   napi_value argv[2];
   if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
     return fail(env, napi_generic_failure, "Failed to read the call's arguments");
-  ParseJob* job = unwrap_job(env, argv[0]);
-  if (!job) return nullptr;
-  if (job->queued) {
-    throw_error(env, JsError{"InvalidArg", "The parse job has already started"});
-    return nullptr;
-  }
+  JobRef* ref = unstarted_job(env, argv[0]);
+  if (!ref) return nullptr;
+  ParseJob* job = ref->get();
   Piece piece;
   if (auto error = read_piece(env, argv[1], piece, Transcode::Later)) {
     // The loader gives the job up: what it holds goes now, not when a collection finds it.
@@ -513,21 +520,14 @@ static napi_value parse_async_run_steps(napi_env env, napi_callback_info info) {
   napi_value argv[5];
   if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
     return fail(env, napi_generic_failure, "Failed to read the call's arguments");
-  ParseJob* job = unwrap_job(env, argv[0]);
-  if (!job) return nullptr;
-  if (job->queued) {
-    throw_error(env, JsError{"InvalidArg", "The parse job has already started"});
-    return nullptr;
-  }
-  if (auto error = read_run_options(env, argv + 1, job->options)) {
+  JobRef* ref = unstarted_job(env, argv[0]);
+  if (!ref) return nullptr;
+  if (auto error = read_run_options(env, argv + 1, (*ref)->options)) {
     throw_error(env, *error);
     return nullptr;
   }
-  void* data = nullptr;
-  napi_get_value_external(env, argv[0], &data);
-  auto* ref = new (std::nothrow) JobRef(*static_cast<JobRef*>(data));
-  if (!ref) return fail(env, napi_generic_failure, "Failed to start the parse");
-  return queue_job(env, ref);
+  // The pool's own reference, so the job outlives a collected external.
+  return queue_job(env, new JobRef(*ref));
 }
 napi_value parse_async_run(napi_env env, napi_callback_info info) noexcept {
   return failing_cleanly<parse_async_run_steps>(env, info);
@@ -560,8 +560,9 @@ static napi_value parse_async_cancel_steps(napi_env env, napi_callback_info info
   napi_value argv[1];
   if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok)
     return fail(env, napi_generic_failure, "Failed to read the call's arguments");
-  ParseJob* job = unwrap_job(env, argv[0]);
-  if (!job) return nullptr;
+  JobRef* ref = unwrap_job(env, argv[0]);
+  if (!ref) return nullptr;
+  ParseJob* job = ref->get();
   job->cancelled.store(true, std::memory_order_relaxed);
   // Still queued: taken off the queue (complete then runs with napi_cancelled). Already
   // running: the call fails, and the result is dropped when it is done.
