@@ -3,6 +3,7 @@
 // class and keeps its own constructor reference in its instance data.
 #include <node_api.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -92,11 +93,32 @@ void sweep_collected(napi_env env, DocumentTracker& tracker) {
   tracker.survivors = kept;
 }
 
+// Whether a collection has run since the probe was made (then a new probe is made).
+bool collected_since_probe(napi_env env, DocumentTracker& tracker) {
+  if (tracker.collection_probe) {
+    napi_value probe = nullptr;
+    if (napi_get_reference_value(env, tracker.collection_probe, &probe) != napi_ok || probe != nullptr) return false;
+    napi_delete_reference(env, tracker.collection_probe);
+    tracker.collection_probe = nullptr;
+  }
+  napi_value probe = nullptr;
+  if (napi_create_object(env, &probe) == napi_ok) napi_create_reference(env, probe, 0, &tracker.collection_probe);
+  return true;
+}
+
 void track(napi_env env, NativeDocument& doc) {
   EnvironmentData* env_data = nullptr;
   if (napi_get_instance_data(env, reinterpret_cast<void**>(&env_data)) != napi_ok || env_data == nullptr) return;
   DocumentTracker& tracker = *env_data->tracker;
-  if (tracker.documents.size() >= 2 * tracker.survivors + 64) sweep_collected(env, tracker);
+  // Sweeping right after a collection gives the freed stores' memory to the documents
+  // made next, so a loop's memory stops growing at about one collection's worth of
+  // stores instead of two or three (each page of it a fault on first touch). A sweep
+  // reads every tracked document: it waits for half as many new ones as the last sweep
+  // kept, so that its cost per document stays constant.
+  const std::size_t fresh = tracker.documents.size() - std::min(tracker.survivors, tracker.documents.size());
+  if (tracker.documents.size() >= 2 * tracker.survivors + 64 ||
+      (fresh >= tracker.survivors / 2 + 16 && collected_since_probe(env, tracker)))
+    sweep_collected(env, tracker);
   doc.tracker = env_data->tracker;
   doc.tracked_at = tracker.documents.size();
   tracker.documents.push_back(&doc);
@@ -105,6 +127,8 @@ void track(napi_env env, NativeDocument& doc) {
 void finalize_environment(napi_env env, void* data, void*) {
   auto* env_data = static_cast<EnvironmentData*>(data);
   if (env_data->constructor) napi_delete_reference(env, env_data->constructor);
+  if (env_data->tracker->collection_probe) napi_delete_reference(env, env_data->tracker->collection_probe);
+  env_data->tracker->collection_probe = nullptr;
   for (napi_ref r : {env_data->bare_array, env_data->finish_array, env_data->list_from_numbers})
     if (r) napi_delete_reference(env, r);
   delete env_data;

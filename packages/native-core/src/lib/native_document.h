@@ -25,6 +25,9 @@ struct DocumentTracker {
   std::vector<NativeDocument*> documents;  // nullptr: finalized since the last sweep
   std::size_t survivors = 0;               // documents kept by the last sweep
   std::size_t grown_bytes = 0;             // store growth reported since the last sweep
+  // A weak reference to an object of no use: empty once a collection has run, which is
+  // when a sweep can give stores back (see track in module.cpp).
+  napi_ref collection_probe = nullptr;
   // Changes of the documents' sizes not yet passed on to the engine: they are passed on
   // in steps, summed over all documents, so that many small ones still add up.
   std::int64_t unreported_bytes = 0;
