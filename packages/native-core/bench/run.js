@@ -64,6 +64,9 @@ function runSuite(suite) {
 const fmt = (v) => (v === null || v === undefined || Number.isNaN(v) ? 'n/a' : v >= 100 ? v.toFixed(0) : v >= 10 ? v.toFixed(1) : v.toFixed(2));
 const ours = (name) => name.startsWith('native-core');
 
+// A library compared with ours: not ours, and not a reference figure of the result set.
+const peer = (result, name) => !ours(name) && !(result.references ?? []).includes(name);
+
 // Whether higher is better in a row: a row may say so itself (tables of mixed units).
 const higherIsBetter = (result, row) => row.higherIsBetter ?? result.higherIsBetter;
 
@@ -77,7 +80,7 @@ function table(result) {
   lines.push(`|---|${libs.map(() => '---:').join('|')}|---:|`);
   for (const row of result.rows) {
     const mine = Object.entries(row.results).find(([k]) => ours(k))?.[1];
-    const peers = Object.entries(row.results).filter(([k, v]) => !ours(k) && typeof v === 'number' && v > 0).map(([, v]) => v);
+    const peers = Object.entries(row.results).filter(([k, v]) => peer(result, k) && typeof v === 'number' && v > 0).map(([, v]) => v);
     let ratio = 'n/a';
     const higher = higherIsBetter(result, row);
     if (typeof mine === 'number' && mine > 0 && peers.length) {
@@ -95,7 +98,7 @@ function table(result) {
 function chartGroups(results) {
   const groups = [];
   for (const result of results) {
-    const libs = [...new Set(result.rows.flatMap((r) => Object.keys(r.results)))];
+    const libs = [...new Set(result.rows.flatMap((r) => Object.keys(r.results)))].filter((l) => ours(l) || peer(result, l));
     const oursName = libs.find(ours);
     if (!oursName) continue;
     const speed = {};
