@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // `npm run bench`: runs every benchmark against the peer libraries in one go, then
 // writes bench/results.md (tables), bench/results.svg (a chart drawn here, no
-// dependency) and the results section of the root README.
+// dependency) and the results section of the root README. With --only, the suites not
+// run keep their last results (bench/results.json), and the header says when each ran.
 //
 //   node bench/run.js [--seconds S] [--only tokenizer,parse,...] [--no-readme]
 'use strict';
@@ -20,7 +21,7 @@ const seconds = option('--seconds', '2');
 const only = option('--only', null)?.split(',');
 
 // Each benchmark: its script and the arguments it takes.
-const suites = [
+const allSuites = [
   { key: 'tokenizer', script: 'tokenizer.js', args: ['--seconds', seconds] },
   { key: 'treebuilder', script: 'treebuilder.js', args: ['--seconds', seconds] },
   { key: 'parse', script: 'parse.js', args: ['--seconds', seconds] },
@@ -31,7 +32,8 @@ const suites = [
   { key: 'wide', script: 'wide.js', args: [] },
   { key: 'async', script: 'async.js', args: ['--seconds', seconds] },
   { key: 'dom', script: 'dom.js', args: ['--seconds', seconds] },
-].filter((s) => !only || only.includes(s.key));
+];
+const suites = allSuites.filter((s) => !only || only.includes(s.key));
 
 function versions() {
   const out = { node: process.version };
@@ -64,6 +66,9 @@ function runSuite(suite) {
 const fmt = (v) => (v === null || v === undefined || Number.isNaN(v) ? 'n/a' : v >= 100 ? v.toFixed(0) : v >= 10 ? v.toFixed(1) : v.toFixed(2));
 const ours = (name) => name.startsWith('native-core');
 
+// A library compared with ours: not ours, and not a reference figure of the result set.
+const peer = (result, name) => !ours(name) && !(result.references ?? []).includes(name);
+
 // Whether higher is better in a row: a row may say so itself (tables of mixed units).
 const higherIsBetter = (result, row) => row.higherIsBetter ?? result.higherIsBetter;
 
@@ -77,7 +82,7 @@ function table(result) {
   lines.push(`|---|${libs.map(() => '---:').join('|')}|---:|`);
   for (const row of result.rows) {
     const mine = Object.entries(row.results).find(([k]) => ours(k))?.[1];
-    const peers = Object.entries(row.results).filter(([k, v]) => !ours(k) && typeof v === 'number' && v > 0).map(([, v]) => v);
+    const peers = Object.entries(row.results).filter(([k, v]) => peer(result, k) && typeof v === 'number' && v > 0).map(([, v]) => v);
     let ratio = 'n/a';
     const higher = higherIsBetter(result, row);
     if (typeof mine === 'number' && mine > 0 && peers.length) {
@@ -95,7 +100,7 @@ function table(result) {
 function chartGroups(results) {
   const groups = [];
   for (const result of results) {
-    const libs = [...new Set(result.rows.flatMap((r) => Object.keys(r.results)))];
+    const libs = [...new Set(result.rows.flatMap((r) => Object.keys(r.results)))].filter((l) => ours(l) || peer(result, l));
     const oursName = libs.find(ours);
     if (!oursName) continue;
     const speed = {};
@@ -151,28 +156,41 @@ function escape(s) {
   return String(s).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 }
 
+// Every suite's last results, kept beside results.md so that a run of some suites
+// (--only) rewrites the tables from these and its own.
+const stored = path.join(__dirname, 'results.json');
+
 function main() {
   // The native benchmark programs are not part of the add-on build.
   const build = spawnSync(process.execPath, [path.join(packageRoot, 'scripts', 'build.js'), '--all'], { stdio: 'inherit' });
   if (build.status !== 0) process.exit(1);
-  const results = [];
+  const kept = only && fs.existsSync(stored) ? JSON.parse(fs.readFileSync(stored, 'utf8')).suites : {};
+  const now = new Date().toISOString().slice(0, 16).replace('T', ' ');
   for (const suite of suites) {
     const data = runSuite(suite);
-    if (!data) continue;
-    for (const d of Array.isArray(data) ? data : [data]) results.push(d);
+    if (data) kept[suite.key] = { measured: now, results: Array.isArray(data) ? data : [data] };
   }
+  const keys = allSuites.map((s) => s.key).filter((k) => kept[k]);
+  const results = keys.flatMap((k) => kept[k].results);
+  fs.writeFileSync(stored, `${JSON.stringify({ suites: Object.fromEntries(keys.map((k) => [k, kept[k]])) }, null, 1)}\n`);
   const v = versions();
   const machine = `${os.cpus()[0]?.model ?? 'unknown CPU'}, ${os.cpus().length} logical CPUs, ${(os.totalmem() / 2 ** 30).toFixed(0)} GiB, ${os.type()} ${os.release()}`;
-  const stamp = new Date().toISOString().slice(0, 10);
+  // When the suites were run, in UTC: one time for a whole run, else each time with its suites.
+  const times = new Map();
+  for (const k of keys) times.set(kept[k].measured, [...(times.get(kept[k].measured) ?? []), k]);
+  const when =
+    times.size === 1
+      ? `Measured ${[...times.keys()][0]} UTC`
+      : `Measured ${[...times].map(([t, ks]) => `${t} UTC (${ks.join(', ')})`).join('; ')}`;
   const header = [
-    `Measured ${stamp} on ${machine}; Node ${v.node}; corpus: the pages of htmlparser-benchmark.`,
+    `${when} on ${machine}; Node ${v.node}; corpus: the pages of htmlparser-benchmark.`,
     `Peers: ${Object.entries(v).filter(([k]) => k !== 'node').map(([k, ver]) => `${k} ${ver}`).join(', ')}.`,
   ].join('\n');
   const md = [`# Benchmark results`, '', header, '', '![chart](results.svg)', '', ...results.map(table).flatMap((t) => [t, ''])].join('\n');
   fs.writeFileSync(path.join(__dirname, 'results.md'), md);
   fs.writeFileSync(path.join(__dirname, 'results.svg'), svg(chartGroups(results)));
   console.log(`\nwrote ${path.relative(repoRoot, path.join(__dirname, 'results.md'))} and results.svg`);
-  if (!process.argv.includes('--no-readme') && !only) {
+  if (!process.argv.includes('--no-readme')) {
     const readme = path.join(repoRoot, 'README.md');
     const text = fs.readFileSync(readme, 'utf8');
     const start = '<!-- bench:start -->';

@@ -8,6 +8,7 @@
 //
 //   node bench/walk.js [--seconds S] [--json out.json]
 'use strict';
+const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 
@@ -26,6 +27,56 @@ const { _treeViewBuffers: treeViewBuffers } = addon;
 // each row's walk gathers its own type feedback, so no row slows another.
 const fresh = (f, scope) => new Function(...Object.keys(scope), `return ${f}`)(...Object.values(scope));
 
+// A function that copies the DOM tree under `doc` into plain objects, one class per name
+// that `className(node)` gives, all extending one base that holds the links. Each call
+// makes its own classes, so that rows share no getters and no type feedback.
+function plainLayout() {
+  class PlainNode {
+    constructor(name) {
+      this.parent = null;
+      this.first = null;
+      this.next = null;
+      this.name = name;
+    }
+    get parentNode() {
+      return this.parent;
+    }
+    get firstChild() {
+      return this.first;
+    }
+    get nextSibling() {
+      return this.next;
+    }
+    get nodeName() {
+      return this.name;
+    }
+  }
+  const classes = new Map();
+  return (doc, className) => {
+    const copy = (node) => {
+      const key = className(node);
+      let Class = classes.get(key);
+      if (!Class) classes.set(key, (Class = { [key]: class extends PlainNode {} }[key]));
+      return new Class(node.nodeName);
+    };
+    const top = copy(doc);
+    const stack = [[doc, top]];
+    while (stack.length) {
+      const [node, into] = stack.pop();
+      let previous = null;
+      for (let child = node.firstChild; child; child = child.nextSibling) {
+        const made = copy(child);
+        made.parent = into;
+        if (previous) previous.next = made;
+        else into.first = made;
+        previous = made;
+        stack.push([child, made]);
+      }
+    }
+    return top;
+  };
+}
+
 // Each library: parse(text) -> root, walk(root) -> nodes visited.
 async function libraries() {
   const native = require(packageRoot);
@@ -35,6 +86,8 @@ async function libraries() {
   const linkedom = await load('linkedom');
   const { Window } = await load('happy-dom');
   const { JSDOM, VirtualConsole } = require(require.resolve('jsdom', { paths: [repoRoot] }));
+  const nhp = await load('node-html-parser');
+  const { parseHTML } = require(path.join(packageRoot, 'dom'));
   // The standard DOM shape: firstChild / nextSibling / parentNode, nodeName of elements.
   const domWalk = (root) => {
     let n = 0;
@@ -152,6 +205,26 @@ async function libraries() {
     }
     return n + (seen & 0);
   }
+  // The standard DOM's walk of dom.js (task 2): every node's nodeName.
+  const standardWalk = () =>
+    fresh(function walkStandard(root) {
+      let n = 0;
+      let names = 0;
+      let node = root;
+      for (;;) {
+        n++;
+        names += node.nodeName.length;
+        const first = node.firstChild;
+        if (first) {
+          node = first;
+          continue;
+        }
+        while (node !== root && !node.nextSibling) node = node.parentNode;
+        if (node === root) break;
+        node = node.nextSibling;
+      }
+      return n + (names & 0);
+    }, {});
   const readerOf = (text) => new TreeReader(native.parseHtmlDocumentNative(text));
   const methodsOf = (text) => new MethodReader(native.parseHtmlDocumentNative(text));
   return {
@@ -200,6 +273,39 @@ async function libraries() {
     'htmlparser2+domhandler scrape': {
       parse: (text) => htmlparser2.parseDocument(text),
       scrape: domhandlerWalk((node) => (node.attribs.class !== undefined) + (node.attribs.href !== undefined)),
+    },
+    // What the standard's interface layout costs a walk: plain objects with the links in
+    // fields and the getters on one base class, made with one class per interface of our
+    // DOM's nodes (as the standard lays them out) or with two. The walk's reads see as
+    // many maps as there are classes.
+    'native-core/dom': { layout: true, parse: (text) => parseHTML(text), walk: standardWalk() },
+    'plain objects, one class per interface': {
+      layout: true,
+      parse: ((copy) => (text) => copy(parseHTML(text), (n) => n.constructor.name))(fresh(plainLayout, {})()),
+      walk: standardWalk(),
+    },
+    'plain objects, two classes': {
+      layout: true,
+      parse: ((copy) => (text) => copy(parseHTML(text), (n) => (n.nodeType === 1 ? 'Element' : 'Node')))(fresh(plainLayout, {})()),
+      walk: standardWalk(),
+    },
+    'node-html-parser': {
+      layout: true,
+      parse: (text) => nhp.parse(text),
+      // Its own childNodes walk, as in dom.js: it has nextSibling on elements only.
+      walk: fresh(function walkArrays(root) {
+        let n = 0;
+        let names = 0;
+        const stack = [root];
+        while (stack.length) {
+          const node = stack.pop();
+          n++;
+          names += ((node.nodeType === 1 && node.tagName) || '').length;
+          const kids = node.childNodes;
+          for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]);
+        }
+        return n + (names & 0);
+      }, {}),
     },
     linkedom: {
       apart: true,
@@ -264,14 +370,21 @@ async function main() {
       console.log(`  ${name}: skipped (${e.message})`);
       return null;
     }
-    const [out, key, run] = lib.walk ? ['walk', name, lib.walk] : ['scrape', name.replace(/ scrape$/, ''), lib.scrape];
+    const [out, key, run] = lib.layout ? ['layout', name, lib.walk] : lib.walk ? ['walk', name, lib.walk] : ['scrape', name.replace(/ scrape$/, ''), lib.scrape];
     let nodes = 0;
     for (const d of docs) nodes += run(d); // warm-up
     return { out, key, run, docs, nodes, speeds: [] };
   };
+  const only = option('--row', null);
+  if (only !== null) {
+    const x = prepare(only, libs[only]);
+    for (let r = 0; r < rounds; r++) rate(x);
+    process.stdout.write(JSON.stringify({ nodes: x.nodes, speeds: x.speeds }));
+    return;
+  }
   const together = [];
   for (const [name, lib] of Object.entries(libs)) {
-    if (lib.apart) continue;
+    if (lib.apart || lib.layout) continue;
     const x = prepare(name, lib);
     if (x) together.push(x);
   }
@@ -288,14 +401,27 @@ async function main() {
     runs.push(x);
     globalThis.gc?.();
   }
-  const walks = {};
-  const scrapes = {};
+  // The layout rows share property names and shapes: each runs in a process of its own,
+  // where no other row's objects reach its getters.
+  for (const [name, lib] of Object.entries(libs)) {
+    if (!lib.layout) continue;
+    const r = spawnSync(process.execPath, [__filename, '--seconds', String(seconds), '--rounds', String(rounds), '--row', name], { encoding: 'utf8' });
+    if (r.status !== 0) throw new Error(`${name}: ${r.stderr}`);
+    runs.push({ out: 'layout', key: name, ...JSON.parse(r.stdout) });
+  }
+  const sets = { walk: {}, scrape: {}, layout: {} };
   for (const x of runs) {
-    (x.out === 'walk' ? walks : scrapes)[x.key] = { nodesPerPass: x.nodes, mnodesPerSecond: median(x.speeds) };
+    sets[x.out][x.key] = { nodesPerPass: x.nodes, mnodesPerSecond: median(x.speeds) };
     console.log(`  measured ${x.key} (${x.out}): ${median(x.speeds).toFixed(2)} M nodes/s (rounds: ${x.speeds.map((v) => v.toFixed(1)).join(', ')})`);
   }
-  for (const [title, results] of [['walk', walks], ['scrape (walk + class and href of every element)', scrapes]]) {
-    const ours = results['native-core TreeReader'].mnodesPerSecond;
+  const { walk: walks, scrape: scrapes, layout } = sets;
+  const titles = [
+    ['walk', walks, 'native-core TreeReader'],
+    ['scrape (walk + class and href of every element)', scrapes, 'native-core TreeReader'],
+    ["walk through node objects, every node's nodeName (the standard's interface layout)", layout, 'native-core/dom'],
+  ];
+  for (const [title, results, mine] of titles) {
+    const ours = results[mine].mnodesPerSecond;
     console.log(`\n${title}\n| library | M nodes/s | nodes per corpus pass | ours / library |`);
     console.log('|---|---:|---:|---:|');
     for (const [name, r] of Object.entries(results)) {
@@ -303,12 +429,22 @@ async function main() {
     }
   }
   const row = (name, results) => ({ case: name, results: Object.fromEntries(Object.entries(results).map(([k, v]) => [k, v.mnodesPerSecond])) });
-  writeResults({
-    title: 'DOM walk (first child / next sibling / parent, element names)',
-    unit: 'M nodes/s',
-    higherIsBetter: true,
-    rows: [row('walk', walks), row('walk + getAttribute(class, href)', scrapes)],
-  });
+  writeResults([
+    {
+      title: 'DOM walk (first child / next sibling / parent, element names)',
+      unit: 'M nodes/s',
+      higherIsBetter: true,
+      rows: [row('walk', walks), row('walk + getAttribute(class, href)', scrapes)],
+    },
+    {
+      title: 'Walk through node objects: what the interface layout costs',
+      unit: 'M nodes/s',
+      higherIsBetter: true,
+      // Plain objects are the floor of the layout, not peers.
+      references: ['plain objects, one class per interface', 'plain objects, two classes'],
+      rows: [row('walk, nodeName of every node', layout)],
+    },
+  ]);
 }
 
 main().catch((e) => {

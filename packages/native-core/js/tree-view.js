@@ -27,6 +27,10 @@ const HTML_NS = 'http://www.w3.org/1999/xhtml';
 // package's exports.
 const internals = new WeakMap();
 
+// The node number of slot index i, for the methods; anything else goes to them as it is,
+// so that their errors are the answer.
+const numberOf = (i) => (typeof i === 'number' ? i + 4294967296 : i);
+
 // TreeView and treeView(doc) over the add-on's exports.
 function create(native) {
   const treeViewBuffers = native._treeViewBuffers;
@@ -128,7 +132,7 @@ function create(native) {
     }
 
     #callAt(method, i) {
-      const link = apply(method, this.#doc, [typeof i === 'number' ? i + 4294967296 : i]);
+      const link = apply(method, this.#doc, [numberOf(i)]);
       return link === null ? -1 : link - 4294967296;
     }
 
@@ -154,11 +158,11 @@ function create(native) {
     }
     nodeTypeAt(i) {
       const s = this.#at(i);
-      return s < 0 ? this.#call(nodeType, typeof i === 'number' ? i + 4294967296 : i) : NODE_TYPE[this.#slots[s * 6 + 5] >>> 29];
+      return s < 0 ? this.#call(nodeType, numberOf(i)) : NODE_TYPE[this.#slots[s * 6 + 5] >>> 29];
     }
     elementNameAt(i) {
       const s = this.#at(i);
-      if (s < 0) return this.elementName(typeof i === 'number' ? i + 4294967296 : i);
+      if (s < 0) return this.elementName(numberOf(i));
       const word = this.#slots[s * 6 + 5];
       if (word >>> 29 !== 3) return this.#nodeName(s + 4294967296);
       const id = this.#elements[(word & 0x1fffffff) * 3];

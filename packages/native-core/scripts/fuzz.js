@@ -147,7 +147,10 @@ function runTarget(target, seedDirs, count) {
   const logFile = path.join(out, `${target}.${process.pid}.${serial++}.log`);
   const log = fs.openSync(logFile, 'w');
   const child = spawn('nice', ['-n', '10', path.join(out, `fuzz_${target}`),
-    ...limit, `-max_len=${maxLen}`, '-timeout=20', '-rss_limit_mb=4096',
+    // Every reload of the corpus reads the whole folder that the parallel runs of the
+    // target share: once a minute, not libFuzzer's once a second, which took a seventh
+    // of a long run's time once the folder held some 30,000 inputs.
+    ...limit, `-max_len=${maxLen}`, '-timeout=20', '-rss_limit_mb=4096', '-reload=60',
     `-artifact_prefix=${crashes}/`, '-print_final_stats=1', ...dirs,
   ], { stdio: ['ignore', log, log], env: { ...process.env, ASAN_OPTIONS: 'detect_leaks=1:abort_on_error=1', UBSAN_OPTIONS: 'print_stacktrace=1' } });
   return new Promise((resolve) => {
