@@ -15,7 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -365,7 +365,8 @@ class TreeBuilder {
   std::string pending_table_text_;  // "pending table character tokens"
 
   // Interned names outside the atom table: stable text for the sink, keys for the stack.
-  std::deque<std::string> name_storage_;
+  // Owned one by one so that they never move; unlike a deque, empty costs no allocation.
+  std::vector<std::unique_ptr<std::string>> name_storage_;
   std::unordered_map<std::string_view, NameKey> interned_;
   std::vector<Attribute> attribute_buffer_;
   // Copies of the tokens of formatting elements: append-only, bounded by the input.
@@ -510,7 +511,7 @@ template <TreeSink Sink>
 NameKey TreeBuilder<Sink>::key_of(Atom atom, std::string_view name) {
   if (atom != Atom::Unknown) return NameKey(atom);
   if (auto it = interned_.find(name); it != interned_.end()) return it->second;
-  const std::string& stored = name_storage_.emplace_back(name);
+  const std::string& stored = *name_storage_.emplace_back(std::make_unique<std::string>(name));
   const NameKey key = NameKey(atom_count + interned_.size());
   interned_.emplace(std::string_view(stored), key);
   return key;
@@ -527,7 +528,7 @@ template <TreeSink Sink>
 std::string_view TreeBuilder<Sink>::stable_name(Atom atom, std::string_view name) {
   if (atom != Atom::Unknown) return atom_name(atom);
   const NameKey key = key_of(atom, name);
-  return name_storage_[key - atom_count];
+  return *name_storage_[key - atom_count];
 }
 
 // ---- the stack of open elements -----------------------------------------------------

@@ -63,7 +63,7 @@ void QualifiedNames::make_key(NameRole role, std::uint32_t namespace_id, std::st
 
 void QualifiedNames::add(std::uint32_t id, NameRole role, std::uint32_t namespace_id, std::string_view prefix,
                          std::string_view local, std::string_view lowercased) {
-  Entry& e = entries_.emplace_back();
+  Entry& e = *entries_.emplace_back(std::make_unique<Entry>());
   e.prefix = prefix;
   e.local = local;
   e.serialized = serialized_name(role, namespace_id, prefix, local);
@@ -86,20 +86,20 @@ std::optional<std::uint32_t> QualifiedNames::find_namespace(std::string_view uri
 std::uint32_t QualifiedNames::intern_namespace(std::string_view uri) {
   if (const auto found = find_namespace(uri)) return *found;
   NC_CHECK(namespaces_.size() < 0xFFFF0000u, "namespace table is full");
-  namespaces_.emplace_back(uri);
+  namespaces_.push_back(std::make_unique<std::string>(uri));
   const auto id = static_cast<std::uint32_t>(ns::first_other + namespaces_.size() - 1);
-  namespace_ids_.emplace(namespaces_.back(), id);
+  namespace_ids_.emplace(*namespaces_.back(), id);
   return id;
 }
 
 std::string_view QualifiedNames::namespace_uri(std::uint32_t id) const {
   if (id < ns::first_other) return fixed_namespaces[id];
-  return namespaces_[id - ns::first_other];
+  return *namespaces_[id - ns::first_other];
 }
 
 std::size_t QualifiedNames::memory_estimate() const {
   std::size_t bytes = entry_of_.capacity() * sizeof(std::uint32_t) + entries_.size() * (sizeof(Entry) + 64);
-  for (const std::string& uri : namespaces_) bytes += 2 * (sizeof(std::string) + uri.capacity()) + 16;
+  for (const auto& uri : namespaces_) bytes += 2 * (sizeof(std::string) + uri->capacity()) + 16;
   return bytes;
 }
 

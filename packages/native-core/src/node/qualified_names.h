@@ -10,7 +10,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,7 +61,7 @@ class QualifiedNames {
   // The entry of an alias number; nullptr for a plain name.
   [[nodiscard]] const NameInfo* info(std::uint32_t id) const {
     if (id >= entry_of_.size() || entry_of_[id] == 0) return nullptr;
-    return &entries_[entry_of_[id] - 1].info;
+    return &entries_[entry_of_[id] - 1]->info;
   }
   // The number of a namespace URI (empty: none), numbered on first use.
   [[nodiscard]] std::uint32_t intern_namespace(std::string_view uri);
@@ -76,10 +76,13 @@ class QualifiedNames {
   };
   void make_key(NameRole role, std::uint32_t namespace_id, std::string_view prefix, std::string_view local) const;
 
-  std::deque<Entry> entries_;                           // a deque: entries never move, views stay valid
+  // Entries and URIs are owned one by one so that they never move (views stay valid); a
+  // deque would too, but allocates when made and when moved, as a store is several times
+  // per parse.
+  std::vector<std::unique_ptr<Entry>> entries_;
   std::vector<std::uint32_t> entry_of_;                 // by name number: entry + 1, 0 for plain names
   std::unordered_map<std::string, std::uint32_t> ids_;  // key (see make_key) -> number
-  std::deque<std::string> namespaces_;                  // URIs from ns::first_other on
+  std::vector<std::unique_ptr<std::string>> namespaces_;  // URIs from ns::first_other on
   std::unordered_map<std::string, std::uint32_t> namespace_ids_;
   mutable std::string key_;
 };
