@@ -80,8 +80,8 @@ class QualifiedNames {
   // deque would too, but allocates when made and when moved, as a store is several times
   // per parse.
   std::vector<std::unique_ptr<Entry>> entries_;
-  std::vector<std::uint32_t> entry_of_;                 // by name number: entry + 1, 0 for plain names
-  std::unordered_map<std::string, std::uint32_t> ids_;  // key (see make_key) -> number
+  std::vector<std::uint32_t> entry_of_;                   // by name number: entry + 1, 0 for plain names
+  std::unordered_map<std::string, std::uint32_t> ids_;    // key (see make_key) -> number
   std::vector<std::unique_ptr<std::string>> namespaces_;  // URIs from ns::first_other on
   std::unordered_map<std::string, std::uint32_t> namespace_ids_;
   mutable std::string key_;
