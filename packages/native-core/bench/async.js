@@ -13,7 +13,9 @@
 // the page's text, or of its bytes with the encoding given), for S seconds (default 3)
 // after a warm-up; parse5: N worker threads, each parsing the pages' texts in a loop.
 // MB/s of page bytes (10^6 bytes of UTF-8), median of R rounds; beside ours, the CPU
-// time the JavaScript thread spent per MB (Linux), the figure that caps many at once.
+// time the JavaScript thread spent per MB (Linux), the figure that caps many at once,
+// and how busy the other threads were against N (the pool's parses: below 100% they
+// waited for the JavaScript thread or for a core).
 //
 // libuv's thread pool has 4 threads unless UV_THREADPOOL_SIZE says otherwise, and its
 // size is fixed when the pool first starts: every measurement runs in a child process
@@ -95,6 +97,7 @@ async function oursThroughput(lanes, kind) {
     const end = performance.now() + ms;
     const start = performance.now();
     const cpu = threadCpuMs();
+    const processCpu = process.cpuUsage();
     const lane = async (first) => {
       for (let i = first; performance.now() < end; i++) {
         const k = i % inputs.length;
@@ -104,13 +107,21 @@ async function oursThroughput(lanes, kind) {
     };
     await Promise.all(Array.from({ length: lanes }, (_, j) => lane(Math.floor((j * inputs.length) / lanes))));
     const mb = bytes / 1e6;
-    return { mbps: mb / ((performance.now() - start) / 1000), jsMsPerMb: cpu === null ? null : (threadCpuMs() - cpu) / mb };
+    const elapsed = performance.now() - start;
+    const jsMs = cpu === null ? null : threadCpuMs() - cpu;
+    const used = process.cpuUsage(processCpu);
+    // The other threads' CPU time (the pool's parses, with the release thread and the
+    // engine's helpers) over what `lanes` threads could give: near 1 when the parses keep
+    // the pool busy, lower when they wait for the JavaScript thread or for a core.
+    const poolBusy = jsMs === null ? null : ((used.user + used.system) / 1000 - jsMs) / (lanes * elapsed);
+    return { mbps: mb / (elapsed / 1000), jsMsPerMb: jsMs === null ? null : jsMs / mb, poolBusy };
   };
   await run(300);
   const figures = [];
   for (let r = 0; r < rounds; r++) figures.push(await run(seconds * 1000));
   const js = figures.map((f) => f.jsMsPerMb).filter((v) => v !== null);
-  return { mbps: median(figures.map((f) => f.mbps)), jsMsPerMb: js.length ? median(js) : null };
+  const busy = figures.map((f) => f.poolBusy).filter((v) => v !== null);
+  return { mbps: median(figures.map((f) => f.mbps)), jsMsPerMb: js.length ? median(js) : null, poolBusy: busy.length ? median(busy) : null };
 }
 
 // One parse at a time on the calling thread: the single-thread factor over parse5.
@@ -218,7 +229,7 @@ function main() {
       'parse5 (worker threads)': measure('parse5', String(n)),
     };
     rows.push({ case: `${n} at once`, results });
-    const js = text.jsMsPerMb === null ? '' : `; JavaScript thread ${text.jsMsPerMb.toFixed(2)} ms CPU per MB of text, ${bytes.jsMsPerMb.toFixed(2)} of bytes`;
+    const js = text.jsMsPerMb === null ? '' : `; JavaScript thread ${text.jsMsPerMb.toFixed(2)} ms CPU per MB of text, ${bytes.jsMsPerMb.toFixed(2)} of bytes; other threads busy ${(text.poolBusy * 100).toFixed(0)}% of ${n} (text)`;
     console.log(`${n} at once: ${Object.entries(results).map(([k, v]) => `${k} ${v.toFixed(0)} MB/s`).join(', ')}${js}`);
   }
   const [one, , , eight] = rows.map((r) => r.results);
