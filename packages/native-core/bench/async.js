@@ -11,7 +11,11 @@
 // clean-up falls into it; the idle loop's own longest gap is shown beside it.
 // Throughput: N lanes, each parsing the corpus pages one after another (async parse of
 // the page's text, or of its bytes with the encoding given), for S seconds (default 3)
-// after a warm-up; parse5: N worker threads, each parsing the pages' texts in a loop.
+// after a warm-up; parse5: N worker threads, each parsing the pages' texts in a loop, and
+// ours the same way (synchronous parses in N worker threads: what N parses at once reach
+// with no hand-over between threads, the ceiling of the async lanes). The synchronous
+// single-thread row is there twice: as the package decides (a second thread tokenizes
+// ahead while a processor is idle) and on one thread only.
 // MB/s of page bytes (10^6 bytes of UTF-8), median of R rounds; beside ours, the CPU
 // time the JavaScript thread spent per MB (Linux), the figure that caps many at once,
 // and how busy the other threads were against N (the pool's parses: below 100% they
@@ -147,10 +151,12 @@ async function syncThroughput(library) {
   return median(figures);
 }
 
+// A worker thread parsing the pages' texts in a loop, synchronously: parse5, or ours for
+// the ceiling of many parses at once with no hand-over between threads.
 const WORKER = `
   const { parentPort, workerData } = require('node:worker_threads');
   (async () => {
-    const { parse } = await import(workerData.parse5);
+    const parse = workerData.parse5 ? (await import(workerData.parse5)).parse : require(workerData.native).parseHtmlDocumentNative;
     const texts = workerData.texts;
     const sizes = texts.map((t) => Buffer.byteLength(t));
     parentPort.on('message', ({ ms, first }) => {
@@ -163,12 +169,14 @@ const WORKER = `
   })();
 `;
 
-async function parse5Throughput(threads) {
+async function workerThroughput(library, threads) {
   const texts = corpus();
   const { pathToFileURL } = require('node:url');
-  const url = pathToFileURL(require.resolve('parse5', { paths: [path.resolve(packageRoot, '..', '..')] })).href;
+  const data = library === 'parse5'
+    ? { parse5: pathToFileURL(require.resolve('parse5', { paths: [path.resolve(packageRoot, '..', '..')] })).href }
+    : { native: packageRoot };
   const workers = await Promise.all(Array.from({ length: threads }, () => new Promise((resolve, reject) => {
-    const w = new Worker(WORKER, { eval: true, workerData: { parse5: url, texts } });
+    const w = new Worker(WORKER, { eval: true, workerData: { ...data, texts } });
     w.once('error', reject);
     w.once('message', () => resolve(w));
   })));
@@ -191,19 +199,19 @@ async function child(what, arg) {
   let value;
   if (what === 'delay') value = await delay(arg);
   else if (what === 'ours-text' || what === 'ours-bytes') value = await oursThroughput(Number(arg), what.slice(5));
-  else if (what === 'parse5') value = await parse5Throughput(Number(arg));
+  else if (what === 'workers-parse5' || what === 'workers-ours') value = await workerThroughput(what === 'workers-parse5' ? 'parse5' : 'native-core', Number(arg));
   else if (what === 'sync') value = await syncThroughput(arg);
   process.stdout.write(JSON.stringify(value));
 }
 
 // --- the parent -------------------------------------------------------------------
 
-function measure(what, arg) {
+function measure(what, arg, env = {}) {
   const pool = Math.max(8, Number(process.env.UV_THREADPOOL_SIZE) || 0);
   const r = spawnSync(process.execPath, ['--expose-gc', __filename, '--child', what, arg,
     '--seconds', String(seconds), '--rounds', String(rounds)], {
     encoding: 'utf8',
-    env: { ...process.env, UV_THREADPOOL_SIZE: String(pool) },
+    env: { ...process.env, UV_THREADPOOL_SIZE: String(pool), ...env },
     maxBuffer: 1 << 20,
   });
   if (r.status !== 0) throw new Error(`${what} ${arg} failed:\n${r.stderr}`);
@@ -217,8 +225,11 @@ function main() {
     console.log(`delay ${kind.padEnd(5)}: longest 1 ms timer gap ${delays[kind].median.toFixed(2)} ms (median of ${rounds}, worst ${delays[kind].worst.toFixed(2)} ms)`);
   }
   const mb = delays.text.mb.toFixed(0);
+  // As the package decides (a second thread tokenizing ahead while a processor is idle),
+  // and on one thread only.
   const sync = { ours: measure('sync', 'native-core'), parse5: measure('sync', 'parse5') };
-  console.log(`single thread, synchronous: native-core ${sync.ours.toFixed(0)} MB/s, parse5 ${sync.parse5.toFixed(0)} MB/s (${(sync.ours / sync.parse5).toFixed(1)}x)`);
+  const oneThread = measure('sync', 'native-core', { NATIVE_CORE_TOKENIZER_THREAD: '0' });
+  console.log(`single thread, synchronous: native-core ${sync.ours.toFixed(0)} MB/s (on one thread only ${oneThread.toFixed(0)}), parse5 ${sync.parse5.toFixed(0)} MB/s (${(sync.ours / sync.parse5).toFixed(1)}x; ${(oneThread / sync.parse5).toFixed(1)}x)`);
   const rows = [];
   for (const n of [1, 2, 4, 8]) {
     const text = measure('ours-text', String(n));
@@ -226,7 +237,8 @@ function main() {
     const results = {
       'native-core async (text)': text.mbps,
       'native-core async (bytes)': bytes.mbps,
-      'parse5 (worker threads)': measure('parse5', String(n)),
+      'native-core (worker threads)': measure('workers-ours', String(n)),
+      'parse5 (worker threads)': measure('workers-parse5', String(n)),
     };
     rows.push({ case: `${n} at once`, results });
     const js = text.jsMsPerMb === null ? '' : `; JavaScript thread ${text.jsMsPerMb.toFixed(2)} ms CPU per MB of text, ${bytes.jsMsPerMb.toFixed(2)} of bytes; other threads busy ${(text.poolBusy * 100).toFixed(0)}% of ${n} (text)`;
@@ -237,6 +249,8 @@ function main() {
     const key = `native-core async (${kind})`;
     console.log(`${kind}: 8 at once = ${(eight[key] / one[key]).toFixed(1)}x one; vs parse5 in 8 threads ${(eight[key] / eight['parse5 (worker threads)']).toFixed(1)}x (single-thread factor ${(sync.ours / sync.parse5).toFixed(1)}x)`);
   }
+  const workers = (r) => r['native-core (worker threads)'] / r['parse5 (worker threads)'];
+  console.log(`worker threads, ours vs parse5: ${workers(one).toFixed(1)}x at 1, ${workers(eight).toFixed(1)}x at 8`);
   writeResults([
     {
       title: `Event-loop delay while a ${mb} MB document parses (longest gap of a 1 ms timer)`,
@@ -253,7 +267,11 @@ function main() {
       title: `Concurrent parses, aggregate (UV_THREADPOOL_SIZE=${Math.max(8, Number(process.env.UV_THREADPOOL_SIZE) || 0)})`,
       unit: 'MB/s',
       higherIsBetter: true,
-      rows: [{ case: '1 at once, synchronous', results: { 'native-core': sync.ours, parse5: sync.parse5 } }, ...rows],
+      rows: [
+        { case: '1 at once, synchronous', results: { 'native-core': sync.ours, parse5: sync.parse5 } },
+        { case: '1 at once, synchronous, one thread only', results: { 'native-core': oneThread, parse5: sync.parse5 } },
+        ...rows,
+      ],
     },
   ]);
 }
