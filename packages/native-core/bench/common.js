@@ -59,4 +59,26 @@ function median(values) {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 }
 
-module.exports = { median, packageRoot, repoRoot, option, corpusFiles, corpus, load, findProgram, writeResults };
+// The standard DOM's walk: firstChild / nextSibling / parentNode, the name of every node.
+const standardName = (node) => node.nodeName;
+function domWalk(root, name = standardName, out = null) {
+  let n = 0;
+  let names = 0;
+  let node = root;
+  for (;;) {
+    n++;
+    if (out !== null) out.push(node);
+    names += name(node).length;
+    const first = node.firstChild;
+    if (first) {
+      node = first;
+      continue;
+    }
+    while (node !== root && !node.nextSibling) node = node.parentNode;
+    if (node === root) break;
+    node = node.nextSibling;
+  }
+  return n + (names & 0);
+}
+
+module.exports = { median, packageRoot, repoRoot, option, corpusFiles, corpus, load, findProgram, writeResults, standardName, domWalk };

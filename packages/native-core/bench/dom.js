@@ -14,34 +14,12 @@
 const { execFileSync } = require('node:child_process');
 const path = require('node:path');
 
-const { packageRoot, repoRoot, option, corpus, load, median, writeResults } = require('./common');
+const { packageRoot, repoRoot, option, corpus, load, median, writeResults, domWalk } = require('./common');
 
 const ROWS = 10000;
 
-// The standard DOM's walk: firstChild / nextSibling / parentNode, the name of every node.
-const standardName = (node) => node.nodeName;
 // node-html-parser and domhandler (cheerio) name only their elements.
 const elementName = (node) => (node.nodeType === 1 && node.tagName) || '';
-
-function domWalk(root, name = standardName, out = null) {
-  let n = 0;
-  let names = 0;
-  let node = root;
-  for (;;) {
-    n++;
-    if (out !== null) out.push(node);
-    names += name(node).length;
-    const first = node.firstChild;
-    if (first) {
-      node = first;
-      continue;
-    }
-    while (node !== root && !node.nextSibling) node = node.parentNode;
-    if (node === root) break;
-    node = node.nextSibling;
-  }
-  return n + (names & 0);
-}
 
 // linkedom leaves the doctype without parent and next sibling, so the document's
 // children are walked one by one.

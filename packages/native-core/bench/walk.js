@@ -12,7 +12,7 @@ const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 
-const { packageRoot, repoRoot, option, corpus, load, median, writeResults } = require('./common');
+const { packageRoot, repoRoot, option, corpus, load, median, writeResults, domWalk: standardDomWalk, standardName } = require('./common');
 
 const seconds = Number(option('--seconds', '2'));
 const rounds = Number(option('--rounds', '5'));
@@ -205,26 +205,9 @@ async function libraries() {
     }
     return n + (seen & 0);
   }
-  // The standard DOM's walk of dom.js (task 2): every node's nodeName.
-  const standardWalk = () =>
-    fresh(function walkStandard(root) {
-      let n = 0;
-      let names = 0;
-      let node = root;
-      for (;;) {
-        n++;
-        names += node.nodeName.length;
-        const first = node.firstChild;
-        if (first) {
-          node = first;
-          continue;
-        }
-        while (node !== root && !node.nextSibling) node = node.parentNode;
-        if (node === root) break;
-        node = node.nextSibling;
-      }
-      return n + (names & 0);
-    }, {});
+  // The standard DOM's walk of dom.js (task 2), every node's nodeName, compiled afresh
+  // for each row.
+  const standardWalk = () => fresh(standardDomWalk, { standardName });
   const readerOf = (text) => new TreeReader(native.parseHtmlDocumentNative(text));
   const methodsOf = (text) => new MethodReader(native.parseHtmlDocumentNative(text));
   return {
