@@ -1,7 +1,8 @@
 'use strict';
 // What every benchmark script shares: command-line options, the page corpus of the
 // npm package htmlparser-benchmark, loading peers (ESM or CommonJS), finding the
-// native benchmark programs, and the machine-readable results for bench/run.js.
+// native benchmark programs, the machine-readable results for bench/run.js, and the
+// standard DOM walk of dom.js and walk.js.
 const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
