@@ -2,7 +2,7 @@
 // What every benchmark script shares: command-line options, the page corpus of the
 // npm package htmlparser-benchmark, loading peers (ESM or CommonJS), finding the
 // native benchmark programs, the machine-readable results for bench/run.js, and the
-// standard DOM walk of dom.js and walk.js.
+// DOM walks of dom.js and walk.js.
 const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
@@ -82,4 +82,38 @@ function domWalk(root, name = standardName, out = null) {
   return n + (names & 0);
 }
 
-module.exports = { median, packageRoot, repoRoot, option, corpusFiles, corpus, load, findProgram, writeResults, standardName, domWalk };
+// node-html-parser and domhandler (cheerio) name only their elements.
+const elementName = (node) => (node.nodeType === 1 && node.tagName) || '';
+
+// node-html-parser has nextSibling on elements only: its tree is walked through
+// childNodes, its own way.
+function arrayWalk(root, out = null) {
+  let n = 0;
+  let names = 0;
+  const stack = [root];
+  while (stack.length) {
+    const node = stack.pop();
+    n++;
+    if (out !== null) out.push(node);
+    names += elementName(node).length;
+    const kids = node.childNodes;
+    for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]);
+  }
+  return n + (names & 0);
+}
+
+module.exports = {
+  median,
+  packageRoot,
+  repoRoot,
+  option,
+  corpusFiles,
+  corpus,
+  load,
+  findProgram,
+  writeResults,
+  standardName,
+  domWalk,
+  elementName,
+  arrayWalk,
+};

@@ -14,12 +14,9 @@
 const { execFileSync } = require('node:child_process');
 const path = require('node:path');
 
-const { packageRoot, repoRoot, option, corpus, load, median, writeResults, domWalk } = require('./common');
+const { packageRoot, repoRoot, option, corpus, load, median, writeResults, domWalk, arrayWalk, elementName } = require('./common');
 
 const ROWS = 10000;
-
-// node-html-parser and domhandler (cheerio) name only their elements.
-const elementName = (node) => (node.nodeType === 1 && node.tagName) || '';
 
 // linkedom leaves the doctype without parent and next sibling, so the document's
 // children are walked one by one.
@@ -27,23 +24,6 @@ function childWalk(doc) {
   let n = 1;
   for (const child of doc.childNodes) n += domWalk(child);
   return n;
-}
-
-// node-html-parser has nextSibling on elements only: its tree is walked through
-// childNodes, its own way.
-function arrayWalk(root, out = null) {
-  let n = 0;
-  let names = 0;
-  const stack = [root];
-  while (stack.length) {
-    const node = stack.pop();
-    n++;
-    if (out !== null) out.push(node);
-    names += elementName(node).length;
-    const kids = node.childNodes;
-    for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]);
-  }
-  return n + (names & 0);
 }
 
 // Every node of the tree, by the same walk: for the memory task.

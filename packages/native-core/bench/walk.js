@@ -12,7 +12,7 @@ const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 
-const { packageRoot, repoRoot, option, corpus, load, median, writeResults, domWalk: standardDomWalk, standardName } = require('./common');
+const { packageRoot, repoRoot, option, corpus, load, median, writeResults, domWalk: standardDomWalk, standardName, arrayWalk, elementName } = require('./common');
 
 const seconds = Number(option('--seconds', '2'));
 const rounds = Number(option('--rounds', '5'));
@@ -276,19 +276,7 @@ async function libraries() {
       layout: true,
       parse: (text) => nhp.parse(text),
       // Its own childNodes walk, as in dom.js: it has nextSibling on elements only.
-      walk: fresh(function walkArrays(root) {
-        let n = 0;
-        let names = 0;
-        const stack = [root];
-        while (stack.length) {
-          const node = stack.pop();
-          n++;
-          names += ((node.nodeType === 1 && node.tagName) || '').length;
-          const kids = node.childNodes;
-          for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]);
-        }
-        return n + (names & 0);
-      }, {}),
+      walk: fresh(arrayWalk, { elementName }),
     },
     linkedom: {
       apart: true,
